@@ -1,0 +1,23 @@
+// Command-line options of truckrace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Options {
+  std::string scene = "menu";  // a scene name or a .json file
+  bool headless = false;
+  double fixed_dt = 1.0 / 60.0;
+  int64_t frames = -1;  // < 0: until quit
+  std::string prefs;    // "" = the user's data directory
+  std::string script;
+  uint64_t seed = 1;
+  std::string log_path;
+};
+
+// Parses argv; returns -1 to go on, else the exit code (after --help or a bad flag).
+int ParseOptions(int argc, char** argv, Options& out);
+
+}  // namespace app

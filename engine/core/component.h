@@ -1,0 +1,108 @@
+// Component: the base of every behaviour attached to a GameObject.
+//
+// Life cycle, in the order the engine calls the hooks (see docs/architecture.md):
+//   Awake        once, when the object is first active in the hierarchy (after settings load)
+//   OnEnable     each time the component becomes enabled and its object active in the hierarchy
+//   Start        once, before the first FixedUpdate or Update of an enabled, active component
+//   FixedUpdate  every fixed step (0.02 s of game time), then the physics step and contacts
+//   Update       every frame
+//   LateUpdate   every frame, after delayed calls and routines
+//   OnDisable    each time it stops being enabled and active
+//   OnDestroy    once, when it is destroyed (at the end of the frame), if it had woken
+//   OnApplicationFocus(bool)  on every app focus change
+//   OnCollisionStay(Collision) every fixed step while its body touches another (physics layer)
+// No hook runs while the component is disabled or its object inactive, except OnDestroy and
+// OnApplicationFocus. Hooks may create, destroy, activate or deactivate objects freely: the
+// engine never invalidates the loop it is running.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/value.h"
+
+namespace engine {
+
+class ComponentType;
+class Engine;
+class GameObject;
+class Transform;
+class Routine;
+struct Collision;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* game_object() const { return owner_; }
+  Transform* transform() const;
+  Engine& engine() const;
+  // The registered type of this component (set when it is attached).
+  const ComponentType& type() const { return *type_; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  // Enabled and its object active in the hierarchy: the state in which hooks run.
+  bool is_active_and_enabled() const;
+
+  // Sibling lookup on the same object.
+  template <class T>
+  T* GetComponent() const;
+
+  // Delayed call by name: runs the public operation `operation` of this component after
+  // `delay` seconds of game time. Stands still while the time scale is 0.
+  void Invoke(std::string_view operation, float delay);
+  // Repeating form: first after `delay`, then every `rate` seconds.
+  void InvokeRepeating(std::string_view operation, float delay, float rate);
+  void CancelInvoke();
+  void CancelInvoke(std::string_view operation);
+  bool IsInvoking(std::string_view operation) const;
+
+  // Starts a timed routine owned by this component; it ends with the component and is
+  // stopped when the component is disabled.
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+
+  // Hooks. Override only the ones needed.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool /*has_focus*/) {}
+  virtual void OnCollisionStay(const Collision& /*collision*/) {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+
+  GameObject* owner_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool start_queued_ = false;
+  bool on_enable_called_ = false;  // between OnEnable and OnDisable
+  bool destroy_queued_ = false;
+  int slots_[3] = {-1, -1, -1};  // positions in the engine's fixed, update and late lists
+};
+
+}  // namespace engine
+
+#include "engine/core/game_object.h"
+
+template <class T>
+T* engine::Component::GetComponent() const {
+  return owner_->GetComponent<T>();
+}

@@ -1,0 +1,229 @@
+// Engine: owns the scene objects, runs the frame, and offers lookup, messages, delayed calls
+// and routines to components.
+//
+// Frame order (Frame()):
+//   1. scene loads advance (a finished load swaps scenes here)
+//   2. systems' BeginFrame (input)
+//   3. fixed steps, as many as the accumulated game time asks: pending Starts, FixedUpdate of
+//      every component, then systems' FixedStep (physics step and contact callbacks)
+//   4. pending Starts, Update
+//   5. delayed calls, then routines
+//   6. LateUpdate
+//   7. systems' EndFrame (render)
+//   8. the destroy queue: OnDisable / OnDestroy, objects freed
+// Components created during a phase join the lists from the next phase that starts after
+// their Start; destroyed ones stay valid until step 8.
+//
+// Several engines may exist (tests); Engine::Current() is the one whose frame is running or,
+// outside a frame, the one most recently created or run. Main thread only, except Post().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/core/value.h"
+
+namespace engine {
+
+struct OperationInfo;
+
+// A layer plugged into the frame (input, physics, audio, renderer). Hooks run on the main
+// thread in the frame order above.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void BeginFrame(Engine&) {}
+  virtual void FixedStep(Engine&, float /*dt*/) {}
+  virtual void EndFrame(Engine&) {}
+  virtual void OnFocus(Engine&, bool /*has_focus*/) {}
+  // A scene finished loading and is current (after its objects were activated).
+  virtual void OnSceneLoaded(Engine&, Scene&) {}
+  // Called just before a scene switch destroys the old scene's objects.
+  virtual void OnSceneSwitch(Engine&) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine* Current();
+  void MakeCurrent();
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+  SceneManager& scenes() { return scenes_; }
+
+  // Systems are not owned; they must outlive the engine's frames.
+  void AddSystem(EngineSystem* system);
+  void RemoveSystem(EngineSystem* system);
+  template <class S>
+  S* GetSystem() const {
+    for (EngineSystem* s : systems_)
+      if (S* t = dynamic_cast<S*>(s)) return t;
+    return nullptr;
+  }
+  const std::vector<EngineSystem*>& systems() const { return systems_; }
+
+  // ---- Objects ---------------------------------------------------------------------------
+  // Creates a live, active object in `scene` (the current scene when null) or under
+  // `parent` (which decides the scene).
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr, Scene* scene = nullptr);
+  // Creates an object that is not live yet; the scene loader builds whole trees this way and
+  // then calls Activate on the roots.
+  GameObject* CreateDetached(std::string name, Scene* scene, GameObject* parent);
+  // Makes a detached tree live: Awake and OnEnable on everything active in it.
+  void Activate(GameObject* root);
+  // Copies an object and its subtree (components and their settings fields); references
+  // into the copied subtree point at the copies. Keeps the original's position unless
+  // `parent` is given. The copy is live and active as the original was.
+  GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
+  // Queues `object` and its subtree (or one component) for destruction at the end of the
+  // frame. Safe to call repeatedly and from any hook.
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  // Moves a root object (or the root of `object`) into the persistent pseudo-scene.
+  void DontDestroyOnLoad(GameObject* object);
+  Scene& persistent_scene() { return *persistent_; }
+  // Every loaded scene, persistent one first.
+  std::vector<Scene*> loaded_scenes() const;
+
+  // ---- Lookup ----------------------------------------------------------------------------
+  // First active object with this name in any loaded scene; nullptr when none.
+  GameObject* Find(std::string_view name) const;
+  // "root/child/leaf" from a root object of any loaded scene; finds inactive objects too.
+  GameObject* FindPath(std::string_view path) const;
+  template <class T>
+  T* FindObjectOfType(bool include_inactive = false) const {
+    for (GameObject* o : objects_)
+      if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
+        if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool include_inactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* o : objects_)
+      if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
+        for (T* t : o->GetComponents<T>()) out.push_back(t);
+    return out;
+  }
+  size_t object_count() const { return objects_.size(); }
+
+  // ---- Messages and calls ----------------------------------------------------------------
+  // Delivers `message` synchronously to every component of `target` whose type has an
+  // operation of that name; a null target is skipped. Returns how many received it.
+  int SendMessage(GameObject* target, std::string_view message, const Value& arg = {});
+  // Same, to the active object found by name.
+  int SendMessageTo(std::string_view object_name, std::string_view message, const Value& arg = {});
+  // Calls a public operation of one component; false when it has none of that name or the
+  // argument does not fit.
+  bool Call(Component& component, std::string_view operation, const Value& arg = {});
+
+  // ---- Delayed calls and routines (see Component) ----------------------------------------
+  void Invoke(Component& c, std::string_view operation, float delay, float rate);
+  void CancelInvoke(const Component& c, std::string_view operation);  // "" = all
+  bool IsInvoking(const Component& c, std::string_view operation) const;
+  // Owner may be null for engine-level routines.
+  void StartRoutine(Component* owner, Routine routine);
+  void StopRoutines(const Component* owner);
+  size_t routine_count() const { return routines_.size(); }
+
+  // ---- App ------------------------------------------------------------------------------
+  // Delivers an app focus change to every component and system.
+  void SetFocus(bool has_focus);
+  bool has_focus() const { return has_focus_; }
+  void RequestQuit(int exit_code = 0);
+  bool quit_requested() const { return quit_requested_; }
+  int exit_code() const { return exit_code_; }
+
+  // Runs one frame of `real_dt` real seconds.
+  void Frame(double real_dt);
+
+  // Marks the scene clock's start (the scene manager calls it when a load completes).
+  void RestartSceneClock();
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class SceneManager;
+
+  struct InvokeEntry {
+    Component* target;
+    const OperationInfo* op;
+    double due;
+    double rate;  // <= 0: once
+    uint64_t seq;
+  };
+  struct RoutineEntry {
+    Component* owner;
+    Routine routine;
+    double due;  // in the clock its wait names
+    WaitKind kind;
+  };
+
+  void Register(GameObject* object);
+  void AttachComponent(GameObject* object, std::unique_ptr<Component> component,
+                       const ComponentType& type);
+  void ActivateSubtree(GameObject* object);
+  void OnBecameActive(GameObject* object);
+  void OnBecameInactive(GameObject* object);
+  void EnableComponent(Component* c);
+  void DisableComponent(Component* c);
+  void RunStarts();
+  void RunInvokes();
+  void RunRoutines();
+  void ScheduleRoutine(RoutineEntry& entry);
+  void ProcessDestroyQueue();
+  void DestroyNow(GameObject* object);
+  void MarkSubtreeQueued(GameObject* object);
+  void ForgetComponent(Component* c);
+  void DestroySceneObjects(Scene& scene);
+  void RemoveRoot(GameObject* object);
+  void AddRoot(GameObject* object);
+  Scene* CreateScene(const std::string& name);
+  void DeleteScene(Scene* scene);
+
+  Time time_;
+  Random random_;
+  SceneManager scenes_;
+  std::vector<EngineSystem*> systems_;
+
+  std::vector<std::unique_ptr<Scene>> scene_storage_;
+  Scene* persistent_ = nullptr;
+  std::vector<GameObject*> objects_;  // owned; each object knows its index
+
+  // Per-hook lists; destroyed components leave null holes that are compacted after the frame.
+  std::vector<Component*> fixed_list_, update_list_, late_list_;
+  std::vector<Component*> start_queue_;
+  std::vector<GameObject*> destroy_objects_;
+  std::vector<Component*> destroy_components_;
+  bool lists_dirty_ = false;
+
+  std::vector<InvokeEntry> invokes_;
+  uint64_t invoke_seq_ = 0;
+  std::vector<RoutineEntry> routines_;
+  std::vector<RoutineEntry> new_routines_;
+  bool running_routines_ = false;
+
+  bool has_focus_ = true;
+  bool quit_requested_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include "engine/core/game_object.h"
+
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+
+namespace engine {
+
+GameObject::GameObject(Engine* engine, std::string name)
+    : engine_(engine), name_(std::move(name)), transform_(this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool active) {
+  if (active_self_ == active) return;
+  active_self_ = active;
+  if (live_) RefreshActiveInHierarchy();
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+  const Transform* p = transform_.parent();
+  bool now = live_ && active_self_ && !(p && !p->game_object()->active_in_hierarchy_);
+  if (now != active_in_hierarchy_) {
+    active_in_hierarchy_ = now;
+    if (now)
+      engine_->OnBecameActive(this);
+    else
+      engine_->OnBecameInactive(this);
+  }
+  // A hook above may have flipped this object again; children follow the final state.
+  for (Transform* c : std::vector<Transform*>(transform_.children()))
+    if (c->game_object()->live_) c->game_object()->RefreshActiveInHierarchy();
+}
+
+void GameObject::OnParentChanged() {
+  if (transform_.parent()) {
+    engine_->RemoveRoot(this);
+    Scene* s = transform_.parent()->game_object()->scene_;
+    if (s != scene_) {
+      std::function<void(GameObject*)> set_scene = [&](GameObject* o) {
+        o->scene_ = s;
+        for (Transform* c : o->transform_.children()) set_scene(c->game_object());
+      };
+      set_scene(this);
+    }
+  } else {
+    auto& roots = scene_->roots_;
+    if (std::find(roots.begin(), roots.end(), this) == roots.end()) engine_->AddRoot(this);
+  }
+  if (live_) RefreshActiveInHierarchy();
+}
+
+Component* GameObject::AddComponent(const std::type_info& type) {
+  const ComponentType* t = Registry::Global().Find(type);
+  if (!t) {
+    log::Error(std::string("AddComponent: type not registered: ") + type.name());
+    return nullptr;
+  }
+  return AddComponent(*t);
+}
+
+Component* GameObject::AddComponent(const ComponentType& type) {
+  std::unique_ptr<Component> c = type.Create();
+  Component* raw = c.get();
+  engine_->AttachComponent(this, std::move(c), type);
+  return raw;
+}
+
+Component* GameObject::GetComponentByName(std::string_view type_name) const {
+  for (const auto& c : components_)
+    if (c->type().name() == type_name) return c.get();
+  return nullptr;
+}
+
+std::string GameObject::Path() const {
+  std::string path = name_;
+  for (const Transform* p = transform_.parent(); p; p = p->parent())
+    path = p->game_object()->name_ + "/" + path;
+  return path;
+}
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#include "engine/core/scene_manager.h"
+
+#include <chrono>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+const std::string kNoScene;
+}
+
+SceneManager::SceneManager(Engine& engine) : engine_(engine) {}
+
+SceneManager::~SceneManager() {
+  if (pending_ && pending_->parse.valid()) pending_->parse.wait();
+}
+
+const std::string& SceneManager::current_scene_name() const {
+  return current_ ? current_->name() : kNoScene;
+}
+
+std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncOperation>();
+  if (pending_) {
+    // Superseded: the earlier request never completes.
+    if (pending_->parse.valid()) pending_->parse.wait();
+    pending_->op->failed = true;
+    pending_.reset();
+  }
+  std::string error;
+  std::unique_ptr<SceneSource> source = factory_ ? factory_(name, error) : nullptr;
+  if (!source) {
+    if (error.empty()) error = "no scene loader is set";
+    log::Error("cannot load scene \"" + name + "\": " + error);
+    op->failed = true;
+    op->done = true;
+    engine_.RequestQuit(1);
+    return op;
+  }
+  auto load = std::make_unique<PendingLoad>();
+  load->op = op;
+  SceneSource* raw = source.get();
+  load->source = std::move(source);
+  load->parse = std::async(std::launch::async, [raw] {
+    std::string err;
+    bool ok = raw->Parse(err);
+    return std::make_pair(ok, err);
+  });
+  op->progress = 0.1f;
+  pending_ = std::move(load);
+  return op;
+}
+
+bool SceneManager::LoadScene(const std::string& name) {
+  auto op = LoadSceneAsync(name);
+  if (pending_) {
+    pending_->parse.wait();
+    Poll();
+  }
+  return op->done && !op->failed;
+}
+
+std::shared_ptr<const AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncOperation>();
+  for (Scene* s : engine_.loaded_scenes()) {
+    if (s->persistent() || s->name() != name || s->unloading_) continue;
+    s->unloading_ = true;
+    engine_.DestroySceneObjects(*s);
+    if (s == current_) current_ = nullptr;
+    // The scene record goes once its objects are gone, at the end of this frame.
+    engine_.StartRoutine(nullptr, [](Engine* e, Scene* scene,
+                                     std::shared_ptr<AsyncOperation> o) -> Routine {
+      co_await WaitFrames(1);
+      e->DeleteScene(scene);
+      o->progress = 1.0f;
+      o->done = true;
+    }(&engine_, s, op));
+    return op;
+  }
+  log::Warning("cannot unload scene \"" + name + "\": it is not loaded");
+  op->failed = true;
+  op->done = true;
+  return op;
+}
+
+void SceneManager::Fail(PendingLoad& load, const std::string& error) {
+  log::Error("cannot load scene \"" + load.source->scene_name() + "\": " + error);
+  load.op->failed = true;
+  load.op->done = true;
+  engine_.RequestQuit(1);
+}
+
+void SceneManager::Poll() {
+  if (!pending_) return;
+  PendingLoad& load = *pending_;
+  if (!deterministic_ &&
+      load.parse.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    // Parsing goes on; creep toward 0.9 so a loading bar visibly moves.
+    load.op->progress = std::min(0.9f, load.op->progress + 0.05f);
+    return;
+  }
+  auto [ok, error] = load.parse.get();
+  if (!ok) {
+    Fail(load, error);
+    pending_.reset();
+    return;
+  }
+  load.op->progress = 0.9f;
+  Complete(load);
+  pending_.reset();
+}
+
+void SceneManager::Complete(PendingLoad& load) {
+  Scene* scene = engine_.CreateScene(load.source->scene_name());
+  std::string error;
+  if (!load.source->Instantiate(engine_, *scene, error)) {
+    // Nothing of a half-built scene may survive: free it without running any hook.
+    for (GameObject* root : std::vector<GameObject*>(scene->roots_)) engine_.DestroyNow(root);
+    engine_.DeleteScene(scene);
+    Fail(load, error);
+    return;
+  }
+  for (EngineSystem* s : engine_.systems()) s->OnSceneSwitch(engine_);
+  // Replace every other non-persistent scene.
+  for (Scene* s : engine_.loaded_scenes())
+    if (s != scene && !s->persistent()) {
+      engine_.DestroySceneObjects(*s);
+      engine_.ProcessDestroyQueue();
+      engine_.DeleteScene(s);
+    }
+  current_ = scene;
+  engine_.RestartSceneClock();
+  // Fixed steps restart in phase with the new scene, so a scene plays the same every run.
+  engine_.time_.accumulator_ = 0.0;
+  for (GameObject* root : std::vector<GameObject*>(scene->roots_)) engine_.Activate(root);
+  load.op->progress = 1.0f;
+  load.op->done = true;
+  for (EngineSystem* s : engine_.systems()) s->OnSceneLoaded(engine_, *scene);
+}
+
+}  // namespace engine

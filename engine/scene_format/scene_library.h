@@ -1,0 +1,66 @@
+// Scene library: where scene and prefab files live, and the glue that lets the engine's
+// scene manager load scenes by name and game code instantiate prefabs.
+//
+//   content/scenes/NAME.json    a scene, loaded by name ("menu", "race_scene_1")
+//   content/prefabs/NAME.json   a prefab, referred to as "prefab:NAME" ("prefab:trucks/hauler")
+// A name that ends in ".json" is taken as a file path instead.
+//
+// Prefab files are parsed once and cached (thread-safe: the scene parser runs on a worker).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+#include "engine/scene_format/scene_parser.h"
+
+namespace engine::scene_format {
+
+class SceneLibrary;
+
+// A prefab as an asset; settings hold it as AssetRef<PrefabAsset> ("prefab:NAME").
+struct PrefabAsset {
+  static constexpr const char* kAssetKind = "prefab";
+  std::string name;
+  std::shared_ptr<const PrefabFile> file;
+  SceneLibrary* library = nullptr;
+};
+
+class SceneLibrary {
+ public:
+  explicit SceneLibrary(std::string content_dir);
+  ~SceneLibrary();
+
+  // $TRUCKRACE_CONTENT when set, else the content folder of the source tree.
+  static std::string DefaultContentDir();
+
+  const std::string& content_dir() const { return content_dir_; }
+  std::string ScenePath(const std::string& name) const;
+  std::string PrefabPath(const std::string& name) const;
+
+  // Hooks this library into `engine`'s scene manager and registers the "prefab" asset kind.
+  void Install(Engine& engine);
+
+  // A parsed prefab, cached; nullptr plus `error` when missing or broken.
+  std::shared_ptr<const PrefabFile> Prefab(const std::string& name, LoadError& error);
+  PrefabSource prefab_source();
+
+  // Reads and parses a scene file (any thread).
+  std::optional<SceneData> ParseSceneFile(const std::string& name, LoadError& error);
+
+ private:
+  std::string content_dir_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const PrefabFile>> prefabs_;
+};
+
+// Creates a live instance of a prefab under `parent` (or as a root of the current scene) at
+// the prefab's own pose. nullptr when it cannot be built; the reason is logged.
+GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent = nullptr);
+
+// Reads a whole file; false when it cannot be read.
+bool ReadTextFile(const std::string& path, std::string& out);
+
+}  // namespace engine::scene_format
