@@ -32,6 +32,7 @@
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/screen.h"
 #include "engine/core/time.h"
 #include "engine/core/value.h"
 
@@ -68,6 +69,8 @@ class Engine {
   const Time& time() const { return time_; }
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
 
   // Systems are not owned; they must outlive the engine's frames.
   void AddSystem(EngineSystem* system);
@@ -202,6 +205,7 @@ class Engine {
   Time time_;
   Random random_;
   SceneManager scenes_;
+  Screen screen_;
   std::vector<EngineSystem*> systems_;
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;
