@@ -371,7 +371,7 @@ void Engine::ProcessDestroyQueue() {
 GameObject* Engine::Find(std::string_view name) const {
   // Walk scenes and hierarchies in order so the first match is stable run to run.
   std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
-    if (!o->active_in_hierarchy_ || o->destroy_queued_) return nullptr;
+    if (!o->active_in_hierarchy_) return nullptr;  // queued for destruction still counts
     if (o->name_ == name) return o;
     for (Transform* c : o->transform_.children_)
       if (GameObject* hit = walk(c->game_object())) return hit;
@@ -389,7 +389,7 @@ GameObject* Engine::FindPath(std::string_view path) const {
   std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
   for (const auto& s : scene_storage_)
     for (GameObject* root : s->roots_) {
-      if (root->name_ != first || root->destroy_queued_) continue;
+      if (root->name_ != first) continue;
       if (Transform* t = root->transform_.Find(rest)) return t->game_object();
     }
   return nullptr;

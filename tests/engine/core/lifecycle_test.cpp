@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "recorder.h"
+
+namespace engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterTestComponents();
+    Recorder::Journal().clear();
+  }
+  void Frames(int n, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < n; ++i) engine.Frame(dt);
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> j;
+    j.swap(Recorder::Journal());
+    return j;
+  }
+  Engine engine;
+};
+
+TEST(LifecycleOrder, FirstFrameRunsStartBeforeFixedUpdateThenUpdateThenLateUpdate) {
+  RegisterTestComponents();
+  Recorder::Journal().clear();
+  Engine engine;
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Recorder>();
+  // A 0.02 s frame holds exactly one fixed step.
+  engine.Frame(0.02);
+  EXPECT_THAT(Recorder::Journal(), ElementsAre("a:Awake", "a:OnEnable", "a:Start", "a:FixedUpdate",
+                                               "a:Update", "a:LateUpdate"));
+}
+
+TEST_F(Lifecycle, StartRunsOnceBeforeTheFirstUpdateEvenWithoutFixedSteps) {
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Recorder>();
+  Take();
+  Frames(1, 0.001);  // too short for a fixed step
+  Frames(1, 0.001);
+  EXPECT_THAT(Take(), ElementsAre("a:Start", "a:Update", "a:LateUpdate", "a:Update", "a:LateUpdate"));
+}
+
+TEST_F(Lifecycle, InactiveObjectWakesOnlyWhenFirstActivated) {
+  GameObject* a = engine.CreateDetached("a", nullptr, nullptr);
+  a->SetActive(false);
+  a->AddComponent<Recorder>();
+  engine.Activate(a);
+  Frames(3);
+  EXPECT_TRUE(Take().empty());
+  a->SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("a:Awake", "a:OnEnable"));
+  Frames(1, 0.001);
+  EXPECT_THAT(Take(), ElementsAre("a:Start", "a:Update", "a:LateUpdate"));
+}
+
+TEST_F(Lifecycle, EachActivationTransitionCallsEnableOrDisableOnce) {
+  GameObject* parent = engine.CreateObject("p");
+  GameObject* child = engine.CreateObject("c", parent);
+  child->AddComponent<Recorder>();
+  Frames(1, 0.001);
+  Take();
+
+  parent->SetActive(false);
+  parent->SetActive(false);  // no transition
+  EXPECT_FALSE(child->active_in_hierarchy());
+  EXPECT_TRUE(child->active_self());
+  child->SetActive(false);   // already inactive in the hierarchy: no hook
+  child->SetActive(true);    // still under an inactive parent: no hook
+  Frames(2, 0.02);           // no Update or FixedUpdate while inactive
+  parent->SetActive(true);
+  Frames(1, 0.001);
+  EXPECT_THAT(Take(), ElementsAre("c:OnDisable", "c:OnEnable", "c:Update", "c:LateUpdate"));
+  EXPECT_EQ(Recorder::CountOf("c:Start"), 0);  // Start ran before, never again
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsNoUpdateAndReenablesWithoutSecondStart) {
+  GameObject* a = engine.CreateObject("a");
+  auto* r = a->AddComponent<Recorder>();
+  Frames(1, 0.001);
+  Take();
+  r->set_enabled(false);
+  Frames(1, 0.02);
+  r->set_enabled(true);
+  Frames(1, 0.001);
+  EXPECT_THAT(Take(), ElementsAre("a:OnDisable", "a:OnEnable", "a:Update", "a:LateUpdate"));
+}
+
+TEST_F(Lifecycle, ComponentDisabledBeforeItsFirstFrameStartsWhenEnabled) {
+  GameObject* a = engine.CreateObject("a");
+  auto* r = a->AddComponent<Recorder>();
+  r->set_enabled(false);
+  Frames(2, 0.001);
+  Take();
+  r->set_enabled(true);
+  Frames(1, 0.001);
+  EXPECT_THAT(Take(), ElementsAre("a:OnEnable", "a:Start", "a:Update", "a:LateUpdate"));
+}
+
+TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
+  GameObject* a = engine.CreateObject("a");
+  GameObject* child = engine.CreateObject("kid", a);
+  a->AddComponent<Recorder>();
+  child->AddComponent<Recorder>();
+  Frames(1, 0.001);
+  Take();
+  engine.Destroy(a);
+  engine.Destroy(a);  // twice is harmless
+  EXPECT_EQ(engine.Find("a"), a);  // still there until the frame ends
+  Frames(1, 0.001);
+  auto j = Take();
+  // The frame still updates it; then the subtree goes, child first.
+  EXPECT_THAT(j, ElementsAre("a:Update", "kid:Update", "a:LateUpdate", "kid:LateUpdate",
+                             "kid:OnDisable", "kid:OnDestroy", "a:OnDisable", "a:OnDestroy"));
+  EXPECT_EQ(engine.Find("a"), nullptr);
+  EXPECT_EQ(engine.Find("kid"), nullptr);
+  EXPECT_EQ(engine.object_count(), 0u);
+}
+
+// Destroys another object and creates one from inside Update: the running loop must survive.
+class Vandal : public Component {
+  ENGINE_COMPONENT(Vandal)
+ public:
+  GameObject* victim = nullptr;
+  int spawned = 0;
+  void Update() override {
+    if (victim) engine().Destroy(victim);
+    victim = nullptr;
+    if (spawned++ < 3) engine().CreateObject("spawn")->AddComponent<Recorder>();
+  }
+};
+void Vandal::Reflect(TypeBuilder<Vandal>&) {}
+
+TEST_F(Lifecycle, CreatingAndDestroyingDuringUpdateKeepsTheFrameSound) {
+  Registry::Global().Add<Vandal>();
+  GameObject* v = engine.CreateObject("v");
+  GameObject* victim = engine.CreateObject("victim");
+  victim->AddComponent<Recorder>();
+  v->AddComponent<Vandal>()->victim = victim;
+  Frames(1, 0.001);
+  // Objects spawned during Update start on the next frame, not in the one that made them.
+  EXPECT_EQ(Recorder::CountOf("spawn:Update"), 0);
+  Frames(3, 0.001);
+  EXPECT_EQ(engine.Find("victim"), nullptr);
+  EXPECT_EQ(Recorder::CountOf("spawn:Start"), 3);
+  EXPECT_EQ(engine.FindObjectsOfType<Recorder>().size(), 3u);
+}
+
+TEST_F(Lifecycle, FocusChangeReachesEveryComponentIncludingInactiveOnes) {
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Recorder>();
+  GameObject* b = engine.CreateObject("b");
+  b->AddComponent<Recorder>();
+  b->SetActive(false);
+  Take();
+  engine.SetFocus(false);
+  EXPECT_THAT(Take(), ElementsAre("a:Unfocus", "b:Unfocus"));
+}
+
+}  // namespace
+}  // namespace engine::testing
