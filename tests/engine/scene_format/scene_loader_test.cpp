@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/scene_format/scene_builder.h"
+#include "engine/scene_format/scene_library.h"
+#include "engine/scene_format/scene_parser.h"
+#include "recorder.h"
+
+namespace engine::scene_format {
+namespace {
+
+using engine::testing::Quiet;
+using engine::testing::Recorder;
+
+class SceneLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::testing::RegisterTestComponents();
+    log::SetStderrEnabled(false);
+    log::ClearCapture();
+    library.Install(engine);
+    engine.scenes().set_deterministic(true);
+  }
+  void TearDown() override { log::SetStderrEnabled(true); }
+  Engine engine;
+  SceneLibrary library{TEST_DATA_DIR};
+};
+
+TEST_F(SceneLoading, BuildsObjectsPrefabInstancesAndResolvesReferences) {
+  ASSERT_TRUE(engine.scenes().LoadScene("garage"));
+  EXPECT_EQ(engine.scenes().current_scene_name(), "garage");
+  GameObject* red = engine.FindPath("trucks/red");
+  GameObject* blue = engine.FindPath("trucks/blue");
+  ASSERT_TRUE(red && blue);
+  EXPECT_FALSE(blue->active_self());
+  EXPECT_EQ(red->transform().position(), Vec3(0, 0, 5));
+
+  auto* manager = engine.Find("manager")->GetComponent<Recorder>();
+  EXPECT_EQ(manager->link, blue);  // an inactive object, defined later in the file
+  ASSERT_EQ(manager->links.size(), 2u);
+  EXPECT_EQ(manager->links[0], engine.FindPath("trucks/red/wheel"));
+  EXPECT_EQ(manager->links[1], nullptr);
+
+  // References inside a prefab resolve inside that instance, nested prefabs included.
+  auto* red_rec = red->GetComponent<Recorder>();
+  EXPECT_EQ(red_rec->link, engine.FindPath("trucks/red/wheel"));
+  EXPECT_FLOAT_EQ(red_rec->speed, 10);
+  EXPECT_EQ(engine.FindPath("trucks/red/lamp")->GetComponent<Recorder>()->link,
+            engine.FindPath("trucks/red/lamp/bulb"));
+
+  // Overrides change only their instance.
+  EXPECT_FLOAT_EQ(blue->GetComponent<Recorder>()->speed, 99);
+  EXPECT_EQ(engine.FindPath("trucks/blue/wheel")->GetComponent<Quiet>()->value, 7);
+  EXPECT_EQ(engine.FindPath("trucks/red/wheel")->GetComponent<Quiet>()->value, 3);
+}
+
+TEST_F(SceneLoading, SettingsAreInPlaceBeforeAwake) {
+  Recorder::Journal().clear();
+  ASSERT_TRUE(engine.scenes().LoadScene("garage"));
+  // Inactive "blue" has not woken; the active instances have.
+  EXPECT_EQ(Recorder::CountOf("red:Awake"), 1);
+  EXPECT_EQ(Recorder::CountOf("blue:Awake"), 0);
+}
+
+TEST_F(SceneLoading, PrefabsInstantiateAtRunTime) {
+  ASSERT_TRUE(engine.scenes().LoadScene("garage"));
+  std::string error;
+  auto asset = Assets::Global().Get("prefab", "truck", error);
+  ASSERT_NE(asset, nullptr) << error;
+  GameObject* t = Instantiate(engine, *std::static_pointer_cast<PrefabAsset>(asset));
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->active_in_hierarchy());
+  EXPECT_EQ(t->GetComponent<Recorder>()->link, t->transform().Find("wheel")->game_object());
+}
+
+struct BrokenCase {
+  const char* what;
+  const char* json;
+  const char* pointer;
+  const char* expected_part;
+};
+
+class BrokenScene : public SceneLoading, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenScene, GivesOneErrorNamingFilePointerAndExpectation) {
+  const BrokenCase& c = GetParam();
+  LoadError error;
+  std::optional<SceneData> data = ParseScene(c.json, "bad.json", library.prefab_source(), error);
+  if (data) {
+    std::vector<GameObject*> roots;
+    Engine scratch;
+    Scene s("bad");
+    EXPECT_FALSE(BuildScene(scratch, s, *data, error, roots)) << c.what;
+  }
+  EXPECT_EQ(error.file.empty() ? "" : error.file.substr(error.file.size() - 8), "bad.json") << c.what;
+  EXPECT_EQ(error.pointer, c.pointer) << c.what << ": " << error.ToString();
+  EXPECT_NE(error.expected.find(c.expected_part), std::string::npos)
+      << c.what << ": " << error.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenScene,
+    ::testing::Values(
+        BrokenCase{"bad json", R"({"objects": [)", "", "valid JSON"},
+        BrokenCase{"no objects", R"({"things": []})", "/things", "\"objects\""},
+        BrokenCase{"unknown key", R"({"objects": [{"name": "a", "colour": 1}]})", "/objects/0/colour",
+                   "one of the keys"},
+        BrokenCase{"missing name", R"({"objects": [{"active": true}]})", "/objects/0/name", "name"},
+        BrokenCase{"unknown component",
+                   R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+                   "/objects/0/components/0/type", "a known component type"},
+        BrokenCase{"unknown setting",
+                   R"({"objects": [{"name": "a", "components": [{"type": "Quiet", "settings": {"valu": 1}}]}]})",
+                   "/objects/0/components/0/settings/valu", "a setting of Quiet"},
+        BrokenCase{"wrong type",
+                   R"({"objects": [{"name": "a", "components": [{"type": "Quiet", "settings": {"value": "x"}}]}]})",
+                   "/objects/0/components/0/settings/value", "an integer"},
+        BrokenCase{"float for int",
+                   R"({"objects": [{"name": "a", "components": [{"type": "Quiet", "settings": {"value": 1.5}}]}]})",
+                   "/objects/0/components/0/settings/value", "an integer"},
+        BrokenCase{"unresolved reference",
+                   R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "settings": {"link": "ghost/x"}}]}]})",
+                   "/objects/0/components/0/settings/link", "does not resolve"},
+        BrokenCase{"bad vector", R"({"objects": [{"name": "a", "position": [1, 2]}]})",
+                   "/objects/0/position", "3 numbers"},
+        BrokenCase{"unknown prefab", R"({"objects": [{"prefab": "nothing"}]})", "/objects/0/prefab",
+                   "a known prefab"},
+        BrokenCase{"override path",
+                   R"({"objects": [{"prefab": "truck", "overrides": {"axle": {"Quiet": {"value": 1}}}}]})",
+                   "/objects/0/overrides/axle", "inside the prefab"},
+        BrokenCase{"override component",
+                   R"({"objects": [{"prefab": "truck", "overrides": {"wheel": {"Recorder": {"speed": 1}}}}]})",
+                   "/objects/0/overrides/wheel/Recorder", "component type present"}));
+
+TEST_F(SceneLoading, APrefabThatIncludesItselfIsAnError) {
+  LoadError error;
+  auto data = ParseScene(R"({"objects": [{"prefab": "loop"}]})", "bad.json",
+                         library.prefab_source(), error);
+  EXPECT_FALSE(data);
+  EXPECT_NE(error.expected.find("nested at most"), std::string::npos) << error.ToString();
+}
+
+TEST_F(SceneLoading, ABrokenSceneFileFailsTheLoadLogsOneLineAndAsksToQuit) {
+  EXPECT_FALSE(engine.scenes().LoadScene("does_not_exist"));
+  EXPECT_TRUE(engine.quit_requested());
+  EXPECT_NE(engine.exit_code(), 0);
+  auto lines = log::CapturedLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel::kError);
+  EXPECT_NE(lines[0].message.find("does_not_exist.json"), std::string::npos) << lines[0].message;
+}
+
+TEST_F(SceneLoading, NamesMayNotLeaveTheContentFolder) {
+  LoadError error;
+  EXPECT_FALSE(library.ParseSceneFile("../../etc/passwd", error));
+  EXPECT_EQ(library.Prefab("../secret", error), nullptr);
+}
+
+}  // namespace
+}  // namespace engine::scene_format
