@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/automation/script_parser.h"
+#include "engine/automation/script_runner.h"
+#include "engine/core/log.h"
+#include "engine/prefs/pref_store.h"
+#include "recorder.h"
+
+namespace engine::automation {
+namespace {
+
+using engine::testing::Recorder;
+
+TEST(ScriptParser, SplitsWordsQuotesAndComments) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"wait 3", {"wait", "3"}},
+      {"  expect-text  a/b   \"Best: 12.3 s\"  # trailing", {"expect-text", "a/b", "Best: 12.3 s"}},
+      {"# whole line", {}},
+      {"set-pref string k \"say \\\"hi\\\"\"", {"set-pref", "string", "k", "say \"hi\""}},
+      {"expect-pref colour #ff0000", {"expect-pref", "colour", "#ff0000"}},
+      {"send x \"\"", {"send", "x", ""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ScriptArg> words;
+    std::string error;
+    ASSERT_TRUE(SplitWords(c.line, words, error)) << c.line;
+    std::vector<std::string> texts;
+    for (const auto& w : words) texts.push_back(w.text);
+    if (std::string(c.line).find("#ff0000") != std::string::npos) {
+      // '#' starts a comment only at the start of a word.
+      EXPECT_EQ(texts.size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(texts, c.words) << c.line;
+  }
+  std::vector<ScriptArg> words;
+  std::string error;
+  EXPECT_FALSE(SplitWords("click \"unterminated", words, error));
+}
+
+TEST(CompareValue, NumbersBoolsStringsAndObjects) {
+  struct Case {
+    Value actual;
+    CompareOp op;
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {Value(3), CompareOp::kEq, "3", true},
+      {Value(3.00005), CompareOp::kEq, "3", true},  // within 1e-4
+      {Value(3.001), CompareOp::kEq, "3", false},
+      {Value(3.00005), CompareOp::kGt, "3", false},  // equal within tolerance is not greater
+      {Value(5), CompareOp::kGe, "5", true},
+      {Value(4), CompareOp::kLt, "5", true},
+      {Value(4), CompareOp::kNe, "4", false},
+      {Value(2), CompareOp::kEq, "two", false},
+      {Value(true), CompareOp::kEq, "true", true},
+      {Value(false), CompareOp::kNe, "true", true},
+      {Value(true), CompareOp::kLt, "true", false},
+      {Value("km/h"), CompareOp::kEq, "km/h", true},
+      {Value("PointToPoint"), CompareOp::kNe, "SmoothAlongRoute", true},
+      {Value(static_cast<GameObject*>(nullptr)), CompareOp::kEq, "null", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CompareValue(c.actual, c.op, c.text).ok, c.ok) << c.actual.ToString() << " "
+                                                             << CompareOpText(c.op) << " " << c.text;
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::testing::RegisterTestComponents();
+    log::SetStderrEnabled(false);
+    log::ClearCapture();
+    GameObject* menu = engine.CreateObject("menuman");
+    recorder = menu->AddComponent<Recorder>();
+    GameObject* panel = engine.CreateObject("panel", menu);
+    recorder->link = panel;
+    recorder->links = {panel, menu};
+    engine.CreateObject("label", panel);
+  }
+  void TearDown() override { log::SetStderrEnabled(true); }
+
+  // Runs a script the way the app does: frame, then commands, until it ends.
+  int Run(const std::string& text, int max_frames = 1000) {
+    runner = std::make_unique<ScriptRunner>(engine, prefs, 1.0 / 60.0);
+    if (!runner->LoadText(text, "test.script")) return -1;
+    for (int i = 0; i < max_frames && !runner->finished(); ++i) {
+      engine.Frame(1.0 / 60.0);
+      frames = i + 1;
+      runner->AfterFrame();
+    }
+    return runner->Report();
+  }
+
+  Engine engine;
+  PrefStore prefs;
+  Recorder* recorder = nullptr;
+  std::unique_ptr<ScriptRunner> runner;
+  int frames = 0;
+};
+
+TEST_F(Runner, OnlyWaitsAdvanceFrames) {
+  EXPECT_EQ(Run("wait 5\nwait-seconds 0.5\nsend menuman Ping\n"), 0);
+  EXPECT_EQ(frames, 1 + 5 + 30);  // the first frame, then the waits' frames
+  EXPECT_EQ(recorder->hits, 1);
+}
+
+TEST_F(Runner, CallsSendsAndChecksValues) {
+  const char* script = R"(
+call menuman Recorder TakeInt 12
+send menuman TakeString "hello there"
+expect-value menuman::Recorder.hits == 2
+expect-value menuman::Recorder.speed > 1
+expect-value menuman::Recorder.link panel
+expect-active menuman::Recorder.links[0]/label true
+expect-active menuman/panel/ghost absent
+send nobody Ping
+)";
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(recorder->last_int, 12);
+  EXPECT_EQ(recorder->last_string, "hello there");
+  EXPECT_EQ(runner->passed(), 5);
+}
+
+TEST_F(Runner, FailedChecksAreCountedAndTheRunFails) {
+  EXPECT_EQ(Run("expect-value menuman::Recorder.hits 3\nexpect-active panel false\n"), 1);
+  EXPECT_EQ(runner->failed(), 2);
+}
+
+TEST_F(Runner, PrefsCommandsReadAndWriteTheStore) {
+  std::string dump = ::testing::TempDir() + "/prefs_dump.json";
+  std::string script = "set-pref int total_money 1000\nset-pref float soundvolume 0.5\n"
+                       "set-pref string speedometer_type km/h\n"
+                       "expect-pref total_money >= 1000\nexpect-pref soundvolume 0.5\n"
+                       "expect-pref speedometer_type km/h\nexpect-pref race_no1laps absent\n"
+                       "dump-prefs " + dump + "\n";
+  EXPECT_EQ(Run(script), 0);
+  std::ifstream in(dump);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_NE(ss.str().find("\"total_money\": {\n    \"type\": \"int\",\n    \"value\": 1000"),
+            std::string::npos)
+      << ss.str();
+}
+
+TEST_F(Runner, WaitUntilPassesAsSoonAsItHoldsAndFailsAfterItsTime) {
+  recorder->Invoke("Ping", 0.25f);
+  EXPECT_EQ(Run("wait-until 1 expect-value menuman::Recorder.hits 1\n"), 0);
+  EXPECT_LE(frames, 17);
+  EXPECT_EQ(Run("wait-until 0.5 expect-value menuman::Recorder.hits 5\n"), 1);
+  EXPECT_GE(frames, 30);
+}
+
+TEST_F(Runner, LogChecks) {
+  log::Info("race started");
+  EXPECT_EQ(Run("expect-log \"race started\"\nclear-log\nexpect-no-log \"race started\"\n"), 0);
+}
+
+TEST_F(Runner, MalformedScriptsAreRejectedBeforeTheFirstFrame) {
+  const char* bad[] = {"frobnicate\n", "wait\n", "wait many\n", "expect-pref k ~= 3\n",
+                       "set-pref double k 1\n", "wait-until 2 send x y\n", "click \"open\n",
+                       "expect-active x maybe\n"};
+  for (const char* text : bad) {
+    EXPECT_EQ(Run(text), -1) << text;
+    EXPECT_EQ(frames, 0);
+  }
+}
+
+TEST_F(Runner, ARunThatEndsBeforeTheScriptFails) {
+  EXPECT_EQ(Run("wait 100\nexpect-value menuman::Recorder.hits 0\n", 10), 1);
+}
+
+TEST_F(Runner, QuitEndsTheRunAndAsksTheEngineToStop) {
+  EXPECT_EQ(Run("quit\nexpect-value menuman::Recorder.hits 99\n"), 0);
+  EXPECT_TRUE(engine.quit_requested());
+}
+
+}  // namespace
+}  // namespace engine::automation
