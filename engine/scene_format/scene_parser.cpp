@@ -313,11 +313,11 @@ bool ParseJson(const std::string& text, const std::string& file, json& doc, Load
   try {
     doc = json::parse(text);
     return true;
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers too large for a double, which nlohmann reports apart.
     std::string what = e.what();
-    // nlohmann's message: "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-    size_t at = what.find("parse error");
-    error = {file, "", "valid JSON (" + (at == std::string::npos ? what : what.substr(at)) + ")"};
+    size_t at = what.find("] ");  // drop the "[json.exception.parse_error.101] " tag
+    error = {file, "", "valid JSON (" + (at == std::string::npos ? what : what.substr(at + 2)) + ")"};
     return false;
   }
 }
@@ -330,8 +330,12 @@ std::optional<SceneData> ParseScene(const std::string& text, const std::string& 
   if (!ParseJson(text, file, doc, error)) return std::nullopt;
   if (!doc.is_object()) return error = {file, "", "an object with \"objects\""}, std::nullopt;
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "objects")
-      return error = {file, "/" + EscapeToken(it.key()), "only the key \"objects\""}, std::nullopt;
+    if (it.key() != "objects") {
+      std::string pointer = "/";
+      pointer += EscapeToken(it.key());
+      error = {file, pointer, "only the key \"objects\""};
+      return std::nullopt;
+    }
   if (!doc.contains("objects") || !doc["objects"].is_array())
     return error = {file, "/objects", "an array of objects"}, std::nullopt;
   Parser parser(prefabs, error);

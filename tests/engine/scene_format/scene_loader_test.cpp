@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenScene,
     ::testing::Values(
         BrokenCase{"bad json", R"({"objects": [)", "", "valid JSON"},
+        BrokenCase{"number out of range", R"({"objects": [{"name": "a", "position": [1e999, 0, 0]}]})",
+                   "", "valid JSON"},
         BrokenCase{"no objects", R"({"things": []})", "/things", "\"objects\""},
         BrokenCase{"unknown key", R"({"objects": [{"name": "a", "colour": 1}]})", "/objects/0/colour",
                    "one of the keys"},
