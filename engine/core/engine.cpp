@@ -562,6 +562,20 @@ void Engine::SetFocus(bool has_focus) {
   for (EngineSystem* s : systems_) s->OnFocus(*this, has_focus);
 }
 
+void Engine::Post(std::function<void()> work) {
+  std::lock_guard lock(posted_mutex_);
+  posted_.push_back(std::move(work));
+}
+
+void Engine::RunPosted() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard lock(posted_mutex_);
+    work.swap(posted_);
+  }
+  for (auto& w : work) w();
+}
+
 void Engine::RequestQuit(int exit_code) {
   quit_requested_ = true;
   if (exit_code != 0) exit_code_ = exit_code;
@@ -575,6 +589,7 @@ void Engine::Frame(double real_dt) {
   time_.delta_time_ = time_.unscaled_delta_time_ * time_.time_scale_;
   ++time_.frame_count_;
 
+  RunPosted();
   scenes_.Poll();
   for (EngineSystem* s : systems_) s->BeginFrame(*this);
 

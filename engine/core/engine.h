@@ -2,7 +2,8 @@
 // and routines to components.
 //
 // Frame order (Frame()):
-//   1. scene loads advance (a finished load swaps scenes here)
+//   1. work posted from other threads runs; scene loads advance (a finished load swaps
+//      scenes here)
 //   2. systems' BeginFrame (input)
 //   3. fixed steps, as many as the accumulated game time asks: pending Starts, FixedUpdate of
 //      every component, then systems' FixedStep (physics step and contact callbacks)
@@ -147,6 +148,11 @@ class Engine {
   void StopRoutines(const Component* owner);
   size_t routine_count() const { return routines_.size(); }
 
+  // ---- Main-thread dispatcher --------------------------------------------------------------
+  // Queues work for the main thread; it runs at the start of the next frame (step 1), in the
+  // order posted. The one engine call that is safe from any thread.
+  void Post(std::function<void()> work);
+
   // ---- App ------------------------------------------------------------------------------
   // Delivers an app focus change to every component and system.
   void SetFocus(bool has_focus);
@@ -189,6 +195,7 @@ class Engine {
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
   void RunStarts();
+  void RunPosted();
   void RunInvokes();
   void RunRoutines();
   void ScheduleRoutine(RoutineEntry& entry);
@@ -224,6 +231,9 @@ class Engine {
   std::vector<RoutineEntry> routines_;
   std::vector<RoutineEntry> new_routines_;
   bool running_routines_ = false;
+
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
 
   bool has_focus_ = true;
   bool quit_requested_ = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/core/log.h"
 #include "recorder.h"
 
@@ -108,6 +110,31 @@ TEST(Registry, KnowsWhichHooksATypeOverrides) {
   ASSERT_TRUE(quiet && rec);
   EXPECT_FALSE(quiet->hooks().update || quiet->hooks().fixed_update || quiet->hooks().late_update);
   EXPECT_TRUE(rec->hooks().update && rec->hooks().fixed_update && rec->hooks().late_update);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+TEST(Dispatcher, WorkPostedFromAnotherThreadRunsOnTheMainThreadInOrder) {
+  Engine engine;
+  std::vector<int> order;
+  std::thread::id main_id = std::this_thread::get_id();
+  bool on_main = true;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i)
+      engine.Post([&, i] {
+        order.push_back(i);
+        on_main = on_main && std::this_thread::get_id() == main_id;
+      });
+  });
+  worker.join();
+  EXPECT_TRUE(order.empty());  // nothing runs until a frame
+  engine.Frame(1.0 / 60.0);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(on_main);
 }
 
 }  // namespace
