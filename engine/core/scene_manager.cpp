@@ -68,10 +68,11 @@ std::shared_ptr<const AsyncOperation> SceneManager::UnloadSceneAsync(const std::
     s->unloading_ = true;
     engine_.DestroySceneObjects(*s);
     if (s == current_) current_ = nullptr;
-    // The scene record goes once its objects are gone, at the end of this frame.
     engine_.StartRoutine(nullptr, [](Engine* e, Scene* scene,
                                      std::shared_ptr<AsyncOperation> o) -> Routine {
-      co_await WaitFrames(1);
+      // The record goes once the destroy queue has freed its objects.
+      do co_await WaitFrames(1);
+      while (!scene->roots().empty());
       e->DeleteScene(scene);
       o->progress = 1.0f;
       o->done = true;
