@@ -1,0 +1,6 @@
+// Registers the advertising subsystem's components.
+#pragma once
+
+namespace ads {
+void RegisterComponents();
+}

@@ -1,0 +1,103 @@
+// LocalAdProvider: the embedded advertising SDK ("house ads"). Nothing goes to the network.
+//
+// Each interstitial loads on the provider's worker thread after a latency and succeeds with
+// a fill rate (both settings; defaults 0.5 s and 100 %), raising its events on that thread.
+// A shown advert is a full-screen card over everything (drawn by a presenter that the UI
+// layer installs) whose close button becomes active 2 s after it opened; dismissing it
+// raises the closed event.
+//
+// Time is the engine's real-time clock, fed once a frame (BeginFrame), so a headless run
+// sees the same loads at the same frames. In deterministic mode the main thread waits, each
+// frame, until every event that was due has been raised.
+// Calls: main thread. Events: the worker thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/platform/ads_sdk.h"
+
+namespace engine::ads {
+
+// What the card promotes; the game fills it (a race of the career).
+struct AdCard {
+  std::string title;
+  std::string body;
+};
+
+class LocalAdProvider : public AdsSdk, public EngineSystem {
+ public:
+  static constexpr double kCloseDelay = 2.0;  // seconds before the close button works
+
+  explicit LocalAdProvider(uint64_t seed = 1);
+  ~LocalAdProvider() override;
+
+  // Settings, for the loads requested after the change.
+  void set_fill_rate(double rate) { fill_rate_ = rate < 0 ? 0 : (rate > 1 ? 1 : rate); }
+  void set_latency(double seconds) { latency_ = seconds < 0 ? 0 : seconds; }
+  double fill_rate() const { return fill_rate_; }
+  double latency() const { return latency_; }
+  void set_deterministic(bool on) { deterministic_ = on; }
+
+  // AdsSdk.
+  void Initialize(std::function<void()> on_complete) override;
+  std::shared_ptr<Interstitial> CreateInterstitial(const std::string& ad_unit_id) override;
+  int initialize_count() const override { return initialize_count_; }
+
+  // The advert on screen, if any.
+  bool showing() const { return showing_ != nullptr; }
+  bool close_available() const;
+  double shown_for() const;
+  // The player's close button; false when nothing shows or the button is not active yet.
+  bool Dismiss();
+  // Content of the card; the presenter draws it (show = true) and removes it (false).
+  void set_card_source(std::function<AdCard()> source) { card_source_ = std::move(source); }
+  void set_presenter(std::function<void(bool show, const AdCard& card)> presenter) {
+    presenter_ = std::move(presenter);
+  }
+
+  // EngineSystem: advances the provider's clock and syncs with the worker.
+  void BeginFrame(Engine& engine) override;
+
+ private:
+  class LocalInterstitial;
+  struct Job {
+    std::weak_ptr<LocalInterstitial> target;
+    double due;
+    enum Kind { kLoad, kOpening, kClosed, kInitialized } kind;
+    std::function<void()> on_complete;
+  };
+
+  void Enqueue(Job job);
+  void WorkerLoop();
+  void Present(LocalInterstitial* ad);
+
+  double fill_rate_ = 1.0;
+  double latency_ = 0.5;
+  bool deterministic_ = false;
+  int initialize_count_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  double now_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::mt19937_64 rng_;
+  std::thread worker_;
+
+  std::shared_ptr<LocalInterstitial> showing_;
+  double shown_at_ = 0;
+  std::function<AdCard()> card_source_;
+  std::function<void(bool, const AdCard&)> presenter_;
+};
+
+}  // namespace engine::ads
