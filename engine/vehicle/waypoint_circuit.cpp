@@ -1,0 +1,98 @@
+#include "engine/vehicle/waypoint_circuit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::vehicle {
+
+void WaypointCircuit::Reflect(TypeBuilder<WaypointCircuit>& t) {
+  t.Field("waypoints", &WaypointCircuit::waypoints);
+  t.Field("samplesPerLeg", &WaypointCircuit::samplesPerLeg);
+  t.Property("length", &WaypointCircuit::length);
+  t.Operation("Rebuild", &WaypointCircuit::Rebuild);
+}
+
+Vec3 WaypointCircuit::SampleCurve(size_t leg, float t) const {
+  const size_t n = points_.size();
+  const Vec3& p0 = points_[(leg + n - 1) % n];
+  const Vec3& p1 = points_[leg % n];
+  const Vec3& p2 = points_[(leg + 1) % n];
+  const Vec3& p3 = points_[(leg + 2) % n];
+  // Centripetal parameterisation (alpha 0.5): no cusps or loops at uneven spacing.
+  auto knot = [](const Vec3& a, const Vec3& b, float ti) {
+    float d = std::sqrt(std::max(glm::length(b - a), 1e-4f));
+    return ti + d;
+  };
+  float t0 = 0, t1 = knot(p0, p1, t0), t2 = knot(p1, p2, t1), t3 = knot(p2, p3, t2);
+  float u = t1 + (t2 - t1) * t;
+  Vec3 a1 = (t1 - u) / (t1 - t0) * p0 + (u - t0) / (t1 - t0) * p1;
+  Vec3 a2 = (t2 - u) / (t2 - t1) * p1 + (u - t1) / (t2 - t1) * p2;
+  Vec3 a3 = (t3 - u) / (t3 - t2) * p2 + (u - t2) / (t3 - t2) * p3;
+  Vec3 b1 = (t2 - u) / (t2 - t0) * a1 + (u - t0) / (t2 - t0) * a2;
+  Vec3 b2 = (t3 - u) / (t3 - t1) * a2 + (u - t1) / (t3 - t1) * a3;
+  return (t2 - u) / (t2 - t1) * b1 + (u - t1) / (t2 - t1) * b2;
+}
+
+void WaypointCircuit::Rebuild() {
+  points_.clear();
+  for (Transform* w : waypoints)
+    if (w) points_.push_back(w->position());
+  samples_.clear();
+  distances_.clear();
+  length_ = 0;
+  if (points_.empty()) return;
+  if (points_.size() < 3) {
+    // Too few points for a curve: straight legs.
+    for (size_t i = 0; i <= points_.size(); ++i) samples_.push_back(points_[i % points_.size()]);
+  } else {
+    int per_leg = std::max(2, samplesPerLeg);
+    for (size_t leg = 0; leg < points_.size(); ++leg)
+      for (int s = 0; s < per_leg; ++s)
+        samples_.push_back(SampleCurve(leg, static_cast<float>(s) / per_leg));
+    samples_.push_back(samples_.front());
+  }
+  distances_.resize(samples_.size());
+  distances_[0] = 0;
+  for (size_t i = 1; i < samples_.size(); ++i)
+    distances_[i] = distances_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
+  length_ = distances_.back();
+}
+
+RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
+  RoutePoint rp;
+  if (samples_.empty()) return rp;
+  if (length_ <= 0) {
+    rp.position = samples_[0];
+    return rp;
+  }
+  float d = std::fmod(std::max(distance, 0.0f), length_);
+  size_t hi = static_cast<size_t>(std::upper_bound(distances_.begin(), distances_.end(), d) -
+                                  distances_.begin());
+  hi = std::clamp<size_t>(hi, 1, samples_.size() - 1);
+  size_t lo = hi - 1;
+  float span = distances_[hi] - distances_[lo];
+  float t = span > 0 ? (d - distances_[lo]) / span : 0;
+  rp.position = samples_[lo] + (samples_[hi] - samples_[lo]) * t;
+  Vec3 dir = samples_[hi] - samples_[lo];
+  if (glm::dot(dir, dir) < 1e-12f) dir = Vec3(0, 0, 1);
+  rp.direction = glm::normalize(dir);
+  return rp;
+}
+
+float WaypointCircuit::NearestDistance(const Vec3& p) const {
+  float best = 0, best_d2 = INFINITY;
+  for (size_t i = 0; i + 1 < samples_.size(); ++i) {
+    Vec3 a = samples_[i], ab = samples_[i + 1] - a;
+    float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
+    Vec3 q = a + ab * t;
+    float d2 = glm::dot(p - q, p - q);
+    if (d2 < best_d2) {
+      best_d2 = d2;
+      best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
+    }
+  }
+  return best;
+}
+
+}  // namespace engine::vehicle

@@ -1,0 +1,50 @@
+// WaypointCircuit: a closed circuit route through an ordered list of waypoint objects.
+//
+// Answers the route point (position and direction of travel) for any distance >= 0 along
+// the route, wrapping each lap, on a centripetal Catmull-Rom curve through the waypoints,
+// so targets glide through corners instead of snapping between straight legs. The curve is
+// sampled once (Start, or Rebuild after waypoints moved) into a distance table; a query is a
+// binary search, no allocation. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/registry.h"
+
+namespace engine::vehicle {
+
+struct RoutePoint {
+  Vec3 position{0, 0, 0};
+  Vec3 direction{0, 0, 1};  // unit length
+};
+
+class WaypointCircuit : public Component {
+  ENGINE_COMPONENT(WaypointCircuit)
+ public:
+  // Setting: the waypoints in driving order; the route closes from the last to the first.
+  std::vector<Transform*> waypoints;
+  // Setting: curve samples per leg between two waypoints.
+  int samplesPerLeg = 24;
+
+  void Awake() override { Rebuild(); }
+  // Re-reads the waypoint positions.
+  void Rebuild();
+
+  size_t waypoint_count() const { return waypoints.size(); }
+  // Length of one lap along the curve.
+  float length() const { return length_; }
+  // The route point `distance` along the route (wrapped into one lap).
+  RoutePoint GetRoutePoint(float distance) const;
+  Vec3 GetRoutePosition(float distance) const { return GetRoutePoint(distance).position; }
+  // Distance along the route of the point of the curve nearest to `p` (for placing trucks).
+  float NearestDistance(const Vec3& p) const;
+
+ private:
+  Vec3 SampleCurve(size_t leg, float t) const;
+  std::vector<Vec3> points_;     // waypoint positions at the last rebuild
+  std::vector<Vec3> samples_;    // curve samples, closed (first sample repeated at the end)
+  std::vector<float> distances_; // cumulative distance at each sample
+  float length_ = 0;
+};
+
+}  // namespace engine::vehicle
