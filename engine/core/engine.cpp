@@ -110,8 +110,17 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> comp
   c->owner_ = object;
   c->type_ = &type;
   object->components_.push_back(std::move(component));
-  const HookMask& hooks = type.hooks();
-  auto add = [&](std::vector<Component*>& list, int id, bool wanted) {
+  JoinHookLists(c);
+  if (object->active_in_hierarchy_) {
+    c->awoken_ = true;
+    c->Awake();
+    if (c->enabled_ && !c->destroy_queued_ && object->active_in_hierarchy_) EnableComponent(c);
+  }
+}
+
+void Engine::JoinHookLists(Component* c) {
+  const HookMask& hooks = c->type_->hooks();
+  auto add = [c](std::vector<Component*>& list, int id, bool wanted) {
     if (!wanted) return;
     c->slots_[id] = static_cast<int>(list.size());
     list.push_back(c);
@@ -119,11 +128,6 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> comp
   add(fixed_list_, kFixedList, hooks.fixed_update);
   add(update_list_, kUpdateList, hooks.update);
   add(late_list_, kLateList, hooks.late_update);
-  if (object->active_in_hierarchy_) {
-    c->awoken_ = true;
-    c->Awake();
-    if (c->enabled_ && !c->destroy_queued_ && object->active_in_hierarchy_) EnableComponent(c);
-  }
 }
 
 void Engine::OnBecameActive(GameObject* object) {
@@ -223,20 +227,7 @@ GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
       raw->owner_ = dst;
       raw->type_ = &type;
       dst->components_.push_back(std::move(c));
-      // Hook lists are joined here; Awake waits for activation below.
-      const HookMask& hooks = type.hooks();
-      if (hooks.fixed_update) {
-        raw->slots_[kFixedList] = static_cast<int>(fixed_list_.size());
-        fixed_list_.push_back(raw);
-      }
-      if (hooks.update) {
-        raw->slots_[kUpdateList] = static_cast<int>(update_list_.size());
-        update_list_.push_back(raw);
-      }
-      if (hooks.late_update) {
-        raw->slots_[kLateList] = static_cast<int>(late_list_.size());
-        late_list_.push_back(raw);
-      }
+      JoinHookLists(raw);  // Awake waits for the activation below
     }
   }
   Activate(root);
@@ -544,7 +535,9 @@ void Engine::RunStarts() {
     if (!c) continue;
     start_queue_[i] = nullptr;
     c->start_queued_ = false;
-    if (c->destroy_queued_ || !c->is_active_and_enabled() || c->started_) continue;
+    if (c->destroy_queued_ || c->owner_->destroy_queued_ || !c->is_active_and_enabled() ||
+        c->started_)
+      continue;
     c->started_ = true;
     c->Start();
   }

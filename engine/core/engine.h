@@ -190,6 +190,7 @@ class Engine {
   void AttachComponent(GameObject* object, std::unique_ptr<Component> component,
                        const ComponentType& type);
   void ActivateSubtree(GameObject* object);
+  void JoinHookLists(Component* c);
   void OnBecameActive(GameObject* object);
   void OnBecameInactive(GameObject* object);
   void EnableComponent(Component* c);
