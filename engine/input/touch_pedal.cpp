@@ -1,0 +1,42 @@
+#include "engine/input/touch_pedal.h"
+
+namespace engine::input {
+
+void TouchPedal::Reflect(TypeBuilder<TouchPedal>& t) {
+  t.Field("axis_name", &TouchPedal::axis_name);
+  t.Field("value", &TouchPedal::value);
+  t.Field("button_name", &TouchPedal::button_name);
+  t.Property("held", &TouchPedal::held);
+}
+
+uint32_t TouchPedal::Bit(int pointer_id) {
+  return 1u << static_cast<unsigned>(pointer_id < 0 ? 0 : pointer_id % 32);
+}
+
+void TouchPedal::OnEnable() {
+  pointers_ = 0;
+  if (!axis_name.empty()) axis_ = VirtualInput::AddControl(axis_name);
+  if (!button_name.empty()) button_ = VirtualInput::AddControl(button_name, true);
+}
+
+void TouchPedal::OnDisable() {
+  VirtualInput::RemoveControl(axis_);
+  VirtualInput::RemoveControl(button_);
+  axis_ = button_ = -1;
+  pointers_ = 0;
+}
+
+void TouchPedal::OnPointerDown(const ui::PointerEvent& e) {
+  pointers_ |= Bit(e.pointer_id);
+  VirtualInput::Hold(axis_, value);
+  VirtualInput::Hold(button_);
+}
+
+void TouchPedal::OnPointerUp(const ui::PointerEvent& e) {
+  pointers_ &= ~Bit(e.pointer_id);
+  if (pointers_) return;
+  VirtualInput::Release(axis_);
+  VirtualInput::Release(button_);
+}
+
+}  // namespace engine::input

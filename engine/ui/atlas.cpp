@@ -1,0 +1,115 @@
+#include "engine/ui/atlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::ui {
+namespace {
+constexpr int kPad = 1;  // blank texels around every entry, so bilinear taps never bleed
+constexpr int kMaxCorner = 256;
+constexpr int kWhiteSize = 4;
+}  // namespace
+
+UiAtlas& UiAtlas::Get() {
+  static UiAtlas atlas;
+  return atlas;
+}
+
+UiAtlas::UiAtlas() {
+  image_.width = kWidth;
+  image_.height = kInitialHeight;
+  image_.channels = 1;
+  image_.pixels.assign(static_cast<size_t>(kWidth) * kInitialHeight, 0);
+  image_.version = 1;
+}
+
+void UiAtlas::Clear() {
+  std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
+  shelves_.clear();
+  next_shelf_y_ = 0;
+  has_white_ = false;
+  corners_.clear();
+  ++generation_;
+  ++clear_count_;
+  ++image_.version;
+}
+
+bool UiAtlas::TryPack(int w, int h, AtlasRect& out) {
+  const int pw = w + 2 * kPad, ph = h + 2 * kPad;
+  // Best shelf: the lowest one tall enough that does not waste more than a third.
+  Shelf* best = nullptr;
+  for (Shelf& s : shelves_)
+    if (s.height >= ph && s.height * 2 <= ph * 3 && s.x + pw <= kWidth &&
+        (!best || s.height < best->height))
+      best = &s;
+  if (!best) {
+    if (next_shelf_y_ + ph > image_.height) return false;
+    shelves_.push_back({next_shelf_y_, ph, 0});
+    next_shelf_y_ += ph;
+    best = &shelves_.back();
+  }
+  out = {best->x + kPad, best->y + kPad, w, h};
+  best->x += pw;
+  return true;
+}
+
+bool UiAtlas::Allocate(int w, int h, AtlasRect& out) {
+  if (w <= 0 || h <= 0) return out = {}, true;
+  if (w + 2 * kPad > kWidth || h + 2 * kPad > kMaxHeight) return false;
+  while (!TryPack(w, h, out)) {
+    if (image_.height < kMaxHeight) {
+      // Rows are appended, so every packed entry keeps its pixel position.
+      image_.height *= 2;
+      image_.pixels.resize(static_cast<size_t>(kWidth) * image_.height, 0);
+      ++generation_;
+      ++image_.version;
+    } else {
+      Clear();
+    }
+  }
+  return true;
+}
+
+void UiAtlas::Write(const AtlasRect& r, const uint8_t* pixels, int stride) {
+  for (int y = 0; y < r.h; ++y)
+    std::memcpy(&image_.pixels[static_cast<size_t>(r.y + y) * kWidth + r.x],
+                pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(r.w));
+  ++image_.version;
+}
+
+Vec2 UiAtlas::white_uv() {
+  if (!has_white_) {
+    Allocate(kWhiteSize, kWhiteSize, white_);
+    uint8_t block[kWhiteSize * kWhiteSize];
+    std::memset(block, 255, sizeof block);
+    Write(white_, block, kWhiteSize);
+    has_white_ = true;
+  }
+  return Uv(white_.x + kWhiteSize * 0.5f, white_.y + kWhiteSize * 0.5f);
+}
+
+AtlasRect UiAtlas::Corner(int radius) {
+  radius = std::clamp(radius, 1, kMaxCorner);
+  if (corners_.size() <= static_cast<size_t>(radius)) corners_.resize(radius + 1);
+  if (corners_[radius].w == 0) {
+    AtlasRect r;
+    if (!Allocate(radius, radius, r)) return {};
+    // Allocation may have cleared the table.
+    if (corners_.size() <= static_cast<size_t>(radius)) corners_.resize(radius + 1);
+    std::vector<uint8_t> px(static_cast<size_t>(radius) * radius);
+    const float c = static_cast<float>(radius);
+    for (int y = 0; y < radius; ++y)
+      for (int x = 0; x < radius; ++x) {
+        float dx = c - (x + 0.5f), dy = c - (y + 0.5f);
+        // Distance to the arc gives a one-pixel anti-aliased edge.
+        float cov = std::clamp(c - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+        px[static_cast<size_t>(y) * radius + x] = static_cast<uint8_t>(std::lround(cov * 255));
+      }
+    Write(r, px.data(), radius);
+    corners_[radius] = r;
+  }
+  return corners_[radius];
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,73 @@
+// UI atlas: the one shared 1-channel coverage image that holds baked glyphs, the solid
+// white block and the rounded-corner masks, so a whole canvas of panels and text draws with
+// a single texture.
+//
+// Entries are packed on shelves and never move. When the image is full it grows in height
+// (existing pixel positions stay, normalised uvs change); at the largest size it is cleared
+// and every entry is baked again on demand. Both bump generation(), and any cached geometry
+// built with an older generation must be rebuilt. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ui/draw_list.h"
+
+namespace engine::ui {
+
+struct AtlasRect {
+  int x = 0, y = 0, w = 0, h = 0;  // pixels
+};
+
+class UiAtlas {
+ public:
+  static constexpr int kWidth = 1024;
+  static constexpr int kInitialHeight = 512;
+  static constexpr int kMaxHeight = 4096;
+
+  // The process-wide atlas.
+  static UiAtlas& Get();
+
+  const Image& image() const { return image_; }
+  // Bumps whenever uvs of cached geometry may be wrong (growth or clear).
+  uint64_t generation() const { return generation_; }
+  // Bumps only when entries were dropped (fonts then forget their baked glyphs).
+  uint64_t clear_count() const { return clear_count_; }
+
+  // Reserves a w x h block (with a blank border around it); false only when it can never
+  // fit. May grow or clear the atlas.
+  bool Allocate(int w, int h, AtlasRect& out);
+  // Copies a w x h coverage bitmap into a reserved block; bumps the image version.
+  void Write(const AtlasRect& r, const uint8_t* pixels, int stride);
+
+  // Uv of a pixel position.
+  Vec2 Uv(float x, float y) const {
+    return {x / static_cast<float>(image_.width), y / static_cast<float>(image_.height)};
+  }
+  // The centre of the solid block: every vertex of a plain quad samples full coverage here.
+  Vec2 white_uv();
+  // A quarter-disc mask of `radius` pixels (the top-left corner of a rounded rectangle:
+  // full coverage toward the bottom-right), baked on first use. radius is clamped to 1..256.
+  AtlasRect Corner(int radius);
+
+  // Drops every entry (tests; also used when the atlas overflows).
+  void Clear();
+
+ private:
+  UiAtlas();
+  struct Shelf {
+    int y, height, x;
+  };
+  bool TryPack(int w, int h, AtlasRect& out);
+
+  Image image_;
+  std::vector<Shelf> shelves_;
+  int next_shelf_y_ = 0;
+  uint64_t generation_ = 1;
+  uint64_t clear_count_ = 0;
+  AtlasRect white_{};
+  bool has_white_ = false;
+  std::vector<AtlasRect> corners_;  // by radius; w == 0 when not baked
+};
+
+}  // namespace engine::ui

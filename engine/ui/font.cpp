@@ -1,0 +1,170 @@
+#include "engine/ui/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+// Static, so another layer compiling stb_truetype too cannot clash with this copy.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb_truetype.h>
+#pragma GCC diagnostic pop
+
+#include "engine/core/log.h"
+
+namespace engine::ui {
+
+struct Font::Impl {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+  int ascent = 0, descent = 0, line_gap = 0;  // font units
+};
+
+Font::Font() = default;
+Font::~Font() = default;
+
+bool Font::loaded() const { return impl_ != nullptr; }
+
+bool Font::LoadFile(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return error = "cannot open the font file " + path, false;
+  auto impl = std::make_unique<Impl>();
+  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (impl->data.size() < 64) return error = "not a TrueType font: " + path, false;
+  int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
+  if (offset < 0 ||
+      !stbtt_InitFont(&impl->info, impl->data.data(), offset))
+    return error = "not a TrueType font: " + path, false;
+  stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->line_gap);
+  impl_ = std::move(impl);
+  path_ = path;
+  faces_.clear();
+  last_face_ = nullptr;
+  return true;
+}
+
+FontFace& Font::Face(int pixel_size) {
+  pixel_size = std::clamp(pixel_size, kMinPixelSize, kMaxPixelSize);
+  if (last_face_ && last_face_->pixel_size_ == pixel_size) return *last_face_;
+  std::unique_ptr<FontFace>& slot = faces_[pixel_size];
+  if (!slot) {
+    slot = std::make_unique<FontFace>();
+    FontFace& f = *slot;
+    f.font_ = this;
+    f.pixel_size_ = pixel_size;
+    f.scale_ = stbtt_ScaleForPixelHeight(&impl_->info, static_cast<float>(pixel_size));
+    f.ascent_ = impl_->ascent * f.scale_;
+    f.descent_ = impl_->descent * f.scale_;
+    f.line_gap_ = impl_->line_gap * f.scale_;
+    f.atlas_clears_ = UiAtlas::Get().clear_count();
+  }
+  last_face_ = slot.get();
+  return *slot;
+}
+
+void FontFace::ForgetIfAtlasCleared() {
+  uint64_t clears = UiAtlas::Get().clear_count();
+  if (clears == atlas_clears_) return;
+  atlas_clears_ = clears;
+  for (Glyph& g : ascii_) g.baked = false;
+  others_.clear();
+}
+
+const Glyph& FontFace::GetGlyph(uint32_t codepoint) {
+  ForgetIfAtlasCleared();
+  Glyph& g = codepoint < 128 ? ascii_[codepoint] : others_[codepoint];
+  return g.baked ? g : Bake(g, codepoint);
+}
+
+Glyph& FontFace::Bake(Glyph& g, uint32_t codepoint) {
+  const stbtt_fontinfo& info = font_->impl_->info;
+  int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(codepoint));
+  int advance = 0, lsb = 0;
+  stbtt_GetGlyphHMetrics(&info, glyph, &advance, &lsb);
+  g = Glyph{};
+  g.advance = advance * scale_;
+  int x0, y0, x1, y1;
+  stbtt_GetGlyphBitmapBox(&info, glyph, scale_, scale_, &x0, &y0, &x1, &y1);
+  g.x0 = x0;
+  g.y0 = y0;
+  g.w = x1 - x0;
+  g.h = y1 - y0;
+  if (g.w > 0 && g.h > 0 && !stbtt_IsGlyphEmpty(&info, glyph)) {
+    UiAtlas& atlas = UiAtlas::Get();
+    uint64_t clears = atlas.clear_count();
+    if (atlas.Allocate(g.w, g.h, g.atlas)) {
+      std::vector<unsigned char> px(static_cast<size_t>(g.w) * g.h);
+      stbtt_MakeGlyphBitmap(&info, px.data(), g.w, g.h, g.w, scale_, scale_, glyph);
+      atlas.Write(g.atlas, px.data(), g.w);
+    } else {
+      g.w = g.h = 0;
+    }
+    // A clear while allocating dropped every other glyph of this face.
+    if (atlas.clear_count() != clears) {
+      Glyph keep = g;
+      ForgetIfAtlasCleared();
+      Glyph& slot = codepoint < 128 ? ascii_[codepoint] : others_[codepoint];
+      slot = keep;
+      slot.baked = true;
+      return slot;
+    }
+  } else {
+    g.w = g.h = 0;
+  }
+  g.baked = true;
+  return g;
+}
+
+// ---- Default fonts -----------------------------------------------------------------------
+
+namespace {
+Font& RegularSlot() {
+  static Font f;
+  return f;
+}
+Font& BoldSlot() {
+  static Font f;
+  return f;
+}
+}  // namespace
+
+Font* DefaultFont(bool bold) {
+  if (bold && BoldSlot().loaded()) return &BoldSlot();
+  return RegularSlot().loaded() ? &RegularSlot() : nullptr;
+}
+
+std::vector<std::string> FontSearchDirs() {
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("TRUCKRACE_FONT_DIR"); env && *env) dirs.emplace_back(env);
+  dirs.emplace_back("/usr/share/fonts/truetype/dejavu");
+  dirs.emplace_back("/usr/share/fonts/dejavu");
+  dirs.emplace_back("/usr/share/fonts/TTF");
+  dirs.emplace_back("/usr/local/share/fonts");
+  return dirs;
+}
+
+bool LoadDefaultFonts(std::string& error) {
+  if (RegularSlot().loaded()) return true;
+  std::vector<std::string> dirs = FontSearchDirs();
+  std::string ignored;
+  for (const std::string& d : dirs)
+    if (RegularSlot().LoadFile(d + "/DejaVuSans.ttf", ignored)) break;
+  if (!RegularSlot().loaded()) {
+    std::string where;
+    for (const std::string& d : dirs) where += (where.empty() ? "" : ", ") + d;
+    error = "ui: no font: DejaVuSans.ttf is in none of " + where +
+            " (install fonts-dejavu-core or set TRUCKRACE_FONT_DIR)";
+    return false;
+  }
+  for (const std::string& d : dirs)
+    if (BoldSlot().LoadFile(d + "/DejaVuSans-Bold.ttf", ignored)) break;
+  if (!BoldSlot().loaded())
+    log::Warning("ui: DejaVuSans-Bold.ttf not found; bold text uses the regular font");
+  return true;
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,96 @@
+// Fonts: TrueType faces (stb_truetype) with glyphs baked per pixel size into the UI atlas,
+// so text is crisp at every size and scale.
+//
+// A Font holds one TTF file; Face(pixel_size) gives its metrics and glyphs at that size,
+// baking each glyph on first use. The app loads the default fonts once at start-up:
+// DejaVu Sans and DejaVu Sans Bold, from $TRUCKRACE_FONT_DIR or the system font folders.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ui/atlas.h"
+
+namespace engine::ui {
+
+struct Glyph {
+  float advance = 0;  // pixels to the next pen position
+  // Bitmap box relative to the pen on the baseline, pixels, y down; w == 0 for blanks.
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  AtlasRect atlas;    // where the bitmap lives in UiAtlas
+  bool baked = false;
+};
+
+class Font;
+
+// One font at one pixel size (the height from the highest ascender to the lowest
+// descender). Owned by its Font; references stay valid while the Font lives.
+class FontFace {
+ public:
+  int pixel_size() const { return pixel_size_; }
+  float ascent() const { return ascent_; }    // pixels above the baseline (positive)
+  float descent() const { return descent_; }  // pixels below the baseline (negative)
+  float line_gap() const { return line_gap_; }
+  // Baseline to baseline.
+  float line_height() const { return ascent_ - descent_ + line_gap_; }
+  // The glyph for a code point (bakes it on first use; unknown ones give the font's box).
+  const Glyph& GetGlyph(uint32_t codepoint);
+
+ private:
+  friend class Font;
+  Glyph& Bake(Glyph& g, uint32_t codepoint);
+  void ForgetIfAtlasCleared();
+
+  const Font* font_ = nullptr;
+  int pixel_size_ = 0;
+  float scale_ = 0;
+  float ascent_ = 0, descent_ = 0, line_gap_ = 0;
+  uint64_t atlas_clears_ = 0;
+  Glyph ascii_[128];
+  std::unordered_map<uint32_t, Glyph> others_;
+};
+
+class Font {
+ public:
+  static constexpr int kMinPixelSize = 4;
+  static constexpr int kMaxPixelSize = 400;
+
+  Font();
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Reads a .ttf file; false plus `error` (one line naming the file) when it cannot.
+  bool LoadFile(const std::string& path, std::string& error);
+  bool loaded() const;
+  const std::string& path() const { return path_; }
+
+  // The face at a pixel size, clamped to kMinPixelSize..kMaxPixelSize. Requires loaded().
+  FontFace& Face(int pixel_size);
+
+ private:
+  friend class FontFace;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string path_;
+  std::unordered_map<int, std::unique_ptr<FontFace>> faces_;
+  FontFace* last_face_ = nullptr;
+};
+
+// The default fonts; nullptr until LoadDefaultFonts succeeded. `bold` falls back to the
+// regular font when no bold file was found.
+Font* DefaultFont(bool bold = false);
+
+// Finds and loads DejaVuSans.ttf (and DejaVuSans-Bold.ttf) from $TRUCKRACE_FONT_DIR, then
+// the system font folders. False plus a one-line `error` naming where it looked when no
+// regular font loads; the caller reports it and exits non-zero. Safe to call again.
+bool LoadDefaultFonts(std::string& error);
+
+// The folders LoadDefaultFonts searches, in order.
+std::vector<std::string> FontSearchDirs();
+
+}  // namespace engine::ui
