@@ -360,17 +360,42 @@ void Engine::ProcessDestroyQueue() {
 // ---- Lookup ----------------------------------------------------------------------------
 
 GameObject* Engine::Find(std::string_view name) const {
+  bool anchored = !name.empty() && name[0] == '/';
+  if (anchored) name.remove_prefix(1);
+  size_t slash = name.find('/');
+  std::string_view first = name.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view() : name.substr(slash + 1);
+  // Follows `rest` through active children only.
+  auto descend = [](GameObject* o, std::string_view path) -> GameObject* {
+    while (!path.empty()) {
+      size_t cut = path.find('/');
+      std::string_view part = path.substr(0, cut);
+      path = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
+      GameObject* next = nullptr;
+      for (Transform* c : o->transform_.children_)
+        if (c->game_object()->active_in_hierarchy_ && c->game_object()->name_ == part) {
+          next = c->game_object();
+          break;
+        }
+      if (!next) return nullptr;
+      o = next;
+    }
+    return o;
+  };
   // Walk scenes and hierarchies in order so the first match is stable run to run.
-  std::function<GameObject*(GameObject*)> walk = [&](GameObject* o) -> GameObject* {
+  std::function<GameObject*(GameObject*, bool)> walk = [&](GameObject* o,
+                                                           bool is_root) -> GameObject* {
     if (!o->active_in_hierarchy_) return nullptr;  // queued for destruction still counts
-    if (o->name_ == name) return o;
+    if (o->name_ == first && (is_root || !anchored))
+      if (GameObject* hit = descend(o, rest)) return hit;
+    if (anchored) return nullptr;
     for (Transform* c : o->transform_.children_)
-      if (GameObject* hit = walk(c->game_object())) return hit;
+      if (GameObject* hit = walk(c->game_object(), false)) return hit;
     return nullptr;
   };
   for (const auto& s : scene_storage_)
     for (GameObject* root : s->roots_)
-      if (GameObject* hit = walk(root)) return hit;
+      if (GameObject* hit = walk(root, true)) return hit;
   return nullptr;
 }
 

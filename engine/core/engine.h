@@ -108,7 +108,9 @@ class Engine {
   std::vector<Scene*> loaded_scenes() const;
 
   // ---- Lookup ----------------------------------------------------------------------------
-  // First active object with this name in any loaded scene; nullptr when none.
+  // First active object with this name in any loaded scene; nullptr when none. A name with
+  // '/' is a path: its first part matches an active object at any depth, the rest its active
+  // descendants ("panel/unlock Image/unlockxp Text"); a leading '/' anchors it at a root.
   GameObject* Find(std::string_view name) const;
   // "root/child/leaf" from a root object of any loaded scene; finds inactive objects too.
   GameObject* FindPath(std::string_view path) const;

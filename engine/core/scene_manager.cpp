@@ -64,13 +64,20 @@ bool SceneManager::LoadScene(const std::string& name) {
 std::shared_ptr<const AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
   auto op = std::make_shared<AsyncOperation>();
   for (Scene* s : engine_.loaded_scenes()) {
-    if (s->persistent() || s->name() != name || s->unloading_) continue;
-    s->unloading_ = true;
+    if (s->persistent() || s->name() != name) continue;
     engine_.DestroySceneObjects(*s);
-    if (s == current_) current_ = nullptr;
+    if (s == current_) {
+      // The current scene keeps its record and its name, so it can be loaded again by name
+      // (a restart from the game-over screen); only its objects go.
+      op->progress = 1.0f;
+      op->done = true;
+      return op;
+    }
+    if (s->unloading_) return op;
+    s->unloading_ = true;
+    // The record goes once the destroy queue has freed its objects.
     engine_.StartRoutine(nullptr, [](Engine* e, Scene* scene,
                                      std::shared_ptr<AsyncOperation> o) -> Routine {
-      // The record goes once the destroy queue has freed its objects.
       do co_await WaitFrames(1);
       while (!scene->roots().empty());
       e->DeleteScene(scene);

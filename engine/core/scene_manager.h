@@ -59,10 +59,12 @@ class SceneManager {
   std::shared_ptr<const AsyncOperation> LoadSceneAsync(const std::string& name);
   // Loads and activates at once (start-up, tests); false when the load failed.
   bool LoadScene(const std::string& name);
-  // Destroys the objects of the loaded scene `name` at the end of this frame.
+  // Destroys the objects of the loaded scene `name` at the end of this frame. The current
+  // scene stays current, empty, under its name (so it can be reloaded); another scene's
+  // record goes once its objects are freed.
   std::shared_ptr<const AsyncOperation> UnloadSceneAsync(const std::string& name);
 
-  // Name of the current scene; "" before the first load or after it was unloaded.
+  // Name of the current scene; "" before the first load.
   const std::string& current_scene_name() const;
   Scene* current_scene() const { return current_; }
   bool loading() const { return pending_ != nullptr; }

@@ -175,16 +175,35 @@ TEST(Scenes, AsyncLoadReportsProgressThenDone) {
   EXPECT_EQ(engine.scenes().current_scene_name(), "a");
 }
 
-TEST(Scenes, UnloadByNameDestroysItsObjects) {
+TEST(Scenes, UnloadingTheCurrentSceneFreesItsObjectsButKeepsItsNameForAReload) {
   Engine engine;
   UseTinyScenes(engine);
+  engine.scenes().set_deterministic(true);
   ASSERT_TRUE(engine.scenes().LoadScene("race"));
   auto op = engine.scenes().UnloadSceneAsync("race");
   engine.Frame(1.0 / 60.0);
-  engine.Frame(1.0 / 60.0);
   EXPECT_TRUE(op->done);
   EXPECT_EQ(engine.Find("race_root"), nullptr);
-  EXPECT_EQ(engine.scenes().current_scene_name(), "");
+  EXPECT_EQ(engine.scenes().current_scene_name(), "race");
+  // Unloading it again is harmless; loading it by name brings it back.
+  engine.scenes().UnloadSceneAsync("race");
+  engine.scenes().LoadSceneAsync(engine.scenes().current_scene_name());
+  engine.Frame(1.0 / 60.0);
+  EXPECT_NE(engine.Find("race_root"), nullptr);
+}
+
+TEST(FindByPath, FollowsActiveObjectsFromAnyDepth) {
+  Engine engine;
+  GameObject* canvas = engine.CreateObject("canvas");
+  GameObject* panel = engine.CreateObject("race_panel_3", canvas);
+  GameObject* lock = engine.CreateObject("unlock Image", panel);
+  GameObject* text = engine.CreateObject("unlockxp Text", lock);
+  EXPECT_EQ(engine.Find("race_panel_3/unlock Image/unlockxp Text"), text);
+  EXPECT_EQ(engine.Find("/canvas/race_panel_3"), panel);
+  EXPECT_EQ(engine.Find("/race_panel_3"), nullptr);  // not a root
+  lock->SetActive(false);
+  EXPECT_EQ(engine.Find("race_panel_3/unlock Image/unlockxp Text"), nullptr);
+  EXPECT_EQ(engine.Find("race_panel_3/unlock Image"), nullptr);
 }
 
 }  // namespace
