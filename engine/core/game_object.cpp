@@ -18,19 +18,29 @@ void GameObject::SetActive(bool active) {
   if (live_) RefreshActiveInHierarchy();
 }
 
-void GameObject::RefreshActiveInHierarchy() {
+void GameObject::CollectActivationChanges(std::vector<std::pair<GameObject*, bool>>& changed) {
   const Transform* p = transform_.parent();
   bool now = live_ && active_self_ && !(p && !p->game_object()->active_in_hierarchy_);
   if (now != active_in_hierarchy_) {
     active_in_hierarchy_ = now;
-    if (now)
-      engine_->OnBecameActive(this);
-    else
-      engine_->OnBecameInactive(this);
+    changed.emplace_back(this, now);
   }
-  // A hook above may have flipped this object again; children follow the final state.
-  for (Transform* c : std::vector<Transform*>(transform_.children()))
-    if (c->game_object()->live_) c->game_object()->RefreshActiveInHierarchy();
+  for (Transform* c : transform_.children())
+    if (c->game_object()->live_) c->game_object()->CollectActivationChanges(changed);
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+  // Two phases: the whole subtree takes its new state first, then the hooks run in
+  // hierarchy order, so an OnEnable already sees its siblings and children as active.
+  std::vector<std::pair<GameObject*, bool>> changed;
+  CollectActivationChanges(changed);
+  for (auto [object, state] : changed) {
+    if (object->active_in_hierarchy_ != state) continue;  // flipped again by a hook
+    if (state)
+      engine_->OnBecameActive(object);
+    else
+      engine_->OnBecameInactive(object);
+  }
 }
 
 void GameObject::OnParentChanged() {

@@ -104,6 +104,7 @@ class GameObject {
   }
   void OnParentChanged();
   void RefreshActiveInHierarchy();
+  void CollectActivationChanges(std::vector<std::pair<GameObject*, bool>>& changed);
 
   Engine* engine_;
   std::string name_;

@@ -164,3 +164,32 @@ TEST_F(Lifecycle, FocusChangeReachesEveryComponentIncludingInactiveOnes) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Records whether a named sibling was already active when OnEnable ran.
+class SiblingProbe : public Component {
+  ENGINE_COMPONENT(SiblingProbe)
+ public:
+  std::string sibling;
+  bool saw_sibling = false;
+  void OnEnable() override { saw_sibling = engine().Find(sibling) != nullptr; }
+};
+void SiblingProbe::Reflect(TypeBuilder<SiblingProbe>&) {}
+
+TEST(Activation, OnEnableSeesTheWholeNewlyActiveSubtree) {
+  Registry::Global().Add<SiblingProbe>();
+  Engine engine;
+  GameObject* panel = engine.CreateObject("panel");
+  panel->SetActive(false);
+  GameObject* first = engine.CreateObject("first", panel);
+  engine.CreateObject("later_button", panel);
+  auto* probe = first->AddComponent<SiblingProbe>();
+  probe->sibling = "later_button";
+  panel->SetActive(true);
+  EXPECT_TRUE(probe->saw_sibling);
+}
+
+}  // namespace
+}  // namespace engine::testing

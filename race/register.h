@@ -1,0 +1,6 @@
+// Registers the race subsystem's components.
+#pragma once
+
+namespace race {
+void RegisterComponents();
+}
