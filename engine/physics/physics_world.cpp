@@ -1,0 +1,196 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/layers.h"
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/world_impl.h"
+
+namespace engine::physics {
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(this)) {
+  layers::Define("Powerup");
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world.getGravity()); }
+
+void PhysicsWorld::set_gravity(const Vec3& g) {
+  impl_->world.setGravity(ToBt(g));
+  for (auto& b : impl_->bodies)
+    if (b->body && b->rb->use_gravity) b->body->setGravity(ToBt(g));
+}
+
+void PhysicsWorld::set_substeps(int n) { substeps_ = std::clamp(n, 1, 8); }
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a >= layers::kCount || b < 0 || b >= layers::kCount) return;
+  if (GetLayerCollision(a, b) == collide) return;
+  auto& m = impl_->matrix;
+  if (collide) {
+    m[a] |= 1u << b;
+    m[b] |= 1u << a;
+  } else {
+    m[a] &= ~(1u << b);
+    m[b] &= ~(1u << a);
+  }
+  // Existing pairs must be re-evaluated: re-insert every proxy.
+  btCollisionObjectArray& objs = impl_->world.getCollisionObjectArray();
+  for (int i = 0; i < objs.size(); ++i) impl_->RefreshProxy(objs[i]);
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const {
+  if (a < 0 || a >= layers::kCount || b < 0 || b >= layers::kCount) return false;
+  return (impl_->matrix[a] >> b) & 1u;
+}
+
+bool PhysicsWorld::SetLayerCollision(std::string_view a, std::string_view b, bool collide) {
+  int ia = layers::FromName(a), ib = layers::FromName(b);
+  if (ia < 0 || ib < 0) {
+    log::Error("physics: unknown layer \"" + std::string(ia < 0 ? a : b) +
+               "\" in SetLayerCollision; matrix unchanged");
+    return false;
+  }
+  SetLayerCollision(ia, ib, collide);
+  return true;
+}
+
+uint32_t PhysicsWorld::CollisionMask(int layer) const {
+  return layer >= 0 && layer < layers::kCount ? impl_->matrix[layer] : 0u;
+}
+
+void PhysicsWorld::Flush() { impl_->Flush(); }
+
+namespace {
+
+// Query filter: layer bit in the mask, never triggers, never empty bodies.
+bool QueryAccepts(const btBroadphaseProxy* proxy, uint32_t mask) {
+  auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+  if (!tag || tag->trigger) return false;
+  if (tag->body && tag->body->members.empty()) return false;
+  return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+}
+
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+  RayCallback(const btVector3& from, const btVector3& to, uint32_t mask)
+      : ClosestRayResultCallback(from, to), mask(mask) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return QueryAccepts(proxy, mask);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
+    // Remember the compound child that was hit (Bullet passes it as the triangle index).
+    int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    btScalar f = ClosestRayResultCallback::addSingleResult(r, normal_in_world);
+    child = c;  // Bullet only reports hits nearer than the best so far
+    return f;
+  }
+  uint32_t mask;
+  int child = -1;
+};
+
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, uint32_t mask)
+      : ClosestConvexResultCallback(from, to), mask(mask) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return QueryAccepts(proxy, mask);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
+    int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    btScalar f = ClosestConvexResultCallback::addSingleResult(r, normal_in_world);
+    child = c;  // only nearer hits reach here
+    return f;
+  }
+  uint32_t mask;
+  int child = -1;
+};
+
+void FillHit(const WorldImpl& impl, const btCollisionObject* o, int child, const btVector3& point,
+             const btVector3& normal, float distance, RaycastHit& hit) {
+  hit.point = FromBt(point);
+  hit.normal = glm::normalize(FromBt(normal));
+  hit.distance = distance;
+  hit.collider = impl.ColliderOf(o, child);
+  auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+  hit.rigidbody = tag && tag->body ? tag->body->rb : nullptr;
+  hit.game_object = hit.collider ? hit.collider->game_object() : nullptr;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_distance,
+                           uint32_t layer_mask, RaycastHit& hit) {
+  hit = RaycastHit{};
+  float len = glm::length(direction);
+  if (!(len > 1e-9f) || !(max_distance > 0) || !std::isfinite(max_distance)) return false;
+  impl_->Flush();
+  Vec3 dir = direction / len;
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * max_distance);
+  RayCallback cb(from, to, layer_mask);
+  impl_->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  FillHit(*impl_, cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+          cb.m_closestHitFraction * max_distance, hit);
+  return true;
+}
+
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction,
+                              float max_distance, uint32_t layer_mask, RaycastHit& hit) {
+  hit = RaycastHit{};
+  float len = glm::length(direction);
+  if (!(len > 1e-9f) || !(max_distance > 0) || !std::isfinite(max_distance) || !(radius > 0))
+    return false;
+  impl_->Flush();
+  Vec3 dir = direction / len;
+  btSphereShape sphere(radius);
+  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
+  btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * max_distance));
+  SweepCallback cb(from.getOrigin(), to.getOrigin(), layer_mask);
+  impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
+  if (!cb.hasHit()) return false;
+  FillHit(*impl_, cb.m_hitCollisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+          cb.m_closestHitFraction * max_distance, hit);
+  return true;
+}
+
+void PhysicsWorld::BeginFrame(Engine& engine) {
+  impl_->RestorePoses();
+  // Mirror the engine's accumulator to know how many steps this frame runs, and the fraction
+  // of a step left over for interpolation.
+  accumulator_ += engine.time().delta_time();
+  constexpr double kEpsilon = 1e-7;
+  steps_expected_ = 0;
+  while (accumulator_ + kEpsilon >= kFixedStep) {
+    accumulator_ -= kFixedStep;
+    ++steps_expected_;
+  }
+  alpha_ = static_cast<float>(std::clamp(accumulator_ / kFixedStep, 0.0, 1.0));
+  steps_this_frame_ = 0;
+  if (steps_expected_ == 0) impl_->ApplyInterpolation(alpha_);
+}
+
+void PhysicsWorld::FixedStep(Engine&, float dt) {
+  impl_->RestorePoses();  // in case the frame runs more steps than expected
+  impl_->Flush();
+  impl_->SyncFromTransforms(dt);
+  impl_->PrepareWheels();
+  // One Bullet call per sub-step (Bullet's own accumulator would drift by rounding); Bullet
+  // clears forces after every call, so the step's accumulated forces are re-applied each time.
+  float sub = dt / static_cast<float>(substeps_);
+  for (int i = 0; i < substeps_; ++i) {
+    impl_->ApplyForces();
+    impl_->world.stepSimulation(sub, 0, sub);
+  }
+  impl_->ClearForces();
+  ++step_count_;
+  impl_->WriteTransforms();
+  impl_->DeliverContacts();
+  if (++steps_this_frame_ == steps_expected_) impl_->ApplyInterpolation(alpha_);
+}
+
+}  // namespace engine::physics

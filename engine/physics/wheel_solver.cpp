@@ -1,0 +1,333 @@
+// The wheel colliders' per-step work: inputs and frames once per fixed step (PrepareWheels),
+// then, before every Bullet sub-step (PreTick), ground sweeps, suspension, wheel spin and the
+// tyre friction solve for each body's wheels. Everything is applied as velocity impulses.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/physics/world_impl.h"
+
+namespace engine::physics {
+namespace {
+
+constexpr float kHugeBrake = 1e30f;        // finite stand-in for any larger brake torque
+constexpr float kSlipEpsilon = 0.5f;       // m/s floor of the slip denominators
+constexpr float kStickySpeed = 1.0f;       // m/s below which the tyre holds by peak grip
+constexpr float kMaxAirSpin = 300.0f;      // rad/s
+constexpr float kWheelDamping = 0.1f;      // N·m·s of bearing drag
+constexpr float kMinUpDot = 0.5f;          // reject ground steeper than 60° from the wheel's up
+constexpr int kTyrePasses = 8;
+
+struct WheelSweep : btCollisionWorld::ClosestConvexResultCallback {
+  WheelSweep(const btVector3& a, const btVector3& b, uint32_t mask, const BodyRecord* self)
+      : ClosestConvexResultCallback(a, b), mask(mask), self(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+    if (!tag || tag->trigger || tag->body == self) return false;
+    if (tag->body && tag->body->members.empty()) return false;
+    return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    btScalar f = ClosestConvexResultCallback::addSingleResult(r, world_normal);
+    child = c;  // only nearer hits reach here
+    return f;
+  }
+  uint32_t mask;
+  const BodyRecord* self;
+  int child = -1;
+};
+
+float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
+
+// Peak grip held up to the extremum slip, the curve beyond it.
+float GripBound(const WheelFrictionCurve& c, float slip) {
+  float s = std::abs(slip);
+  if (s <= c.extremum_slip) return std::max(c.extremum_value * c.stiffness, 0.0f);
+  return std::max(c.Evaluate(s), 0.0f);
+}
+
+float InvMassAlong(const btRigidBody& b, const btVector3& rel, const btVector3& dir) {
+  btVector3 rn = rel.cross(dir);
+  return b.getInvMass() + rn.dot(b.getInvInertiaTensorWorld() * rn);
+}
+
+void ApplyPair(btRigidBody& body, btRigidBody* ground, const btVector3& impulse,
+               const btVector3& rel, const btVector3& point) {
+  body.applyImpulse(impulse, rel);
+  if (ground) ground->applyImpulse(-impulse, point - ground->getCenterOfMassPosition());
+}
+
+btVector3 RelVelocity(const btRigidBody& body, btRigidBody* ground, const btVector3& rel,
+                      const btVector3& point) {
+  btVector3 v = body.getVelocityInLocalPoint(rel);
+  if (ground) v -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+  return v;
+}
+
+void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
+  btRigidBody& body = *b.body;
+  const btTransform& tf = body.getWorldTransform();
+  btVector3 com = body.getCenterOfMassPosition();
+  btVector3 g = body.getGravity();
+  btScalar g_len = g.length();
+  btVector3 g_dir = g_len > 0 ? g / g_len : btVector3(0, 0, 0);
+  uint32_t mask = impl.MaskOf(b.layer);
+
+  // 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel.
+  for (WheelRecord* w : b.wheels) {
+    const WheelCollider& wc = *w->wheel;
+    float r = std::max(Finite(wc.radius, 0.5f), 0.05f);
+    float dist = std::max(Finite(wc.suspension_distance, 0.3f), 0.001f);
+    float inertia = std::max(0.5f * std::max(Finite(wc.mass, 20.0f), 0.1f) * r * r, 0.01f);
+    btMatrix3x3 basis = tf.getBasis() * w->basis_local;
+    btVector3 up = basis.getColumn(1).normalized();
+    btVector3 fwd0 = basis.getColumn(2).normalized();
+    btVector3 right0 = basis.getColumn(0).normalized();
+    btVector3 top = tf * w->attach_local;
+    float steer = w->steer * 0.017453292f;
+    btVector3 heading = fwd0 * std::cos(steer) + right0 * std::sin(steer);
+
+    // Spin from motor (implicit bearing drag) and brake.
+    w->omega = (w->omega + dt * w->motor / inertia) / (1 + kWheelDamping * dt / inertia);
+    w->locked = false;
+    w->brake_budget = 0;
+    if (w->brake > 0) {
+      float stop = std::abs(w->omega) * inertia / dt;
+      if (w->brake >= stop) {
+        w->locked = true;
+        w->brake_budget = std::min((w->brake - stop) * dt / r, kHugeBrake);
+        w->omega = 0;
+      } else {
+        w->omega -= std::copysign(w->brake * dt / inertia, w->omega);
+      }
+    }
+
+    btVector3 start = top + up * r, end = top - up * dist;
+    btSphereShape sphere(r);
+    WheelSweep sweep(start, end, mask, &b);
+    impl.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), start),
+                               btTransform(btQuaternion::getIdentity(), end), sweep, 0.0f);
+    btVector3 n = sweep.hasHit() ? sweep.m_hitNormalWorld.normalized() : btVector3(0, 0, 0);
+    if (!sweep.hasHit() || n.dot(up) < kMinUpDot) {
+      w->grounded = false;
+      w->compression = 0;
+      w->hit = WheelHit{};
+      w->ground = nullptr;
+      w->ground_body = nullptr;
+      w->omega = std::clamp(w->omega, -kMaxAirSpin, kMaxAirSpin);
+      continue;
+    }
+    w->grounded = true;
+    w->ground = sweep.m_hitCollisionObject;
+    w->ground_child = sweep.child;
+    btRigidBody* gb = const_cast<btRigidBody*>(btRigidBody::upcast(w->ground));
+    w->ground_body = gb && gb->getInvMass() > 0 ? gb : nullptr;
+    btVector3 centre = start.lerp(end, sweep.m_closestHitFraction);
+    float travel = (top - centre).dot(up);  // below the top; negative past full compression
+    float x = dist - travel;
+    float over = std::max(x - dist, 0.0f);
+    x = std::clamp(x, 0.0f, dist);
+    w->compression = x;
+    btVector3 p = sweep.m_hitPointWorld;
+    w->point = p;
+    w->normal = n;
+    btVector3 rel = p + up * Finite(wc.force_app_point_distance) - com;
+    w->rel = rel;
+
+    // Preloaded spring-damper along the normal.
+    btVector3 v = RelVelocity(body, w->ground_body, rel, p);
+    float xdot = -v.dot(n);
+    float ms = w->sprung_mass;
+    float k = std::clamp(Finite(wc.spring), 0.0f, 0.5f * ms / (dt * dt) + 1.0f);
+    float c = std::clamp(Finite(wc.damper), 0.0f, 0.9f * ms / dt + 1.0f);
+    float cos_tilt = std::max(0.0f, -up.dot(g_dir));
+    float target = std::clamp(Finite(wc.target_position, 0.5f), 0.0f, 1.0f) * dist;
+    float force = ms * g_len * cos_tilt + k * (x - target) + c * xdot;
+    force = std::max(force, 0.0f);
+    ApplyPair(body, w->ground_body, n * (force * dt), rel, p);
+    float load = force;
+    if (over > 0 || x >= dist) {
+      // Bump stop: no further approach, capped push-out, no bounce.
+      float wn = InvMassAlong(body, rel, n);
+      if (w->ground_body) wn += InvMassAlong(*w->ground_body, p - w->ground_body->getCenterOfMassPosition(), n);
+      float vn = RelVelocity(body, w->ground_body, rel, p).dot(n);
+      float bias = std::min(over * 0.2f / dt, 1.0f);
+      if (vn < bias && wn > 0) {
+        float lambda = (bias - vn) / wn;
+        ApplyPair(body, w->ground_body, n * lambda, rel, p);
+        load += lambda / dt;
+      }
+    }
+    w->load = load;
+
+    // Contact frame.
+    btVector3 f = heading - n * heading.dot(n);
+    if (f.length2() < 1e-8f) f = n.cross(right0);
+    f.normalize();
+    btVector3 s = n.cross(f);
+    w->fwd = f;
+    w->side = s;
+    w->w_fwd = InvMassAlong(body, rel, f);
+    w->w_side = InvMassAlong(body, rel, s);
+    if (w->ground_body) {
+      btVector3 gr = p - w->ground_body->getCenterOfMassPosition();
+      w->w_fwd += InvMassAlong(*w->ground_body, gr, f);
+      w->w_side += InvMassAlong(*w->ground_body, gr, s);
+    }
+
+    // Friction bounds from the slips going in.
+    btVector3 vg = RelVelocity(body, w->ground_body, rel, p) + g * dt;
+    float v_long = vg.dot(f), v_lat = vg.dot(s);
+    float denom = std::max(std::abs(v_long), kSlipEpsilon);
+    float slip_f = (w->omega * r - v_long) / denom;
+    float slip_s = std::atan2(v_lat, denom);
+    float speed = std::max({std::abs(v_long), std::abs(v_lat), std::abs(w->omega * r)});
+    float blend = std::clamp(speed / kStickySpeed, 0.0f, 1.0f);
+    w->sticky = blend < 1.0f;
+    float peak_f = std::max(wc.forward_friction.extremum_value * wc.forward_friction.stiffness, 0.0f);
+    float peak_s =
+        std::max(wc.sideways_friction.extremum_value * wc.sideways_friction.stiffness, 0.0f);
+    float mu_f = peak_f + (GripBound(wc.forward_friction, slip_f) - peak_f) * blend;
+    float mu_s = peak_s + (GripBound(wc.sideways_friction, slip_s) - peak_s) * blend;
+    w->max_fwd = mu_f * load * dt;
+    w->max_side = mu_s * load * dt;
+    if (w->locked) w->max_fwd = std::min(w->max_fwd, w->brake_budget);
+    w->acc_fwd = 0;
+    w->acc_side = 0;
+  }
+
+  // 7: sequential impulses over the grounded wheels.
+  for (int pass = 0; pass < kTyrePasses; ++pass) {
+    for (WheelRecord* w : b.wheels) {
+      if (!w->grounded) continue;
+      const WheelCollider& wc = *w->wheel;
+      float r = std::max(Finite(wc.radius, 0.5f), 0.05f);
+      float inertia = std::max(0.5f * std::max(Finite(wc.mass, 20.0f), 0.1f) * r * r, 0.01f);
+      btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
+      float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
+      float new_f = w->acc_fwd, new_s = w->acc_side;
+      if (w->locked) {
+        if (w->w_fwd > 0) new_f += -v_long / w->w_fwd;
+      } else {
+        new_f += -(v_long - w->omega * r) / (w->w_fwd + r * r / inertia);
+      }
+      if (w->w_side > 0) new_s += -v_lat / w->w_side;
+      new_f = std::clamp(new_f, -w->max_fwd, w->max_fwd);
+      new_s = std::clamp(new_s, -w->max_side, w->max_side);
+      if (w->max_fwd > 0 && w->max_side > 0) {
+        float e = (new_f / w->max_fwd) * (new_f / w->max_fwd) +
+                  (new_s / w->max_side) * (new_s / w->max_side);
+        if (e > 1) {
+          float k = 1 / std::sqrt(e);
+          new_f *= k;
+          new_s *= k;
+        }
+      }
+      float df = new_f - w->acc_fwd, ds = new_s - w->acc_side;
+      w->acc_fwd = new_f;
+      w->acc_side = new_s;
+      ApplyPair(body, w->ground_body, w->fwd * df + w->side * ds, w->rel, w->point);
+      if (!w->locked) w->omega -= df * r / inertia;
+    }
+  }
+
+  // 8: report the slips left after the solve.
+  for (WheelRecord* w : b.wheels) {
+    float r = std::max(Finite(w->wheel->radius, 0.5f), 0.05f);
+    w->spin_angle = std::fmod(w->spin_angle + w->omega * dt, 6.2831853f);
+    if (!w->grounded) continue;
+    btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
+    float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
+    float denom = std::max(std::abs(v_long), kSlipEpsilon);
+    WheelHit& h = w->hit;
+    h.point = FromBt(w->point);
+    h.normal = FromBt(w->normal);
+    h.forward_dir = FromBt(w->fwd);
+    h.sideways_dir = FromBt(w->side);
+    h.force = w->load;
+    h.collider = impl.ColliderOf(w->ground, w->ground_child);
+    float speed = std::max({std::abs(v_long), std::abs(v_lat), std::abs(w->omega * r)});
+    if (speed < kStickySpeed) {
+      h.forward_slip = h.sideways_slip = 0;
+    } else {
+      h.forward_slip = (w->omega * r - v_long) / denom;
+      h.sideways_slip = std::atan2(v_lat, denom);
+    }
+  }
+}
+
+}  // namespace
+
+void WorldImpl::ComputeSprungMasses(BodyRecord& b) {
+  b.sprung_dirty = false;
+  size_t n = b.wheels.size();
+  if (n == 0) return;
+  float mass = b.rb->mass > 0 && std::isfinite(b.rb->mass) ? b.rb->mass : 1.0f;
+  // Minimum-norm masses with Σm = M and Σm·p = 0 in the body's ground plane (local x, z).
+  double a[3][3] = {};
+  for (WheelRecord* w : b.wheels) {
+    double row[3] = {1, w->attach_local.x(), w->attach_local.z()};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) a[i][j] += row[i] * row[j];
+  }
+  double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+               a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+               a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  std::vector<double> m(n, mass / static_cast<double>(n));
+  if (std::abs(det) > 1e-9) {
+    // y = (A Aᵀ)⁻¹ (M, 0, 0): the first column of the inverse times M.
+    double y0 = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det * mass;
+    double y1 = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]) / det * mass;
+    double y2 = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det * mass;
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const btVector3& p = b.wheels[i]->attach_local;
+      m[i] = std::max(0.0, y0 + y1 * p.x() + y2 * p.z());
+      sum += m[i];
+    }
+    if (sum > 0)
+      for (double& v : m) v *= mass / sum;
+    else
+      std::fill(m.begin(), m.end(), mass / static_cast<double>(n));
+  }
+  for (size_t i = 0; i < n; ++i) b.wheels[i]->sprung_mass = static_cast<float>(m[i]);
+}
+
+void WorldImpl::PrepareWheels() {
+  for (auto& bp : bodies) {
+    BodyRecord& b = *bp;
+    if (b.wheels.empty() || !b.body) continue;
+    Quat inv = glm::inverse(b.cur_rot);
+    bool input = false;
+    for (WheelRecord* w : b.wheels) {
+      WheelCollider& wc = *w->wheel;
+      const Transform& t = *wc.transform();
+      Vec3 attach = inv * (t.TransformPoint(wc.center) - b.cur_pos) - b.com;
+      w->attach_local = ToBt(attach);
+      w->basis_local = btMatrix3x3(ToBt(inv * t.rotation()));
+      w->motor = Finite(wc.motor_torque);
+      float brake = wc.brake_torque;
+      w->brake = std::isnan(brake) || brake < 0 ? 0.0f : std::min(brake, kHugeBrake);
+      w->steer = std::clamp(Finite(wc.steer_angle), -89.0f, 89.0f);
+      input = input || w->motor != 0 || w->brake > 0 || w->steer != 0;
+    }
+    if (b.sprung_dirty) ComputeSprungMasses(b);
+    if (input) b.body->activate(true);
+  }
+}
+
+void WorldImpl::PreTick(btDynamicsWorld* world, btScalar dt) {
+  auto* impl = static_cast<WorldImpl*>(world->getWorldUserInfo());
+  for (auto& bp : impl->bodies) {
+    BodyRecord& b = *bp;
+    if (b.wheels.empty() || !b.body || b.rb->is_kinematic) continue;
+    if (!b.body->isActive()) continue;  // asleep: keep the last contact state
+    SolveBody(*impl, b, dt);
+  }
+}
+
+}  // namespace engine::physics

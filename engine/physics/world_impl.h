@@ -1,0 +1,184 @@
+// Engine-internal: the Bullet side of the physics world. Included only by engine/physics
+// sources; game code never sees it.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/physics/physics_types.h"
+
+namespace engine::physics {
+
+class Collider;
+class PhysicsWorld;
+class Rigidbody;
+class WheelCollider;
+struct BodyRecord;
+
+// Logs, once per process, that a physics component was enabled without a PhysicsWorld.
+void WarnNoWorld(std::string_view what);
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// What a Bullet collision object stands for; stored as its user pointer.
+struct ObjectTag {
+  Collider* collider = nullptr;  // null for a body's own object (use child index)
+  BodyRecord* body = nullptr;    // the body it belongs to (triggers too); null when static
+  bool trigger = false;
+};
+
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btStridingMeshInterface> mesh;  // backing data of a triangle-mesh shape
+  std::shared_ptr<const void> mesh_keepalive;
+  bool shape_dirty = true;
+  float volume = 0;
+  Vec3 scale{1};
+  BodyRecord* owner = nullptr;  // compound member or trigger of this body
+  // Own collision object: static colliders and triggers.
+  std::unique_ptr<btCollisionObject> object;
+  ObjectTag tag;
+  Mat4 last_world{0.0f};
+  int layer = -1;
+};
+
+struct WheelRecord;
+
+struct BodyRecord {
+  Rigidbody* rb = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRecord*> members;  // compound children, in order
+  std::vector<WheelRecord*> wheels;
+  ObjectTag tag;
+  bool shape_dirty = true;
+  bool sprung_dirty = true;
+  Vec3 com{0};  // object-local centre of mass in use
+  int layer = -1;
+  // Poses of the object after the last two steps, and what was last written to the transform.
+  Vec3 prev_pos{0}, cur_pos{0}, written_pos{0};
+  Quat prev_rot{1, 0, 0, 0}, cur_rot{1, 0, 0, 0}, written_rot{1, 0, 0, 0};
+  bool interpolated = false;  // the transform holds a blended pose
+  bool has_pose = false;
+  // Forces and torques added during this fixed step, applied in every sub-step.
+  btVector3 force{0, 0, 0}, torque{0, 0, 0};
+};
+
+struct WheelRecord {
+  WheelCollider* wheel = nullptr;
+  BodyRecord* owner = nullptr;
+  // Frame relative to the body's centre of mass, refreshed each fixed step.
+  btVector3 attach_local{0, 0, 0};
+  btMatrix3x3 basis_local = btMatrix3x3::getIdentity();
+  float sprung_mass = 0;
+  // Inputs sanitised for this step.
+  float motor = 0, brake = 0, steer = 0;
+  // State.
+  float omega = 0, spin_angle = 0;
+  float compression = 0;  // m
+  bool grounded = false, locked = false;
+  WheelHit hit;
+  const btCollisionObject* ground = nullptr;
+  int ground_child = -1;
+  // Per-sub-step solver scratch.
+  btVector3 point, normal, fwd, side, rel;
+  float load = 0, max_fwd = 0, max_side = 0, acc_fwd = 0, acc_side = 0, brake_budget = 0;
+  float w_fwd = 0, w_side = 0;
+  btRigidBody* ground_body = nullptr;
+  bool sticky = false;
+};
+
+}  // namespace engine::physics
+
+namespace engine::physics {
+
+// Bullet objects and the records of every live physics component of one world.
+struct WorldImpl : public btOverlapFilterCallback {
+  explicit WorldImpl(PhysicsWorld* owner);
+  ~WorldImpl() override;
+
+  // Broadphase filter: the layer matrix, never static against static.
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+
+  // Registration (components' OnEnable / OnDisable).
+  void AddBody(Rigidbody* rb);
+  void RemoveBody(Rigidbody* rb);
+  void AddCollider(Collider* c);
+  void RemoveCollider(Collider* c);
+  void AddWheel(WheelCollider* w);
+  void RemoveWheel(WheelCollider* w);
+
+  void Flush();
+  BodyRecord* FindBody(GameObject* object) const;
+  void BuildShape(ColliderRecord& c);
+  void RebuildBody(BodyRecord& b);
+  void CreateOwnObject(ColliderRecord& c);
+  void DestroyOwnObject(ColliderRecord& c);
+  void RefreshProxy(btCollisionObject* o);
+  void ComputeSprungMasses(BodyRecord& b);
+
+  void SyncFromTransforms(float dt);
+  void PrepareWheels();
+  void WriteTransforms();
+  void ApplyForces();
+  void ClearForces();
+  void DeliverContacts();
+  void ApplyInterpolation(float alpha);
+  void RestorePoses();
+  static void PreTick(btDynamicsWorld* world, btScalar dt);
+
+  // Collider that a manifold point touches on object `o` (child index for compounds).
+  Collider* ColliderOf(const btCollisionObject* o, int child_index) const;
+  uint32_t MaskOf(int layer) const { return matrix[layer & 31]; }
+
+  PhysicsWorld* owner;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::array<uint32_t, 32> matrix;
+
+  std::vector<std::unique_ptr<BodyRecord>> bodies;  // in enable order
+  std::vector<std::unique_ptr<ColliderRecord>> colliders;
+  std::vector<std::unique_ptr<WheelRecord>> wheels;
+  bool dirty = false;
+  uint64_t next_id = 1;
+
+  // Contact scratch, reused every step.
+  struct Entry {
+    Collider* a;
+    Collider* b;
+    const btManifoldPoint* p;
+    bool flipped;
+    int order;
+  };
+  struct TriggerPair {
+    Collider* a;
+    Collider* b;
+    bool operator==(const TriggerPair&) const = default;
+  };
+  struct PairInfo {
+    Collider* a;
+    Collider* b;
+    size_t begin, end;
+    Vec3 impulse;
+  };
+  std::vector<Entry> entries;
+  std::vector<PairInfo> pairs;
+  std::vector<TriggerPair> triggers_now, triggers_before;
+  std::vector<ContactPoint> points_a, points_b;
+  std::vector<TriggerPair> triggers, prev_triggers;
+};
+
+}  // namespace engine::physics
