@@ -1,0 +1,46 @@
+// Clip library: clips synthesised from the recipes in <content>/audio/NAME.json (see
+// synth/recipe.h), so the repository carries no binary sound files.
+//
+// The "clip" asset kind (RegisterClipAssets) makes a clip on first use; every clip is made
+// once per process and shared afterwards. A UI sound takes well under a millisecond, a music
+// loop about 60-150 ms, so the app starts PrewarmClips() at boot: a few background threads
+// make every clip while the first scene loads, and a scene asking for a clip still being
+// made waits for that one instead of making it again.
+// <content> is $TRUCKRACE_CONTENT when set, else the source tree's content/.
+// Every function here may be called from any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/clip.h"
+
+namespace engine::audio {
+
+// The folder the recipes are read from.
+std::string RecipeDir();
+// Names of every recipe there, sorted.
+std::vector<std::string> RecipeNames();
+
+// Reads and synthesises NAME's recipe, uncached; nullptr plus `error` (the file and the
+// key at fault) when the name, the file or the recipe is bad.
+std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error);
+
+// Registers the "clip" asset kind with engine::Assets::Global(). Idempotent.
+void RegisterClipAssets();
+// The shared, cached clip NAME; nullptr after one error line when it cannot be made.
+std::shared_ptr<AudioClip> GetClip(const std::string& name);
+
+// Starts making `names` (every recipe when empty) on up to four background threads and
+// returns at once. Errors surface when a clip is asked for.
+void PrewarmClips(std::vector<std::string> names = {});
+// Blocks until the prewarm threads are done (also run at exit).
+void WaitForPrewarm();
+
+// Writes a 16-bit PCM WAV file; false plus `error` when the file cannot be written.
+bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error);
+// For `truckrace --render-clip NAME FILE.wav`: 0 on success, else 1 after one error line.
+int RenderClipToWav(const std::string& name, const std::string& path);
+
+}  // namespace engine::audio

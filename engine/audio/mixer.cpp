@@ -1,0 +1,298 @@
+#include "engine/audio/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace engine::audio {
+namespace {
+
+constexpr uint32_t kIndexBits = 8;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+
+VoiceId MakeId(int index, uint32_t generation) {
+  return (generation << kIndexBits) | static_cast<uint32_t>(index);
+}
+
+float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+float NonNegative(float v) {
+  return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+}  // namespace
+
+Mixer::Mixer(int output_rate) : output_rate_(output_rate > 0 ? output_rate : kSampleRate) {}
+
+Mixer::Voice* Mixer::Find(VoiceId id) {
+  if (id == 0) return nullptr;
+  uint32_t index = id & kIndexMask;
+  if (index >= kMaxVoices) return nullptr;
+  Voice& v = voices_[index];
+  if (v.state == State::kFree || v.generation != (id >> kIndexBits)) return nullptr;
+  return &v;
+}
+
+const Mixer::Voice* Mixer::Find(VoiceId id) const {
+  return const_cast<Mixer*>(this)->Find(id);
+}
+
+VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceSettings& s) {
+  if (!clip || clip->frames() == 0) return 0;
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < kMaxVoices; ++i) {
+    Voice& v = voices_[i];
+    if (v.state != State::kFree) continue;
+    uint32_t generation = v.generation;
+    v = Voice{};
+    v.generation = generation;
+    v.data = clip->data();
+    v.frames = clip->frames();
+    v.channels = clip->channels();
+    v.rate = static_cast<double>(clip->sample_rate()) / output_rate_;
+    v.pitch = NonNegative(s.pitch);
+    v.step = static_cast<float>(v.pitch * v.rate);
+    v.volume = NonNegative(s.volume);
+    v.group_volume = NonNegative(s.group_volume);
+    v.gain = v.volume * v.group_volume;
+    v.loop = s.loop;
+    v.ignore_pause = s.ignore_pause;
+    v.group = s.group;
+    v.pos = std::clamp(s.start_time * clip->sample_rate(), 0.0,
+                       static_cast<double>(clip->frames() - 1));
+    v.state = State::kActive;
+    clips_[i] = std::move(clip);
+    return MakeId(i, generation);
+  }
+  if (!warned_full_) {
+    warned_full_ = true;
+    log::Warning("audio: all " + std::to_string(kMaxVoices) +
+                 " voices are busy; further sounds are dropped until one ends");
+  }
+  return 0;
+}
+
+void Mixer::Stop(VoiceId id) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id)) v->stopping = true;
+}
+
+void Mixer::StopGroup(uint32_t group) {
+  if (group == 0) return;
+  std::lock_guard lock(mutex_);
+  for (Voice& v : voices_)
+    if (v.state != State::kFree && v.group == group) v.stopping = true;
+}
+
+void Mixer::SetPaused(VoiceId id, bool paused) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id)) v->paused = paused;
+}
+
+void Mixer::SetGroupPaused(uint32_t group, bool paused) {
+  if (group == 0) return;
+  std::lock_guard lock(mutex_);
+  for (Voice& v : voices_)
+    if (v.state != State::kFree && v.group == group) v.paused = paused;
+}
+
+void Mixer::SetVolume(VoiceId id, float volume) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id)) v->volume = NonNegative(volume);
+}
+
+void Mixer::SetGroupVolume(uint32_t group, float volume) {
+  if (group == 0) return;
+  std::lock_guard lock(mutex_);
+  for (Voice& v : voices_)
+    if (v.state != State::kFree && v.group == group) v.group_volume = NonNegative(volume);
+}
+
+void Mixer::SetPitch(VoiceId id, float pitch) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id)) v->pitch = NonNegative(pitch);
+}
+
+void Mixer::SetLoop(VoiceId id, bool loop) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id)) v->loop = loop;
+}
+
+void Mixer::SetTime(VoiceId id, double seconds) {
+  std::lock_guard lock(mutex_);
+  if (Voice* v = Find(id); v && v->state == State::kActive)
+    v->pos =
+        std::clamp(seconds * (v->rate * output_rate_), 0.0, static_cast<double>(v->frames - 1));
+}
+
+double Mixer::Time(VoiceId id) const {
+  std::lock_guard lock(mutex_);
+  const Voice* v = Find(id);
+  if (!v || v->state != State::kActive || v->stopping) return 0.0;
+  return v->pos / (v->rate * output_rate_);
+}
+
+bool Mixer::IsPlaying(VoiceId id) const {
+  std::lock_guard lock(mutex_);
+  const Voice* v = Find(id);
+  return v && v->state == State::kActive && !v->stopping && !v->paused;
+}
+
+bool Mixer::IsAlive(VoiceId id) const {
+  std::lock_guard lock(mutex_);
+  const Voice* v = Find(id);
+  return v && v->state == State::kActive && !v->stopping;
+}
+
+void Mixer::set_master_volume(float volume) {
+  std::lock_guard lock(mutex_);
+  master_target_ = Clamp01(std::isfinite(volume) ? volume : 1.0f);
+}
+
+float Mixer::master_volume() const {
+  std::lock_guard lock(mutex_);
+  return master_target_;
+}
+
+void Mixer::set_paused(bool paused) {
+  std::lock_guard lock(mutex_);
+  paused_ = paused;
+}
+
+bool Mixer::paused() const {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
+void Mixer::Advance(int frames) {
+  if (frames <= 0) return;
+  std::lock_guard lock(mutex_);
+  master_current_ = master_target_;
+  for (Voice& v : voices_) {
+    if (v.state != State::kActive) continue;
+    if (!Audible(v)) {
+      v.fade = 0;
+      if (v.stopping) v.state = State::kFinished;
+      continue;
+    }
+    v.fade = 1;
+    v.step = static_cast<float>(v.pitch * v.rate);
+    v.gain = v.volume * v.group_volume;
+    v.pos += static_cast<double>(v.step) * frames;
+    if (v.pos >= static_cast<double>(v.frames)) {
+      if (v.loop)
+        v.pos = std::fmod(v.pos, static_cast<double>(v.frames));
+      else
+        v.state = State::kFinished;
+    }
+  }
+}
+
+void Mixer::Collect() {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < kMaxVoices; ++i) {
+    Voice& v = voices_[i];
+    if (v.state != State::kFinished) continue;
+    v.state = State::kFree;
+    v.data = nullptr;
+    v.generation = (v.generation + 1) & ((1u << (32 - kIndexBits)) - 1);
+    if (v.generation == 0) v.generation = 1;
+    clips_[i].reset();
+  }
+}
+
+int Mixer::voice_count() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const Voice& v : voices_) n += v.state != State::kFree;
+  return n;
+}
+
+void Mixer::MixVoice(Voice& v, float* out, int frames) {
+  const bool audible = Audible(v);
+  if (!audible && v.fade <= 0) {
+    if (v.stopping) v.state = State::kFinished;
+    return;
+  }
+  const float fade_target = audible ? 1.0f : 0.0f;
+  constexpr float kFadeStep = 1.0f / kFadeFrames;
+  const float step_target = static_cast<float>(v.pitch * v.rate);
+  const float gain_target = v.volume * v.group_volume;
+  const float inv = 1.0f / frames;
+  const float step_inc = (step_target - v.step) * inv;
+  const float gain_inc = (gain_target - v.gain) * inv;
+  float step = v.step, gain = v.gain, fade = v.fade;
+  double pos = v.pos;
+  const int64_t n = v.frames;
+  const double nd = static_cast<double>(n);
+  const float* d = v.data;
+  const bool stereo = v.channels == 2;
+  int i = 0;
+  for (; i < frames; ++i) {
+    if (fade != fade_target) {
+      fade = audible ? std::min(1.0f, fade + kFadeStep) : std::max(0.0f, fade - kFadeStep);
+      if (fade <= 0.0f) {
+        // Silent now: a stopped voice ends, a paused one holds its place.
+        if (v.stopping) v.state = State::kFinished;
+        break;
+      }
+    }
+    const int64_t i0 = static_cast<int64_t>(pos);
+    const float frac = static_cast<float>(pos - static_cast<double>(i0));
+    int64_t i1 = i0 + 1;
+    bool has_next = true;
+    if (i1 >= n) {
+      i1 = 0;
+      has_next = v.loop;
+    }
+    const float g = gain * fade;
+    if (stereo) {
+      const float l0 = d[2 * i0], r0 = d[2 * i0 + 1];
+      const float l1 = has_next ? d[2 * i1] : 0.0f, r1 = has_next ? d[2 * i1 + 1] : 0.0f;
+      out[2 * i] += (l0 + (l1 - l0) * frac) * g;
+      out[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
+    } else {
+      const float a = d[i0], b = has_next ? d[i1] : 0.0f;
+      const float s = (a + (b - a) * frac) * g;
+      out[2 * i] += s;
+      out[2 * i + 1] += s;
+    }
+    gain += gain_inc;
+    step += step_inc;
+    pos += step;
+    if (pos >= nd) {
+      if (v.loop) {
+        pos = std::fmod(pos, nd);
+      } else {
+        v.state = State::kFinished;
+        ++i;
+        break;
+      }
+    }
+  }
+  v.pos = pos;
+  v.fade = fade;
+  v.step = i >= frames ? step_target : step;
+  v.gain = i >= frames ? gain_target : gain;
+}
+
+void Mixer::Render(float* out, int frames) {
+  if (frames <= 0) return;
+  std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+  std::lock_guard lock(mutex_);
+  for (Voice& v : voices_)
+    if (v.state == State::kActive) MixVoice(v, out, frames);
+  const float inc = (master_target_ - master_current_) / frames;
+  float master = master_current_;
+  for (int i = 0; i < frames; ++i) {
+    master += inc;
+    out[2 * i] = std::clamp(out[2 * i] * master, -1.0f, 1.0f);
+    out[2 * i + 1] = std::clamp(out[2 * i + 1] * master, -1.0f, 1.0f);
+  }
+  master_current_ = master_target_;
+}
+
+}  // namespace engine::audio
