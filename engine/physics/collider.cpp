@@ -47,7 +47,7 @@ namespace {
 template <class T>
 void ReflectCommon(TypeBuilder<T>& t) {
   t.template Field<Vec3>("center", &T::center);
-  t.template Field<bool>("is_trigger", &T::is_trigger);
+  t.template Field<bool>("isTrigger", &T::is_trigger);
   t.template Field<float>("friction", &T::friction);
   t.template Field<float>("bounciness", &T::bounciness);
 }

@@ -62,7 +62,7 @@ std::shared_ptr<const TriangleMesh> MeshCollider::mesh_data() {
 
 void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
   t.Field<Vec3>("center", &MeshCollider::center);
-  t.Field<bool>("is_trigger", &MeshCollider::is_trigger);
+  t.Field<bool>("isTrigger", &MeshCollider::is_trigger);
   t.Field<float>("friction", &MeshCollider::friction);
   t.Field<float>("bounciness", &MeshCollider::bounciness);
   t.Field("convex", &MeshCollider::convex);

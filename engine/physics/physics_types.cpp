@@ -42,10 +42,10 @@ bool FieldCodec<physics::WheelFrictionCurve>::Assign(physics::WheelFrictionCurve
   for (const auto& [key, v] : in.as_map()) {
     if (!v.is_number()) return false;
     float f = static_cast<float>(v.as_float());
-    if (key == "extremum_slip") c.extremum_slip = f;
-    else if (key == "extremum_value") c.extremum_value = f;
-    else if (key == "asymptote_slip") c.asymptote_slip = f;
-    else if (key == "asymptote_value") c.asymptote_value = f;
+    if (key == "extremumSlip") c.extremum_slip = f;
+    else if (key == "extremumValue") c.extremum_value = f;
+    else if (key == "asymptoteSlip") c.asymptote_slip = f;
+    else if (key == "asymptoteValue") c.asymptote_value = f;
     else if (key == "stiffness") c.stiffness = f;
     else return expected = "no key \"" + key + "\" (" + expected + ")", false;
   }
@@ -54,10 +54,10 @@ bool FieldCodec<physics::WheelFrictionCurve>::Assign(physics::WheelFrictionCurve
 }
 
 Value FieldCodec<physics::WheelFrictionCurve>::Get(const physics::WheelFrictionCurve& in) {
-  return Value(Value::Map{{"extremum_slip", double(in.extremum_slip)},
-                          {"extremum_value", double(in.extremum_value)},
-                          {"asymptote_slip", double(in.asymptote_slip)},
-                          {"asymptote_value", double(in.asymptote_value)},
+  return Value(Value::Map{{"extremumSlip", double(in.extremum_slip)},
+                          {"extremumValue", double(in.extremum_value)},
+                          {"asymptoteSlip", double(in.asymptote_slip)},
+                          {"asymptoteValue", double(in.asymptote_value)},
                           {"stiffness", double(in.stiffness)}});
 }
 

@@ -94,7 +94,7 @@ struct WheelFrictionCurve {
 
 }  // namespace physics
 
-// Scene files write a curve as a map: {"extremum_slip": 0.4, "extremum_value": 1, ...}; keys
+// Scene files write a curve as a map: {"extremumSlip": 0.4, "extremumValue": 1, ...}; keys
 // left out keep their values; an unknown key is an error.
 template <>
 struct FieldCodec<physics::WheelFrictionCurve> {

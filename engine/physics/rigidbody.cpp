@@ -232,14 +232,14 @@ void Rigidbody::WakeUp() {
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("mass", &Rigidbody::mass);
   t.Field("drag", &Rigidbody::drag);
-  t.Field("angular_drag", &Rigidbody::angular_drag);
-  t.Field("use_gravity", &Rigidbody::use_gravity);
-  t.Field("is_kinematic", &Rigidbody::is_kinematic);
+  t.Field("angularDrag", &Rigidbody::angular_drag);
+  t.Field("useGravity", &Rigidbody::use_gravity);
+  t.Field("isKinematic", &Rigidbody::is_kinematic);
   t.Field("interpolate", &Rigidbody::interpolate);
   t.Field("velocity", &Rigidbody::initial_velocity);
   t.Operation("WakeUp", &Rigidbody::WakeUp);
   t.Operation("Sleep", &Rigidbody::Sleep);
-  t.Property("is_sleeping", &Rigidbody::IsSleeping);
+  t.Property("isSleeping", &Rigidbody::IsSleeping);
 }
 
 }  // namespace engine::physics

@@ -66,17 +66,17 @@ void WheelCollider::Reflect(TypeBuilder<WheelCollider>& t) {
   t.Field("center", &WheelCollider::center);
   t.Field("radius", &WheelCollider::radius);
   t.Field("mass", &WheelCollider::mass);
-  t.Field("suspension_distance", &WheelCollider::suspension_distance);
+  t.Field("suspensionDistance", &WheelCollider::suspension_distance);
   t.Field("spring", &WheelCollider::spring);
   t.Field("damper", &WheelCollider::damper);
-  t.Field("target_position", &WheelCollider::target_position);
-  t.Field("force_app_point_distance", &WheelCollider::force_app_point_distance);
-  t.Field("forward_friction", &WheelCollider::forward_friction);
-  t.Field("sideways_friction", &WheelCollider::sideways_friction);
-  t.Field("steer_angle", &WheelCollider::steer_angle);
-  t.Field("motor_torque", &WheelCollider::motor_torque);
-  t.Field("brake_torque", &WheelCollider::brake_torque);
-  t.Property("is_grounded", &WheelCollider::is_grounded);
+  t.Field("targetPosition", &WheelCollider::target_position);
+  t.Field("forceAppPointDistance", &WheelCollider::force_app_point_distance);
+  t.Field("forwardFriction", &WheelCollider::forward_friction);
+  t.Field("sidewaysFriction", &WheelCollider::sideways_friction);
+  t.Field("steerAngle", &WheelCollider::steer_angle);
+  t.Field("motorTorque", &WheelCollider::motor_torque);
+  t.Field("brakeTorque", &WheelCollider::brake_torque);
+  t.Property("isGrounded", &WheelCollider::is_grounded);
   t.Property("rpm", &WheelCollider::rpm);
 }
 

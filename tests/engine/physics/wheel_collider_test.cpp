@@ -46,12 +46,12 @@ TEST(WheelFrictionCurve, LoadsFromASettingsMapAndRefusesUnknownKeys) {
   DirectResolveContext ctx;
   std::string expected;
   WheelFrictionCurve c;
-  Value good(Value::Map{{"extremum_slip", 0.3}, {"stiffness", 2}});
+  Value good(Value::Map{{"extremumSlip", 0.3}, {"stiffness", 2}});
   ASSERT_TRUE(FieldCodec<WheelFrictionCurve>::Assign(c, good, ctx, expected));
   EXPECT_FLOAT_EQ(c.extremum_slip, 0.3f);
   EXPECT_FLOAT_EQ(c.stiffness, 2.0f);
   EXPECT_FLOAT_EQ(c.asymptote_slip, 0.8f);  // untouched
-  Value bad(Value::Map{{"extremum_slip", 0.5}, {"grip", 1}});
+  Value bad(Value::Map{{"extremumSlip", 0.5}, {"grip", 1}});
   EXPECT_FALSE(FieldCodec<WheelFrictionCurve>::Assign(c, bad, ctx, expected));
   EXPECT_NE(expected.find("grip"), std::string::npos);
   EXPECT_FLOAT_EQ(c.extremum_slip, 0.3f);  // unchanged on failure
