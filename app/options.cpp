@@ -2,6 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+#include <vector>
+#include <cstdio>
+
 namespace app {
 
 int ParseOptions(int argc, char** argv, Options& out) {
@@ -10,16 +14,50 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--headless", out.headless, "No window and no audio device; frames of --fixed-dt");
   cli.add_option("--fixed-dt", out.fixed_dt, "Seconds per frame in headless runs")
       ->check(CLI::Range(1e-4, 1.0));
-  cli.add_option("--frames", out.frames, "End the run after N frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--prefs", out.prefs, "Preference store file (default: the user's data directory)");
+  cli.add_option("--frames", out.frames, "End the run after N frames")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--prefs", out.prefs,
+                 "Preference store file (default: the user's data directory)");
   cli.add_option("--script", out.script, "Drive the run from a script file")
       ->check(CLI::ExistingFile);
   cli.add_option("--seed", out.seed, "Seed for every random source");
   cli.add_option("--log", out.log_path, "Also write the log to this file");
+  cli.add_option("--screenshot", out.screenshot, "Write a PNG of the last drawn frame at exit");
+  std::string size;
+  cli.add_option("--size", size, "Window size WxH (headless: the screen size), e.g. 1280x720");
+  cli.add_flag("--mobile", out.mobile, "Behave as on a phone or tablet");
+  cli.add_flag("--fullscreen", out.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
+  cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
+  std::vector<std::string> render_clip;
+  cli.add_option("--render-clip", render_clip, "Write the synthesised clip NAME to FILE.wav and exit")
+      ->expected(2)
+      ->type_name("NAME FILE.wav");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
+  }
+  if (render_clip.size() == 2) {
+    out.render_clip = render_clip[0];
+    out.render_clip_file = render_clip[1];
+  }
+  if (!size.empty()) {
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(size.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 16384 ||
+        h > 16384) {
+      std::fprintf(stderr, "--size: expected WxH with both from 16 to 16384, got \"%s\"\n",
+                   size.c_str());
+      return 2;
+    }
+    out.width = w;
+    out.height = h;
+  }
+  if (out.headless && !out.screenshot.empty()) {
+    std::fprintf(stderr,
+                 "--screenshot: a headless run draws nothing; run without --headless "
+                 "(under a display or xvfb-run -a)\n");
+    return 2;
   }
   return -1;
 }

@@ -15,6 +15,15 @@ struct Options {
   std::string script;
   uint64_t seed = 1;
   std::string log_path;
+  std::string screenshot;  // PNG of the last drawn frame, written at exit
+  int width = 1280;        // window (headless: screen) size
+  int height = 720;
+  bool mobile = false;  // behave as on a phone or tablet
+  bool fullscreen = false;
+  bool gles = false;  // OpenGL ES 3.0 context, as on Android
+  // --render-clip NAME FILE.wav: write one synthesised clip and exit.
+  std::string render_clip;
+  std::string render_clip_file;
 };
 
 // Parses argv; returns -1 to go on, else the exit code (after --help or a bad flag).

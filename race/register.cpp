@@ -1,9 +1,13 @@
 #include "race/register.h"
 
 #include "race/game_man.h"
+#include "race/waypoint_progress_tracker.h"
 
 namespace race {
 
-void RegisterComponents() { engine::Registry::Global().Add<Game_man>(); }
+void RegisterComponents() {
+  engine::Registry::Global().Add<Game_man>();
+  engine::Registry::Global().Add<WaypointProgressTracker>();
+}
 
 }  // namespace race

@@ -87,7 +87,7 @@ class ClipCache {
     auto next = std::make_shared<std::atomic<size_t>>(0);
     for (int t = 0; t < threads; ++t)
       threads_.emplace_back([this, shared, next] {
-        for (size_t i; (i = next->fetch_add(1)) < shared->size();) Get((*shared)[i]);
+        for (size_t i; !cancel_ && (i = next->fetch_add(1)) < shared->size();) Get((*shared)[i]);
       });
   }
 
@@ -97,11 +97,18 @@ class ClipCache {
     threads_.clear();
   }
 
+  void Stop() {
+    cancel_ = true;
+    Wait();
+    cancel_ = false;
+  }
+
  private:
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_future<Made>> entries_;
   std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
+  std::atomic<bool> cancel_{false};
 };
 
 }  // namespace
@@ -176,6 +183,8 @@ void PrewarmClips(std::vector<std::string> names) {
 void WaitForPrewarm() {
   ClipCache::Global().Wait();
 }
+
+void StopPrewarm() { ClipCache::Global().Stop(); }
 
 bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error) {
   std::ofstream out(path, std::ios::binary);

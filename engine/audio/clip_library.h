@@ -37,6 +37,9 @@ std::shared_ptr<AudioClip> GetClip(const std::string& name);
 void PrewarmClips(std::vector<std::string> names = {});
 // Blocks until the prewarm threads are done (also run at exit).
 void WaitForPrewarm();
+// Skips the clips the prewarm has not started and waits for those in progress; call it
+// before the process ends.
+void StopPrewarm();
 
 // Writes a 16-bit PCM WAV file; false plus `error` when the file cannot be written.
 bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error);

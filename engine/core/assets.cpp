@@ -9,7 +9,19 @@ Assets& Assets::Global() {
 
 void Assets::AddKind(const std::string& kind, Loader loader) {
   std::lock_guard lock(mutex_);
+  DropCachedLocked(kind);
   loaders_[kind] = std::move(loader);
+}
+
+void Assets::RemoveKind(const std::string& kind) {
+  std::lock_guard lock(mutex_);
+  DropCachedLocked(kind);
+  loaders_.erase(kind);
+}
+
+void Assets::DropCachedLocked(const std::string& kind) {
+  const std::string prefix = kind + ":";
+  std::erase_if(cache_, [&](const auto& kv) { return kv.first.rfind(prefix, 0) == 0; });
 }
 
 bool Assets::HasKind(std::string_view kind) const {

@@ -23,7 +23,11 @@ class Assets {
 
   static Assets& Global();
 
+  // Replaces the loader of `kind`; assets cached for it earlier are dropped, since they came
+  // from the loader being replaced.
   void AddKind(const std::string& kind, Loader loader);
+  // Drops the loader and the cached assets of `kind`.
+  void RemoveKind(const std::string& kind);
   bool HasKind(std::string_view kind) const;
   // Cached load; nullptr plus `error` when the kind or the name is unknown.
   std::shared_ptr<void> Get(std::string_view kind, std::string_view name, std::string& error);
@@ -32,6 +36,7 @@ class Assets {
   size_t cached_count() const;
 
  private:
+  void DropCachedLocked(const std::string& kind);
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Loader> loaders_;
   std::unordered_map<std::string, std::shared_ptr<void>> cache_;  // "kind:name"

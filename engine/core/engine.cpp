@@ -23,12 +23,18 @@ Engine::Engine() : scenes_(*this) {
 }
 
 Engine::~Engine() {
-  // Tear down every scene as an unload would, so OnDisable / OnDestroy run.
-  for (Scene* s : loaded_scenes()) DestroySceneObjects(*s);
-  ProcessDestroyQueue();
+  Shutdown();
   for (GameObject* o : objects_) delete o;  // anything left (detached trees)
   objects_.clear();
   if (g_current == this) g_current = nullptr;
+}
+
+void Engine::Shutdown() {
+  // Tear down every scene as an unload would, so OnDisable / OnDestroy run.
+  for (Scene* s : loaded_scenes()) DestroySceneObjects(*s);
+  ProcessDestroyQueue();
+  routines_.clear();
+  invokes_.clear();
 }
 
 Engine* Engine::Current() { return g_current; }

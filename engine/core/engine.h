@@ -163,6 +163,10 @@ class Engine {
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
 
+  // Destroys every object of every scene now (OnDisable, OnDestroy), while the systems are
+  // still there; the destructor does the same for whatever is left. Idempotent.
+  void Shutdown();
+
   // Runs one frame of `real_dt` real seconds.
   void Frame(double real_dt);
 

@@ -75,7 +75,10 @@ class FileSceneSource : public SceneSource {
 }  // namespace
 
 SceneLibrary::SceneLibrary(std::string content_dir) : content_dir_(std::move(content_dir)) {}
-SceneLibrary::~SceneLibrary() = default;
+SceneLibrary::~SceneLibrary() {
+  // Prefab assets point back at this library: none may outlive it in the cache.
+  if (installed_) Assets::Global().RemoveKind("prefab");
+}
 
 std::string SceneLibrary::DefaultContentDir() {
   if (const char* env = std::getenv("TRUCKRACE_CONTENT"); env && *env) return env;
@@ -134,6 +137,7 @@ std::optional<SceneData> SceneLibrary::ParseSceneFile(const std::string& name, L
 }
 
 void SceneLibrary::Install(Engine& engine) {
+  installed_ = true;
   engine.scenes().set_source_factory(
       [this](const std::string& name, std::string&) -> std::unique_ptr<SceneSource> {
         // Existence is checked by the parse, so the error names the file.

@@ -52,6 +52,7 @@ class SceneLibrary {
 
  private:
   std::string content_dir_;
+  bool installed_ = false;
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const PrefabFile>> prefabs_;
 };

@@ -1,0 +1,40 @@
+// GlRenderer: draws one engine's scene with OpenGL 3.3 core / GLES 3.0 into the current
+// context: shadow map, then every enabled camera in depth order (sky, meshes, particles,
+// trails, image effects), then the UI overlay. Internal to engine/render; the public face
+// is Renderer. Main thread only, with the context current.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/frame_stats.h"
+#include "engine/ui/draw_list.h"
+
+namespace engine::render {
+
+class GlRenderer {
+ public:
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Compiles the shaders and makes the shared objects; false plus `error` on failure.
+  bool Init(bool gles, std::string& error);
+  // Draws a frame of `width` x `height` pixels into framebuffer 0.
+  void Render(Engine& engine, int width, int height,
+              const std::vector<const ui::DrawList*>& overlay);
+  // Reads framebuffer 0 (the frame just drawn, before the swap) as RGBA rows, top row first.
+  bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba);
+  const FrameStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  FrameStats stats_;
+};
+
+}  // namespace engine::render

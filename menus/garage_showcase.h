@@ -1,0 +1,22 @@
+// GarageShowcase: the 3D stand behind the garage and the main menu. Shows the model of the
+// truck being browsed ("currenttruckid") on a slowly turning turntable. It turns on real
+// time, so it keeps turning behind the pause screen.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/registry.h"
+
+class GarageShowcase : public engine::Component {
+  ENGINE_COMPONENT(GarageShowcase)
+ public:
+  // Settings: one model per catalogue truck, in catalogue order, and what turns.
+  std::vector<engine::GameObject*> models;
+  engine::Transform* turntable = nullptr;
+  float degreesPerSecond = 12;
+
+  void Update() override;
+
+ private:
+  int shown_ = -1;
+};

@@ -1,0 +1,547 @@
+#include "menus/menuman.h"
+
+#include "engine/audio/audio_listener.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/input/input_system.h"
+#include "engine/platform/system_services.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/render/components.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "menus/time_format.h"
+#include "menus/widgets.h"
+#include "race/game_man.h"
+#include "state/saved_state.h"
+
+namespace prefs = engine::prefs;
+using engine::log::Info;
+using menus::FormatRaceTime;
+using menus::SetActive;
+using menus::SetInteractable;
+using menus::SetLabel;
+using state::RaceKey;
+using state::TruckKey;
+
+int Menuman::currentraceid = 1;
+
+void Menuman::Reflect(engine::TypeBuilder<Menuman>& t) {
+  t.Field("menu_bg", &Menuman::menu_bg);
+  t.Field("menucanvas", &Menuman::menucanvas);
+  t.Field("mainmenu_panel", &Menuman::mainmenu_panel);
+  t.Field("circuit_panel", &Menuman::circuit_panel);
+  t.Field("gameover_panel", &Menuman::gameover_panel);
+  t.Field("garage_panel", &Menuman::garage_panel);
+  t.Field("pausemenu_panel", &Menuman::pausemenu_panel);
+  t.Field("settingmenu_panel", &Menuman::settingmenu_panel);
+  t.Field("quit_panel", &Menuman::quit_panel);
+  t.Field("doublemoney_panel", &Menuman::doublemoney_panel);
+  t.Field("race_panels", &Menuman::race_panels);
+  t.Field("changeracenextuibut", &Menuman::changeracenextuibut);
+  t.Field("changeraceprevuibut", &Menuman::changeraceprevuibut);
+  t.Field("racewinorlooseui", &Menuman::racewinorlooseui);
+  t.Field("money_earnedui", &Menuman::money_earnedui);
+  t.Field("race_timeui", &Menuman::race_timeui);
+  t.Field("best_timeui", &Menuman::best_timeui);
+  t.Field("medal_earnedui", &Menuman::medal_earnedui);
+  t.Field("driverxp_earneduiui", &Menuman::driverxp_earneduiui);
+  t.Field("truck_panels", &Menuman::truck_panels);
+  t.Field("changetrucknextuibut", &Menuman::changetrucknextuibut);
+  t.Field("changetruckprevuibut", &Menuman::changetruckprevuibut);
+  t.Field("totalmoneyui", &Menuman::totalmoneyui);
+  t.Field("totaldriverxpui", &Menuman::totaldriverxpui);
+  t.Field("pause_positionui", &Menuman::pause_positionui);
+  t.Field("pause_racetimeui", &Menuman::pause_racetimeui);
+  t.Field("pause_besttimeui", &Menuman::pause_besttimeui);
+  t.Field("pause_bronzeui", &Menuman::pause_bronzeui);
+  t.Field("pause_silverui", &Menuman::pause_silverui);
+  t.Field("pause_goldui", &Menuman::pause_goldui);
+  t.Field("pause_platinumui", &Menuman::pause_platinumui);
+  t.Field("soundsliderui", &Menuman::soundsliderui);
+  t.Field("kmtoggleui", &Menuman::kmtoggleui);
+  t.Field("miletoggleui", &Menuman::miletoggleui);
+  t.Field("loadingui", &Menuman::loadingui);
+  t.Field("camtruck", &Menuman::camtruck);
+  t.Field("soundbut1", &Menuman::soundbut1);
+  t.Field("soundbut2", &Menuman::soundbut2);
+  t.Static("currentraceid", &Menuman::currentraceid);
+  for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (Menuman::*)()>>{
+           {"LetsRacebut", &Menuman::LetsRacebut},
+           {"StartRacebut", &Menuman::StartRacebut},
+           {"QuitYesbut", &Menuman::QuitYesbut},
+           {"QuitNobut", &Menuman::QuitNobut},
+           {"Ratebut", &Menuman::Ratebut},
+           {"Privacypolicy", &Menuman::Privacypolicy},
+           {"Settingbut", &Menuman::Settingbut},
+           {"Backbut", &Menuman::Backbut},
+           {"SoundSlider", &Menuman::SoundSlider},
+           {"SpeedometerkmToggle", &Menuman::SpeedometerkmToggle},
+           {"SpeedometermileToggle", &Menuman::SpeedometermileToggle},
+           {"ChangeRaceNext", &Menuman::ChangeRaceNext},
+           {"ChangeRacePrev", &Menuman::ChangeRacePrev},
+           {"Garagebut", &Menuman::Garagebut},
+           {"ChangeTruckNext", &Menuman::ChangeTruckNext},
+           {"ChangeTruckPrev", &Menuman::ChangeTruckPrev},
+           {"TruckBuybut", &Menuman::TruckBuybut},
+           {"TruckSelectbut", &Menuman::TruckSelectbut},
+           {"PauseGame", &Menuman::PauseGame},
+           {"Pauseracestatus", &Menuman::Pauseracestatus},
+           {"Resumebut", &Menuman::Resumebut},
+           {"Gameovermenu", &Menuman::Gameovermenu},
+           {"Gameoverstatus", &Menuman::Gameoverstatus},
+           {"DoubleupMoney", &Menuman::DoubleupMoney},
+           {"Watch_Videobut", &Menuman::Watch_Videobut},
+           {"Watchlater_Videobut", &Menuman::Watchlater_Videobut},
+           {"Watched_video", &Menuman::Watched_video},
+           {"Restartracebut", &Menuman::Restartracebut},
+           {"Backtomainmenubut", &Menuman::Backtomainmenubut}})
+    t.Operation(name, fn);
+}
+
+// ---- Helpers -----------------------------------------------------------------------------
+
+void Menuman::PlayButtonSound(const engine::AssetRef<engine::audio::AudioClip>& clip) {
+  if (bgaudios && clip) bgaudios->PlayOneShot(clip);
+}
+
+void Menuman::ShowMoneyAndXp(bool show) {
+  SetActive(totalmoneyui, show);
+  SetActive(totaldriverxpui, show);
+}
+
+void Menuman::ApplySavedVolume() { engine::audio::SetMasterVolume(prefs::GetFloat("soundvolume")); }
+
+int Menuman::SceneNumberOfRace(int race) {
+  static constexpr int kScene[21] = {0, 1, 2, 3, 4, 5, 2, 1, 4, 5, 3,
+                                     1, 4, 5, 2, 3, 5, 1, 2, 4, 3};
+  return race >= 1 && race <= 20 ? kScene[race] : 0;
+}
+
+// ---- Start-up and frame --------------------------------------------------------------------
+
+void Menuman::Start() {
+  // 1. This object and the canvas outlive race scenes.
+  engine().DontDestroyOnLoad(game_object());
+  if (menucanvas) engine().DontDestroyOnLoad(menucanvas);
+  bgaudios = GetComponent<engine::audio::AudioSource>();
+  // 2. The first race shows.
+  for (Object p : race_panels) SetActive(p, false);
+  if (!race_panels.empty()) SetActive(race_panels[0], true);
+  currentraceid = 1;
+  SetInteractable(changeraceprevuibut, false);
+  // 3. The loading bar's fill image.
+  if (loadingui)
+    if (engine::Transform* bar = loadingui->transform().Find("loading_bar image"))
+      loadingbarui_image = bar->game_object()->GetComponent<engine::ui::ImageGraphic>();
+  // 4.
+  Game_man::paused = false;
+  engine().time().set_time_scale(1);
+  // 5.
+  state::SeedGlobalKeys();
+  // 6.
+  ApplySavedVolume();
+  if (bgaudios) bgaudios->Play();
+  engine::audio::SetPaused(false);
+  // 7.
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  ShowMoneyAndXp(false);
+}
+
+void Menuman::Update() {
+  engine::input::InputSystem* input = engine::input::InputSystem::Current();
+  if (input && input->GetKeyDown(engine::input::Key::kEscape)) {
+    if (menus::IsShowing(mainmenu_panel)) {
+      SetActive(quit_panel, true);
+      SetActive(mainmenu_panel, false);
+    } else if (menus::IsShowing(quit_panel)) {
+      SetActive(quit_panel, false);
+      SetActive(mainmenu_panel, true);
+    }
+  }
+  if (loadscenenew) {
+    if (!loadscenenew->done) {
+      if (loadingbarui_image) loadingbarui_image->fill_amount = loadscenenew->progress;
+    } else {
+      SetActive(loadingui, false);
+      SetActive(menucanvas, false);
+      SetActive(camtruck, false);
+      if (bgaudios) bgaudios->Pause();
+      loadscenenew.reset();
+    }
+  }
+}
+
+// ---- Main menu -------------------------------------------------------------------------------
+
+void Menuman::LetsRacebut() {
+  SetActive(mainmenu_panel, false);
+  SetActive(garage_panel, false);
+  SetActive(gameover_panel, false);
+  SetActive(circuit_panel, true);
+  SetActive(menu_bg, true);
+  ShowMoneyAndXp(true);
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::StartRacebut() {
+  SetActive(circuit_panel, false);
+  SetActive(menu_bg, false);
+  ShowMoneyAndXp(false);
+  SetActive(loadingui, true);
+  engine().time().set_time_scale(1);
+  loadscenenew = engine().scenes().LoadSceneAsync("race_scene_" +
+                                                  std::to_string(SceneNumberOfRace(currentraceid)));
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::QuitYesbut() {
+  engine::platform::Quit(engine());
+  Info("quit game");
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::QuitNobut() {
+  SetActive(quit_panel, false);
+  SetActive(mainmenu_panel, true);
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::Ratebut() {
+  Info("Rate");
+  engine::platform::OpenAddress(engine::platform::StorePageAddress());
+}
+
+void Menuman::Privacypolicy() {
+  Info("read privacy policy");
+  engine::platform::OpenAddress(engine::platform::PrivacyPolicyAddress());
+}
+
+// ---- Settings --------------------------------------------------------------------------------
+
+void Menuman::Settingbut() {
+  SetActive(settingmenu_panel, true);
+  SetActive(mainmenu_panel, false);
+  SetActive(pausemenu_panel, false);
+  if (soundsliderui)
+    if (auto* s = soundsliderui->GetComponent<engine::ui::Slider>())
+      s->set_value_without_notify(prefs::GetFloat("soundvolume"));
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::Backbut() {
+  SetActive(settingmenu_panel, false);
+  if (Game_man::paused)
+    SetActive(pausemenu_panel, true);
+  else
+    SetActive(mainmenu_panel, true);
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::SoundSlider() {
+  auto* s = soundsliderui ? soundsliderui->GetComponent<engine::ui::Slider>() : nullptr;
+  if (!s) return;
+  prefs::SetFloat("soundvolume", s->value);
+  ApplySavedVolume();
+}
+
+void Menuman::SpeedometerkmToggle() {
+  auto* km = kmtoggleui ? kmtoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
+  auto* mile = miletoggleui ? miletoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
+  if (!km) return;
+  bool on = km->is_on;
+  if (mile) mile->SetIsOn(!on);
+  prefs::SetString("speedometer_type", on ? "km/h" : "mile/h");
+}
+
+void Menuman::SpeedometermileToggle() {
+  auto* km = kmtoggleui ? kmtoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
+  auto* mile = miletoggleui ? miletoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
+  if (!mile) return;
+  bool on = mile->is_on;
+  if (km) km->SetIsOn(!on);
+  prefs::SetString("speedometer_type", on ? "mile/h" : "km/h");
+}
+
+// ---- Race selection --------------------------------------------------------------------------
+
+void Menuman::ChangeRaceNext() {
+  int count = static_cast<int>(race_panels.size());
+  if (currentraceid < count) {
+    for (Object p : race_panels) SetActive(p, false);
+    SetActive(race_panels[currentraceid], true);
+    ++currentraceid;
+    if (currentraceid == count) {
+      SetInteractable(changeracenextuibut, false);
+    } else {
+      SetInteractable(changeracenextuibut, true);
+      SetInteractable(changeraceprevuibut, true);
+    }
+  }
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::ChangeRacePrev() {
+  if (currentraceid > 1) {
+    for (Object p : race_panels) SetActive(p, false);
+    SetActive(race_panels[currentraceid - 2], true);
+    --currentraceid;
+    if (currentraceid == 1) {
+      SetInteractable(changeraceprevuibut, false);
+    } else {
+      SetInteractable(changeracenextuibut, true);
+      SetInteractable(changeraceprevuibut, true);
+    }
+  }
+  PlayButtonSound(soundbut1);
+}
+
+// ---- Garage ----------------------------------------------------------------------------------
+
+void Menuman::ShowTruckPanel(int index) {
+  for (Object p : truck_panels) SetActive(p, false);
+  if (index >= 0 && index < static_cast<int>(truck_panels.size()))
+    SetActive(truck_panels[index], true);
+}
+
+void Menuman::Garagebut() {
+  int s = prefs::GetInt("selectedtruckid");
+  prefs::SetInt("currenttruckid", s);
+  Info("currenttruckid = selectedtruckid = " + std::to_string(s));
+  SetActive(mainmenu_panel, false);
+  SetActive(menu_bg, false);
+  SetActive(gameover_panel, false);
+  SetActive(garage_panel, true);
+  SetActive(camtruck, true);
+  ShowTruckPanel(s - 1);
+  int count = static_cast<int>(truck_panels.size());
+  if (s == count) {
+    SetInteractable(changetrucknextuibut, false);
+    SetInteractable(changetruckprevuibut, true);
+  } else if (s == 1) {
+    SetInteractable(changetruckprevuibut, false);
+    SetInteractable(changetrucknextuibut, true);
+  } else {
+    SetInteractable(changetrucknextuibut, true);
+    SetInteractable(changetruckprevuibut, true);
+  }
+  ShowMoneyAndXp(true);
+  PlayButtonSound(soundbut1);
+  for (auto* rs : engine().FindObjectsOfType<engine::render::RenderSettings>(true))
+    rs->SetFogEnabled(false);
+}
+
+void Menuman::ChangeTruckNext() {
+  int a = prefs::GetInt("currenttruckid");
+  int count = static_cast<int>(truck_panels.size());
+  if (a < count) {
+    ShowTruckPanel(a);
+    prefs::SetInt("currenttruckid", a + 1);
+    Info("currenttruckid = " + std::to_string(a + 1));
+    if (a + 1 == count) {
+      SetInteractable(changetrucknextuibut, false);
+    } else {
+      SetInteractable(changetrucknextuibut, true);
+      SetInteractable(changetruckprevuibut, true);
+    }
+  }
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::ChangeTruckPrev() {
+  int a = prefs::GetInt("currenttruckid");
+  if (a > 1) {
+    ShowTruckPanel(a - 2);
+    prefs::SetInt("currenttruckid", a - 1);
+    Info("currenttruckid = " + std::to_string(a - 1));
+    if (a - 1 == 1) {
+      SetInteractable(changetruckprevuibut, false);
+    } else {
+      SetInteractable(changetrucknextuibut, true);
+      SetInteractable(changetruckprevuibut, true);
+    }
+  }
+  PlayButtonSound(soundbut1);
+}
+
+void Menuman::TruckBuybut() {
+  int n = prefs::GetInt("currenttruckid");
+  if (state::IsTrue(prefs::GetString(TruckKey(n, "available")))) return;
+  int price = prefs::GetInt(TruckKey(n, "price"));
+  int money = prefs::GetInt("total_money");
+  if (!(money > price)) return;
+  prefs::SetString(TruckKey(n, "available"), "true");
+  prefs::SetInt("total_money", money - price);
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
+    engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
+  TruckSelectbut();
+  PlayButtonSound(soundbut2);
+}
+
+void Menuman::TruckSelectbut() {
+  int n = prefs::GetInt("currenttruckid");
+  if (!state::IsTrue(prefs::GetString(TruckKey(n, "available"))) ||
+      state::IsTrue(prefs::GetString(TruckKey(n, "selected"))))
+    return;
+  int count = static_cast<int>(truck_panels.size());
+  for (int i = 1; i <= count; ++i) prefs::SetString(TruckKey(i, "selected"), "false");
+  prefs::SetString(TruckKey(n, "selected"), "true");
+  prefs::SetInt("selectedtruckid", n);
+  if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1], "OnTruckSelect");
+  PlayButtonSound(soundbut2);
+}
+
+// ---- Pause -----------------------------------------------------------------------------------
+
+void Menuman::PauseGame() {
+  SetActive(menucanvas, true);
+  SetActive(pausemenu_panel, true);
+  SetActive(menu_bg, true);
+  ShowMoneyAndXp(true);
+  SetActive(camtruck, true);
+  Pauseracestatus();
+  engine().time().set_time_scale(0);
+  Game_man::paused = true;
+  engine::audio::SetPaused(true);
+  engine().SendMessageTo("AdmobMan", "Showadsnow");
+}
+
+void Menuman::Pauseracestatus() {
+  int n = currentraceid;
+  SetLabel(pause_positionui,
+           " CURRENT POSITION   " + std::to_string(Game_man::currentposition) + " / " + "5");
+  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
+  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(pause_bronzeui,
+           " BRONZE MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "bronze"))));
+  SetLabel(pause_silverui,
+           " SILVER MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "silver"))));
+  SetLabel(pause_goldui, " GOLD MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "gold"))));
+  SetLabel(pause_platinumui,
+           " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "platinum"))));
+}
+
+void Menuman::Resumebut() {
+  SetActive(menucanvas, false);
+  SetActive(pausemenu_panel, false);
+  SetActive(menu_bg, false);
+  ShowMoneyAndXp(false);
+  SetActive(camtruck, false);
+  engine().time().set_time_scale(1);
+  Game_man::paused = false;
+  engine().SendMessageTo("game_man", "Resumegame");
+  ApplySavedVolume();
+  engine::audio::SetPaused(false);
+  if (bgaudios) bgaudios->Pause();
+}
+
+// ---- Game over -------------------------------------------------------------------------------
+
+void Menuman::Gameovermenu() {
+  SetActive(menucanvas, true);
+  SetActive(gameover_panel, true);
+  SetActive(menu_bg, true);
+  Gameoverstatus();
+  ShowMoneyAndXp(true);
+  engine().scenes().UnloadSceneAsync(engine().scenes().current_scene_name());
+  engine::audio::SetPaused(false);
+  if (bgaudios) bgaudios->Play();
+}
+
+void Menuman::Gameoverstatus() {
+  int n = currentraceid;
+  SetLabel(racewinorlooseui, Game_man::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs::GetInt("money_earned")));
+  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs::GetFloat("race_time")));
+  SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(medal_earnedui, " MEDAL EARNED : " + prefs::GetString(RaceKey(n, "currentmedal")));
+  SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(prefs::GetInt("driver_xp")));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+}
+
+void Menuman::DoubleupMoney() {
+  if (!prefs::HasKey("dmoney")) prefs::SetInt("dmoney", 1);
+  std::string offer;
+  if (prefs::GetInt("dmoney") == 1) {
+    prefs::SetInt("dmoney", 0);
+    offer = "WATCH VIDEO TO DOUBLE UP EARNED MONEY ?";
+  } else {
+    prefs::SetInt("dmoney", 1);
+    offer = "WATCH VIDEO TO DOUBLE UP EARNED DRIVER XP ?";
+  }
+  SetActive(doublemoney_panel, true);
+  if (doublemoney_panel)
+    if (engine::Transform* t = doublemoney_panel->transform().Find("double text"))
+      SetLabel(t->game_object(), offer);
+}
+
+void Menuman::Watch_Videobut() {}
+
+void Menuman::Watchlater_Videobut() { SetActive(doublemoney_panel, false); }
+
+void Menuman::Watched_video() {
+  SetActive(doublemoney_panel, false);
+  if (prefs::GetInt("dmoney") != 0) {
+    int xp = prefs::GetInt("driver_xp");
+    SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
+    prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + xp);
+    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  } else {
+    int money = prefs::GetInt("money_earned");
+    SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
+    prefs::SetInt("total_money", prefs::GetInt("total_money") + money);
+    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  }
+  PlayButtonSound(soundbut2);
+}
+
+void Menuman::Restartracebut() {
+  engine().time().set_time_scale(1);
+  engine::audio::SetPaused(false);
+  SetActive(pausemenu_panel, false);
+  SetActive(gameover_panel, false);
+  SetActive(menu_bg, false);
+  ShowMoneyAndXp(false);
+  engine().SendMessageTo("game_man", "Hideall");
+  SetActive(loadingui, true);
+  if (bgaudios) bgaudios->Stop();
+  loadscenenew = engine().scenes().LoadSceneAsync(engine().scenes().current_scene_name());
+  ApplySavedVolume();
+  PlayButtonSound(soundbut1);
+}
+
+engine::Routine Menuman::DelayedUnload() {
+  co_await engine::WaitSeconds(0.5);
+  engine().scenes().UnloadSceneAsync(engine().scenes().current_scene_name());
+  engine::Assets::Global().ReleaseUnused();
+}
+
+void Menuman::Backtomainmenubut() {
+  SetActive(circuit_panel, false);
+  SetActive(gameover_panel, false);
+  SetActive(garage_panel, false);
+  SetActive(pausemenu_panel, false);
+  SetActive(mainmenu_panel, true);
+  SetActive(menu_bg, true);
+  ShowMoneyAndXp(false);
+  if (Game_man::paused) {
+    std::string scene = engine().scenes().current_scene_name();
+    if (engine::GameObject* gm = engine().Find("game_man"))
+      engine().SendMessage(gm, "Hideall");
+    else
+      Info("game_man is not found");
+    StartRoutine(DelayedUnload());
+    Info("current scene name = " + scene);
+    Game_man::paused = false;
+    Game_man::racestart = false;
+    Game_man::finished = false;
+    engine().time().set_time_scale(1);
+    engine::audio::SetPaused(false);
+    if (bgaudios) bgaudios->Play();
+  }
+  ApplySavedVolume();
+  PlayButtonSound(soundbut1);
+}

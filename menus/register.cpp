@@ -1,0 +1,24 @@
+#include "menus/register.h"
+
+#include "menus/camera_scaler.h"
+#include "menus/garage_showcase.h"
+#include "menus/menuman.h"
+#include "menus/race_objectives.h"
+#include "menus/screen_switch.h"
+#include "menus/textanimtry.h"
+#include "menus/truck_config.h"
+
+namespace menus {
+
+void RegisterComponents() {
+  auto& r = engine::Registry::Global();
+  r.Add<Menuman>();
+  r.Add<RaceObjectives>();
+  r.Add<Truck_config>();
+  r.Add<Textanimtry>();
+  r.Add<CameraScaler>();
+  r.Add<GarageShowcase>();
+  r.Add<ScreenSwitch>();
+}
+
+}  // namespace menus

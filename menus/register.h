@@ -1,0 +1,6 @@
+// Registers the menu subsystem's components.
+#pragma once
+
+namespace menus {
+void RegisterComponents();
+}

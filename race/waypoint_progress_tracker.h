@@ -1,0 +1,59 @@
+// WaypointProgressTracker: the lap tracker every truck carries. Each frame it moves a target
+// object along the circuit (the AI driver steers for it), measures how far along the circuit
+// the truck has come (ProgDis, which keeps growing over the laps and ranks the trucks), and in
+// PointToPoint style counts laps: after the race's laps it stops the truck at waypoint 1.
+// The player's truck (the one without a CarAIControl) sends "ActivateHUD" to "game_man" at
+// every pass of the start point. Main thread only.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/core/registry.h"
+#include "engine/vehicle/waypoint_circuit.h"
+
+class CarController;
+
+enum class ProgressStyle { SmoothAlongRoute = 0, PointToPoint = 1 };
+
+template <>
+struct engine::EnumTraits<ProgressStyle> {
+  static constexpr std::array<std::string_view, 2> kNames{"SmoothAlongRoute", "PointToPoint"};
+};
+
+class WaypointProgressTracker : public engine::Component {
+  ENGINE_COMPONENT(WaypointProgressTracker)
+ public:
+  engine::vehicle::WaypointCircuit* circuit = nullptr;
+  float lookAheadForTargetOffset = 5;
+  float lookAheadForTargetFactor = 0.1f;
+  float lookAheadForSpeedOffset = 10;
+  float lookAheadForSpeedFactor = 0.2f;
+  ProgressStyle progressStyle = ProgressStyle::SmoothAlongRoute;
+  float pointToPointThreshold = 4;
+  int curlapno = 0;
+  int totallap = 0;
+  CarController* m_Car = nullptr;
+  bool raceover = false;
+  engine::vehicle::RoutePoint progressPoint;
+  engine::Transform* target = nullptr;
+  float progressDistance = 0;
+  int progressNum = 0;
+  engine::Vec3 lastPosition{0, 0, 0};
+  float speed = 0;
+
+  void Setlaps(int lapno) { totallap = lapno; }
+  float Curlap() const { return static_cast<float>(curlapno); }
+  float ProgDis() const { return progressDistance; }
+  void Reset();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  void UpdateProgress(float factor);
+  void ReachedWaypoint();
+  int WaypointCount() const;
+  engine::Transform* Waypoint(int i) const;
+};

@@ -1,0 +1,212 @@
+// Drawing into a real window (run under xvfb-run): cameras, viewports, effects on and off,
+// and the UI overlay, checked by reading back pixels of the drawn frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/components.h"
+#include "engine/render/effects.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/png.h"
+#include "engine/render/primitives.h"
+#include "engine/render/register_components.h"
+#include "engine/render/renderer.h"
+
+namespace engine::render {
+namespace {
+
+constexpr int kW = 320, kH = 200;
+
+struct Pixel {
+  int r, g, b;
+};
+
+class RenderWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterComponents();
+    RendererOptions o;
+    o.width = kW;
+    o.height = kH;
+    renderer = std::make_unique<Renderer>(engine, o);
+    ASSERT_TRUE(renderer->Open()) << renderer->error();
+    engine.AddSystem(renderer.get());
+    // Even sky, no fog, the sun behind the camera: the background is exactly kSky.
+    auto* rs = engine.CreateObject("settings")->AddComponent<RenderSettings>();
+    rs->fog = false;
+    rs->sky_top = rs->sky_horizon = rs->sky_bottom = Color(0.2f, 0.4f, 0.8f, 1);
+    GameObject* sun = engine.CreateObject("sun");
+    sun->transform().set_euler_angles(Vec3(-30, 0, 0));  // shining up and ahead, away from view
+    sun->AddComponent<Light>()->shadows = false;
+    cam_object = engine.CreateObject("cam");
+    cam = cam_object->AddComponent<Camera>();
+    GameObject* box = engine.CreateObject("box");
+    box->transform().set_position(Vec3(0, 0, 5));
+    box_renderer = box->AddComponent<MeshRenderer>();
+    box_renderer->set_mesh(std::make_shared<Mesh>(MakeBox()));
+    box_renderer->unlit = true;
+    box_renderer->color = Color(1, 0.5f, 0, 1);
+  }
+  void TearDown() override { engine.RemoveSystem(renderer.get()); }
+
+  // Draws one frame and returns the pixel at (x, y), top-left origin.
+  Pixel At(int x, int y) {
+    std::string error;
+    const std::string path = ::testing::TempDir() + "render_window_test.png";
+    engine.Frame(1.0 / 60);
+    EXPECT_TRUE(renderer->SaveScreenshot(path, error)) << error;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadPng(path, w, h, pixels));
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    std::remove(path.c_str());
+    return Peek(x, y);
+  }
+  Pixel Peek(int x, int y) const {
+    const uint8_t* p = &pixels[(static_cast<size_t>(y) * kW + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  static void ExpectNear(Pixel p, Pixel want, int tolerance, const char* what) {
+    EXPECT_NEAR(p.r, want.r, tolerance) << what;
+    EXPECT_NEAR(p.g, want.g, tolerance) << what;
+    EXPECT_NEAR(p.b, want.b, tolerance) << what;
+  }
+
+  Engine engine;
+  std::unique_ptr<Renderer> renderer;
+  GameObject* cam_object = nullptr;
+  Camera* cam = nullptr;
+  MeshRenderer* box_renderer = nullptr;
+  std::vector<uint8_t> pixels;
+};
+
+const Pixel kSky{51, 102, 204};
+const Pixel kOrange{255, 128, 0};
+
+TEST_F(RenderWindow, SkyAroundAndTheBoxAheadAtTheCentre) {
+  ExpectNear(At(kW / 2, kH / 2), kOrange, 2, "centre");
+  ExpectNear(Peek(5, 5), kSky, 2, "top-left");
+  EXPECT_GT(renderer->stats().draw_calls, 1);
+  EXPECT_EQ(renderer->stats().cameras, 1);
+}
+
+TEST_F(RenderWindow, UnchangedFramesAreNotDrawnAgain) {
+  engine.Frame(1.0 / 60);
+  const int64_t first = renderer->frames_drawn();
+  EXPECT_GE(first, 1);
+  engine.Frame(1.0 / 60);
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(renderer->frames_drawn(), first);
+  box_renderer->transform()->set_position(Vec3(0.1f, 0, 5));
+  engine.Frame(1.0 / 60);
+  EXPECT_EQ(renderer->frames_drawn(), first + 1);
+}
+
+TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
+  box_renderer->set_enabled(false);
+  GameObject* o = engine.CreateObject("puff");
+  o->transform().set_position(Vec3(0, 0, 4));
+  auto* ps = o->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->Clear();
+  ps->speed = 0;
+  ps->radius = 0;
+  ps->drag = 0;
+  ps->start_size = ps->end_size = 2;
+  ps->start_color = ps->end_color = Color(1, 1, 1, 1);
+  ps->Emit(1);
+  Pixel centre = At(kW / 2, kH / 2);
+  EXPECT_GT(centre.r, 200);  // white over the blue sky at the disc's centre
+  ExpectNear(Peek(5, 5), kSky, 2, "away from the particle");
+}
+
+TEST_F(RenderWindow, BoxOnPlusXShowsOnTheRight) {
+  box_renderer->transform()->set_position(Vec3(2, 0, 5));  // about three quarters across
+  ExpectNear(At(kW * 3 / 4, kH / 2), kOrange, 2, "right");
+  ExpectNear(Peek(kW / 4, kH / 2), kSky, 2, "left");
+}
+
+TEST_F(RenderWindow, DisabledCameraDrawsNothingAndASecondCameraFillsItsViewport) {
+  cam->set_enabled(false);
+  ExpectNear(At(kW / 2, kH / 2), Pixel{15, 18, 20}, 3, "no camera: the cleared window");
+  cam->set_enabled(true);
+  auto* inset = engine.CreateObject("inset")->AddComponent<Camera>();
+  inset->depth = 1;
+  inset->viewport = Vec4(0.75f, 0.75f, 0.25f, 0.25f);  // top-right corner
+  inset->clear_flags = ClearFlags::kSolidColor;
+  inset->background = Color(0, 1, 0, 1);
+  inset->transform()->set_position(Vec3(0, 50, 0));  // looks at nothing
+  ExpectNear(At(kW - 4, 4), Pixel{0, 255, 0}, 2, "inset");
+  ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "main camera under it");
+  EXPECT_EQ(renderer->stats().cameras, 2);
+}
+
+TEST_F(RenderWindow, BlurSoftensTheEdgeOnlyWhileEnabled) {
+  // A pixel just outside the box's left edge: sky when sharp, tinted orange when blurred.
+  box_renderer->transform()->set_local_scale(Vec3(1, 3, 1));
+  At(kW / 2, kH / 2);
+  int edge = kW / 2;
+  while (edge > 0 && Peek(edge - 1, kH / 2).r > 150) --edge;
+  ASSERT_GT(edge, 10);
+  const int x = edge - 3;
+  ExpectNear(Peek(x, kH / 2), kSky, 2, "sharp");
+  auto* blur = cam_object->AddComponent<BlurEffect>();
+  blur->radius = 3;
+  EXPECT_GT(At(x, kH / 2).r, kSky.r + 20) << "blurred";
+  blur->set_enabled(false);
+  ExpectNear(At(x, kH / 2), kSky, 2, "blur off again");
+}
+
+TEST_F(RenderWindow, MotionBlurFollowsPreviewScaleAndAntialiasingKeepsFlatColour) {
+  auto* aa = cam_object->AddComponent<Antialiasing>();
+  for (AntialiasingMode mode : {AntialiasingMode::kFxaa, AntialiasingMode::kMsaa}) {
+    aa->mode = mode;
+    ExpectNear(At(kW / 2, kH / 2), kOrange, 2, "antialiased centre");
+    ExpectNear(Peek(5, 5), kSky, 2, "antialiased sky");
+  }
+  aa->set_enabled(false);
+  auto* motion = cam_object->AddComponent<MotionBlurEffect>();
+  At(kW / 2, kH / 2);
+  int edge = kW / 2;
+  while (edge < kW - 1 && Peek(edge + 1, kH / 2).r > 150) ++edge;
+  const int x = edge + 3;
+  ExpectNear(Peek(x, kH / 2), kSky, 2, "zero scale leaves the image");
+  motion->set_preview_scale(Vec3(1, 0, 0));  // sideways
+  EXPECT_GT(At(x, kH / 2).r, kSky.r + 20);
+}
+
+TEST_F(RenderWindow, OverlayQuadsDrawOverTheSceneWithTexturesAndMasks) {
+  ui::Image mask;
+  mask.width = mask.height = 2;
+  mask.channels = 1;
+  mask.pixels = {255, 255, 255, 255};
+  mask.version = 1;
+  ui::DrawList list;
+  auto quad = [&](Vec2 a, Vec2 b, Color c, const ui::Image* tex) {
+    uint32_t base = static_cast<uint32_t>(list.vertices.size());
+    list.vertices.push_back({a, {0, 0}, c});
+    list.vertices.push_back({{b.x, a.y}, {1, 0}, c});
+    list.vertices.push_back({b, {1, 1}, c});
+    list.vertices.push_back({{a.x, b.y}, {0, 1}, c});
+    uint32_t first = static_cast<uint32_t>(list.indices.size());
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) list.indices.push_back(base + i);
+    list.commands.push_back({tex, first, 6, Vec4(0)});
+  };
+  quad({0, 0}, {40, 40}, Color(1, 1, 1, 1), nullptr);      // opaque white, top-left
+  quad({50, 0}, {90, 40}, Color(0, 0, 0, 0.5f), nullptr);  // half black over the sky
+  quad({100, 0}, {140, 40}, Color(1, 0, 1, 1), &mask);     // masked magenta
+  renderer->AddOverlaySource([&](std::vector<const ui::DrawList*>& out) { out.push_back(&list); });
+  ExpectNear(At(20, 20), Pixel{255, 255, 255}, 1, "white quad");
+  ExpectNear(Peek(70, 20), Pixel{kSky.r / 2, kSky.g / 2, kSky.b / 2}, 2, "blended quad");
+  ExpectNear(Peek(120, 20), Pixel{255, 0, 255}, 2, "masked quad");
+  ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "scene under the overlay");
+  mask.pixels = {0, 0, 0, 0};  // a new version must reach the GPU
+  ++mask.version;
+  ExpectNear(At(120, 20), kSky, 2, "mask cleared");
+  EXPECT_GE(renderer->stats().ui_quads, 3);
+}
+
+}  // namespace
+}  // namespace engine::render

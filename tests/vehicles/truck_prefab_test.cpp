@@ -1,0 +1,123 @@
+// The real truck prefabs from content/, on a flat floor: at rest, pulling away, braking,
+// the handbrake, and a long drive without NaN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/audio/register_components.h"
+#include "engine/core/assets.h"
+#include "engine/input/virtual_input.h"
+#include "engine/core/log.h"
+#include "engine/physics/register_components.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/testing/physics_test_context.h"
+#include "engine/render/register_components.h"
+#include "engine/scene_format/scene_library.h"
+#include "engine/vehicle/register_components.h"
+#include "race/register.h"
+#include "vehicles/car_controller.h"
+#include "vehicles/register.h"
+
+namespace vehicles::testing {
+namespace {
+
+using engine::Vec3;
+
+class TruckPrefab : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    engine::render::RegisterComponents();
+    engine::audio::RegisterComponents();
+    engine::vehicle::RegisterComponents();
+    vehicles::RegisterComponents();
+    race::RegisterComponents();
+    library.Install(ctx.engine());
+    ctx.CreateFloor(0, 2000);
+    std::string error;
+    auto prefab = engine::Assets::Global().Get("prefab", "trucks/player_" +
+                                                             std::to_string(GetParam()), error);
+    ASSERT_NE(prefab, nullptr) << error;
+    truck = engine::scene_format::Instantiate(
+        ctx.engine(), *std::static_pointer_cast<engine::scene_format::PrefabAsset>(prefab));
+    ASSERT_NE(truck, nullptr);
+    car = truck->GetComponent<CarController>();
+    body = truck->GetComponent<engine::physics::Rigidbody>();
+    ASSERT_TRUE(car && body);
+    car->candrive = true;
+    engine::input::VirtualInput::Reset();
+  }
+  void TearDown() override { engine::input::VirtualInput::Reset(); }
+  // Drives as a player does: the on-screen wheel and the pedal axis, through the truck's own
+  // input component.
+  void Drive(int steps, float steer, float pedal) {
+    engine::input::VirtualInput::HoldScriptWheel("SteeringWheel0", steer);
+    engine::input::VirtualInput::HoldScriptAxis("Vertical", pedal);
+    ctx.Simulate(steps);
+  }
+  bool Finite() const {
+    Vec3 p = body->position(), v = body->velocity();
+    return std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z);
+  }
+
+  engine::physics::testing::PhysicsTestContext ctx;
+  engine::scene_format::SceneLibrary library{engine::scene_format::SceneLibrary::DefaultContentDir()};
+  engine::GameObject* truck = nullptr;
+  CarController* car = nullptr;
+  engine::physics::Rigidbody* body = nullptr;
+};
+
+TEST_P(TruckPrefab, StandsStillAtRest) {
+  Drive(100, 0, 0);  // settle on the suspension
+  Vec3 start = body->position();
+  Drive(3000, 0, 0);  // 60 s
+  Vec3 end = body->position();
+  EXPECT_LT(glm::length(Vec3(end.x - start.x, 0, end.z - start.z)), 0.05f);
+  EXPECT_NEAR(end.y, 0.0f, 0.15f);  // on its wheels (the root sits at ground level), not through
+  EXPECT_TRUE(Finite());
+}
+
+TEST_P(TruckPrefab, PullsAwayBrisklyAndStopsWithinASensibleDistance) {
+  Drive(50, 0, 0);
+  Drive(250, 0, 1);  // 5 s of full throttle
+  float after5 = car->CurrentSpeed();
+  EXPECT_GT(after5, 40) << "km/h after 5 s";
+  Drive(750, 0, 1);  // on to 20 s
+  float top = car->CurrentSpeed();
+  EXPECT_GT(top, 0.85f * car->m_Topspeed);
+  EXPECT_LE(top, car->m_Topspeed + 1.0f);
+  // From top speed to a stop on the foot brake.
+  Vec3 from = body->position();
+  int steps = 0;
+  while (car->CurrentSpeed() > 5 && steps < 1000) {
+    Drive(1, 0, -1);
+    ++steps;
+  }
+  float distance = glm::length(body->position() - from);
+  EXPECT_LT(distance, 140) << "braking distance from " << top << " km/h";
+  EXPECT_TRUE(Finite());
+}
+
+TEST_P(TruckPrefab, HeldOnTheHandbrakeItDoesNotMoveWhateverThePlayerDoes) {
+  Drive(50, 0, 0);
+  car->candrive = false;  // before the green light
+  Drive(250, 1, 1);
+  EXPECT_LT(car->CurrentSpeed(), 1.0f);
+  EXPECT_LT(glm::length(body->velocity()), 0.3f);
+}
+
+TEST_P(TruckPrefab, TenMinutesOfWeavingLeaveNoNaNAndKeepItUpright) {
+  for (int s = 0; s < 30000; s += 50) {  // 10 minutes at 50 Hz
+    float steer = std::sin(s * 0.004f);
+    float pedal = (s / 1500) % 4 == 3 ? -1.0f : 1.0f;
+    Drive(50, steer, pedal);
+    if (!Finite()) break;
+  }
+  EXPECT_TRUE(Finite());
+  EXPECT_GT(truck->transform().up().y, 0.5f);
+  EXPECT_GT(body->position().y, -0.2f);  // the root rides at ground level
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, TruckPrefab, ::testing::Values(1, 6));
+
+}  // namespace
+}  // namespace vehicles::testing

@@ -1,0 +1,400 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/menu.json: the menu scene the game opens with.
+
+"menuman" carries the menu controller, the background music, the garage camera ("camtruck")
+and the 3D stand it looks at (far from any race circuit); "AdmobMan" the advert manager;
+"menucanvas" every menu panel. Run it after changing the catalogue or the layout.
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from catalogue import TRUCKS, races  # noqa: E402
+from ui import (ACCENT, CARD, INK, MEDAL, MUTED, PANEL, binding, button, group, image,  # noqa
+                label, panel, rect, stretch, text)
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+STAGE = [4000.0, 0.0, 4000.0]  # the garage stand, out of sight of every circuit
+
+
+def card(name, size, children, pos=(0, 0), active=True, color=CARD):
+    return panel(name, rect(size=size, pos=pos), color, 22, children, active)
+
+
+def header(caption, y=300):
+    return label("header", caption, rect((0.5, 1), (0.5, 1), (0, -50), (900, 60)), 40, INK,
+                 bold=True)
+
+
+def back_button(op="Backtomainmenubut"):
+    return button("back", "BACK", rect((0, 1), (0, 1), (110, -50), (160, 54)), op, "secondary")
+
+
+# ---- Panels -------------------------------------------------------------------------------
+
+def main_menu():
+    col = []
+    entries = [("race_button", "RACE", "LetsRacebut", "primary"),
+               ("garage_button", "GARAGE", "Garagebut", "secondary"),
+               ("settings_button", "SETTINGS", "Settingbut", "secondary")]
+    for i, (name, cap, op, style) in enumerate(entries):
+        col.append(button(name, cap, rect((0, 0.5), (0, 0.5), (230, 40 - i * 84), (320, 68)),
+                          op, style, 28))
+    small = [("rate_button", "RATE", "Ratebut"), ("privacy_button", "PRIVACY", "Privacypolicy"),
+             ("quit_button", "QUIT", None)]
+    for i, (name, cap, op) in enumerate(small):
+        if op is None:
+            # Quit asks first: the same swap the back key makes.
+            b = button(name, cap, rect((0, 0), (0, 0), (120 + i * 170, 60), (150, 50)),
+                       None, "secondary", 20,
+                       bindings=[binding("Switch", "menucanvas/mainmenu_panel/quit_button",
+                                         "ScreenSwitch")])
+            b["components"].append({"type": "ScreenSwitch", "settings": {
+                "show": ["menucanvas/quit_panel"], "hide": ["menucanvas/mainmenu_panel"]}})
+        else:
+            b = button(name, cap, rect((0, 0), (0, 0), (120 + i * 170, 60), (150, 50)), op,
+                       "secondary", 20)
+        col.append(b)
+    title = [label("title", "TRUCK RACE", rect((0, 1), (0, 1), (330, -110), (600, 90)), 64,
+                   INK, "MiddleLeft", True),
+             label("subtitle", "CAREER  ·  20 RACES  ·  6 TRUCKS",
+                   rect((0, 1), (0, 1), (330, -170), (600, 40)), 22, ACCENT, "MiddleLeft", True)]
+    return group("mainmenu_panel", stretch(), title + col)
+
+
+def race_panel(r):
+    n = r["raceid"]
+    medals = []
+    for i, m in enumerate(["bronze", "silver", "gold", "platinum"]):
+        medals.append(label(m + " Text", "", rect((1, 1), (1, 1), (-170, -70 - i * 62), (300, 50)),
+                            24, MEDAL[m], "MiddleLeft", True))
+    info = [label("racenum Text", "", rect((0, 1), (0, 1), (170, -40), (300, 60)), 40, INK,
+                  "MiddleLeft", True),
+            label("laps Text", "", rect((0, 1), (0, 1), (170, -100), (300, 36)), 22, MUTED,
+                  "MiddleLeft"),
+            label("difficulty Text", "", rect((0, 1), (0, 1), (170, -140), (300, 36)), 22, MUTED,
+                  "MiddleLeft"),
+            label("besttime Text", "", rect((0, 1), (0, 1), (170, -180), (300, 36)), 22, INK,
+                  "MiddleLeft"),
+            label("medal Text", "", rect((0, 1), (0, 1), (170, -220), (300, 36)), 22, ACCENT,
+                  "MiddleLeft", True)]
+    lock = panel("unlock Image", stretch(), [0.02, 0.03, 0.06, 0.82], 22, [
+        {"name": "lock icon", "components": [rect(pos=(0, 40), size=(90, 90)),
+                                             image(ACCENT, 0, False, sprite="ring")]},
+        label("unlockxp Text", "", rect(pos=(0, -50), size=(600, 60)), 26, INK, bold=True)])
+    settings = {k: r[k] for k in ("raceid", "laps", "bronze", "silver", "gold", "platinum",
+                                  "difficulty", "unlockxp")}
+    return {"name": "race_panel_%d" % n, "components": [
+        rect(size=(760, 320)), image(CARD, 22),
+        {"type": "RaceObjectives", "settings": settings}],
+        "children": [group("objectivebg Image", rect((0, 0), (0.5, 1), (0, 0), (0, 0)), info)]
+        + medals + [lock]}
+
+
+def circuit_panel(race_list):
+    panels = [race_panel(r) for r in race_list]
+    children = [
+        header("SELECT RACE"),
+        back_button(),
+        # The start button comes before the panels it depends on.
+        button("startrace", "START RACE", rect((0.5, 0), (0.5, 0), (0, 70), (320, 70)),
+               "StartRacebut", "primary", 30),
+        button("prev_race", "<", rect(pos=(-450, -10), size=(80, 120)), "ChangeRacePrev",
+               "secondary", 40),
+        button("next_race", ">", rect(pos=(450, -10), size=(80, 120)), "ChangeRaceNext",
+               "secondary", 40),
+        group("races", rect(pos=(0, -10), size=(760, 320)), panels),
+    ]
+    return group("circuit_panel", stretch(), children, active=False)
+
+
+def truck_panel(i, t):
+    acc, top, brake, handling = t["levels"]
+    rows = ["truckno_text", "accelaration Text", "topspeed Text", "brake Text", "handling Text",
+            "price Text", "available Text", "selected Text"]
+    kids = []
+    for k, name in enumerate(rows):
+        big = name in ("truckno_text", "available Text")
+        colour = ACCENT if name in ("available Text", "selected Text") else (
+            INK if big else MUTED)
+        kids.append(label(name, "", rect((0, 1), (1, 1), (0, -40 - k * 48), (-40, 44)),
+                          30 if big else 22, colour, "MiddleLeft", big))
+    kids.insert(1, label("truck name", t["name"].upper(),
+                         rect((0, 1), (1, 1), (0, -40), (-40, 44)), 22, MUTED, "MiddleRight",
+                         True))
+    return {"name": "truck_panel_%d" % i, "components": [
+        rect(size=(440, 420)), image(CARD, 22),
+        {"type": "Truck_config", "settings": {
+            "truckid": i, "t_accelaration": acc, "t_topspeed": top, "t_brake": brake,
+            "t_handling": handling, "t_price": t["price"], "t_available": t["owned"],
+            "t_selected": i == 1}}], "children": kids}
+
+
+def garage_panel():
+    panels = [truck_panel(i, t) for i, t in enumerate(TRUCKS, start=1)]
+    children = [
+        header("GARAGE"),
+        back_button(),
+        group("trucks", rect((1, 0.5), (1, 0.5), (-270, 10), (440, 420)), panels),
+        button("prev_truck", "<", rect((1, 0.5), (1, 0.5), (-540, 10), (70, 110)),
+               "ChangeTruckPrev", "secondary", 36),
+        button("next_truck", ">", rect((1, 0.5), (1, 0.5), (-2, 10), (0, 0)),
+               "ChangeTruckNext", "secondary", 36, active=True),
+        button("buy", "BUY", rect((1, 0), (1, 0), (-380, 60), (200, 64)), "TruckBuybut",
+               "primary", 28),
+        button("select", "SELECT", rect((1, 0), (1, 0), (-160, 60), (200, 64)), "TruckSelectbut",
+               "secondary", 28),
+        button("garage_race", "RACE", rect((0, 0), (0, 0), (130, 60), (200, 64)), "LetsRacebut",
+               "primary", 28),
+    ]
+    # The next button sits right of the card.
+    children[4] = button("next_truck", ">", rect((1, 0.5), (1, 0.5), (-12, 10), (70, 110)),
+                         "ChangeTruckNext", "secondary", 36)
+    for c in children:
+        if c["name"] == "next_truck":
+            c["components"][0] = rect((1, 0.5), (1, 0.5), (-30, 10), (50, 110))
+    return group("garage_panel", stretch(), children, active=False)
+
+
+def toggle(name, caption, pos, on, op):
+    return {"name": name, "components": [
+        rect(pos=pos, size=(200, 56)), image([0.18, 0.24, 0.34, 1], 14),
+        {"type": "Toggle", "settings": {"isOn": on, "graphic": "menucanvas/settingmenu_panel/card/"
+                                        + name + "/check",
+                                        "onValueChanged": [binding(op)]}}],
+        "children": [
+            {"name": "check", "components": [rect((0, 0), (0, 1), (28, 0), (40, -16)),
+                                             image(ACCENT, 10, False)]},
+            label("label", caption, rect((0, 0), (1, 1), (24, 0), (-48, 0)), 24, INK,
+                  "MiddleCenter", True)]}
+
+
+def settings_panel():
+    slider = {"name": "volume", "components": [
+        rect(pos=(0, 40), size=(420, 36)), image([0.18, 0.24, 0.34, 1], 18),
+        {"type": "Slider", "settings": {
+            "minValue": 0, "maxValue": 1, "value": 1,
+            "fillRect": "menucanvas/settingmenu_panel/card/volume/fill",
+            "handleRect": "menucanvas/settingmenu_panel/card/volume/handle",
+            "onValueChanged": [binding("SoundSlider")]}}],
+        "children": [
+            {"name": "fill", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
+                                            image(ACCENT, 18, False)]},
+            {"name": "handle", "components": [rect(size=(44, 44)),
+                                              image(INK, 0, False, sprite="circle")]}]}
+    body = [
+        label("title", "SETTINGS", rect((0.5, 1), (0.5, 1), (0, -50), (500, 60)), 34, INK,
+              bold=True),
+        label("volume caption", "SOUND VOLUME", rect(pos=(0, 95), size=(420, 36)), 22, MUTED),
+        slider,
+        label("unit caption", "SPEED UNIT", rect(pos=(0, -30), size=(420, 36)), 22, MUTED),
+        toggle("km toggle", "KM/H", (-110, -85), True, "SpeedometerkmToggle"),
+        toggle("mile toggle", "MPH", (110, -85), False, "SpeedometermileToggle"),
+        button("settings_back", "BACK", rect((0.5, 0), (0.5, 0), (0, 55), (220, 60)), "Backbut",
+               "secondary", 26),
+    ]
+    return panel("settingmenu_panel", stretch(), [0, 0, 0, 0.35], 0,
+                 [card("card", (600, 440), body)], active=False)
+
+
+def quit_panel():
+    body = [label("question", "QUIT THE GAME?", rect(pos=(0, 55), size=(480, 60)), 34, INK,
+                  bold=True),
+            button("yes", "YES", rect(pos=(-110, -50), size=(180, 64)), "QuitYesbut", "danger", 28),
+            button("no", "NO", rect(pos=(110, -50), size=(180, 64)), "QuitNobut", "secondary", 28)]
+    return panel("quit_panel", stretch(), [0, 0, 0, 0.5], 0, [card("card", (560, 280), body)],
+                 active=False)
+
+
+def pause_panel():
+    names = ["pause_positionui", "pause_racetimeui", "pause_besttimeui", "pause_bronzeui",
+             "pause_silverui", "pause_goldui", "pause_platinumui"]
+    colours = [INK, INK, INK, MEDAL["bronze"], MEDAL["silver"], MEDAL["gold"], MEDAL["platinum"]]
+    rows = [label(n, "", rect((0.5, 1), (0.5, 1), (0, -120 - i * 44), (560, 40)), 24, c,
+                  "MiddleCenter", i < 3) for i, (n, c) in enumerate(zip(names, colours))]
+    body = [label("title", "PAUSED", rect((0.5, 1), (0.5, 1), (0, -55), (500, 60)), 40, INK,
+                  bold=True)] + rows + [
+        button("resume", "RESUME", rect((0.5, 0), (0.5, 0), (-210, 60), (190, 62)), "Resumebut",
+               "primary", 24),
+        button("restart", "RESTART", rect((0.5, 0), (0.5, 0), (0, 60), (190, 62)),
+               "Restartracebut", "secondary", 24),
+        button("pause_settings", "SETTINGS", rect((0.5, 0), (0.5, 0), (210, 60), (190, 62)),
+               "Settingbut", "secondary", 24),
+        button("pause_menu", "MAIN MENU", rect((0.5, 1), (0.5, 1), (0, 40), (220, 56)),
+               "Backtomainmenubut", "secondary", 22)]
+    body[-1]["components"][0] = rect((1, 1), (1, 1), (-130, -50), (200, 50))
+    return group("pausemenu_panel", stretch(), [card("card", (700, 560), body)], active=False)
+
+
+def gameover_panel():
+    rows = [("money_earnedui", INK), ("race_timeui", INK), ("best_timeui", INK),
+            ("medal_earnedui", ACCENT), ("driverxp_earneduiui", INK)]
+    body = [label("racewinorlooseui", "", rect((0.5, 1), (0.5, 1), (0, -60), (640, 70)), 40,
+                  INK, bold=True)]
+    body += [label(n, "", rect((0.5, 1), (0.5, 1), (0, -140 - i * 48), (600, 44)), 26, c,
+                   "MiddleCenter", n == "medal_earnedui") for i, (n, c) in enumerate(rows)]
+    body += [
+        button("double_up", "DOUBLE UP", rect((0.5, 0), (0.5, 0), (0, 150), (300, 62)),
+               "DoubleupMoney", "primary", 26),
+        button("go_restart", "RESTART", rect((0.5, 0), (0.5, 0), (-240, 60), (150, 58)),
+               "Restartracebut", "secondary", 22),
+        button("go_races", "RACES", rect((0.5, 0), (0.5, 0), (-80, 60), (150, 58)),
+               "LetsRacebut", "secondary", 22),
+        button("go_garage", "GARAGE", rect((0.5, 0), (0.5, 0), (80, 60), (150, 58)),
+               "Garagebut", "secondary", 22),
+        button("go_menu", "MENU", rect((0.5, 0), (0.5, 0), (240, 60), (150, 58)),
+               "Backtomainmenubut", "secondary", 22)]
+    return group("gameover_panel", stretch(), [card("card", (720, 560), body)], active=False)
+
+
+def doublemoney_panel():
+    body = [label("double text", "", rect(pos=(0, 50), size=(520, 100)), 28, INK, bold=True),
+            button("watch", "WATCH", rect(pos=(-110, -60), size=(190, 62)), "Watch_Videobut",
+                   "primary", 26),
+            button("later", "LATER", rect(pos=(110, -60), size=(190, 62)), "Watchlater_Videobut",
+                   "secondary", 26)]
+    return panel("doublemoney_panel", stretch(), [0, 0, 0, 0.55], 0,
+                 [card("card", (600, 300), body)], active=False)
+
+
+def loading_panel():
+    bar = {"name": "bar", "components": [rect((0.5, 0), (0.5, 0), (0, 120), (640, 26)),
+                                         image([0.16, 0.21, 0.3, 1], 13)],
+           "children": [{"name": "loading_bar image", "components": [
+               stretch(), image(ACCENT, 13, False, fill=0)]}]}
+    return panel("loadingui", stretch(), [0.05, 0.07, 0.11, 1], 0, [
+        label("loading", "LOADING", rect((0.5, 0), (0.5, 0), (0, 180), (600, 60)), 36, INK,
+              bold=True),
+        label("tip", "Brake before the corner, not in it.",
+              rect((0.5, 0), (0.5, 0), (0, 70), (800, 40)), 22, MUTED), bar], active=False)
+
+
+def money_label(name, pos, pivot_x):
+    return {"name": name, "active": False, "components": [
+        rect((pivot_x, 1), (pivot_x, 1), pos, (280, 48)), image([0.06, 0.09, 0.14, 0.85], 24)],
+        "children": [label("value", "", stretch(), 22, INK, bold=True)]}
+
+
+def canvas(race_list):
+    panels = [
+        panel("menu_bg", stretch(), [0.03, 0.05, 0.09, 0.74], 0),
+        main_menu(), circuit_panel(race_list), garage_panel(), settings_panel(), pause_panel(),
+        gameover_panel(), quit_panel(), doublemoney_panel(), loading_panel(),
+        money_label("totalmoneyui", (-170, -40), 1), money_label("totaldriverxpui", (170, -40), 0)]
+    # The XP label sits top-left, away from the back button: move it right of it.
+    panels[-1]["components"][0] = rect((0.5, 1), (0.5, 1), (-150, -40), (280, 48))
+    panels[-2]["components"][0] = rect((0.5, 1), (0.5, 1), (150, -40), (280, 48))
+    for p in panels:
+        if p["name"] == "menu_bg":
+            p["active"] = False
+    return {"name": "menucanvas", "components": [
+        {"type": "Canvas", "settings": {"scaleMode": "ScaleWithScreenSize",
+                                        "referenceResolution": [1280, 720],
+                                        "matchWidthOrHeight": 0.5, "sortOrder": 0}}],
+        "children": panels}
+
+
+# ---- The 3D stand -------------------------------------------------------------------------
+
+def mesh(name, kind, pos, scale, color, rot=(0, 0, 0), vertex=False, shadows=True):
+    s = {"mesh": "mesh:" + kind, "color": color, "vertexColors": vertex}
+    if not shadows:
+        s["castShadows"] = False
+    return {"name": name, "position": list(pos), "rotation": list(rot), "scale": list(scale),
+            "components": [{"type": "MeshRenderer", "settings": s}]}
+
+
+def stage():
+    models = [{"prefab": "trucks/model_%d" % i, "name": "truck_%d" % i, "active": i == 1}
+              for i in range(1, len(TRUCKS) + 1)]
+    scenery = [mesh("floor", "cylinder@48", (0, -0.1, 0), (60, 0.2, 60), "#3a4350"),
+               mesh("turntable base", "cylinder@40", (0, 0.05, 0), (12, 0.3, 12), "#222830"),
+               mesh("ring", "cylinder@40", (0, 0.02, 0), (13, 0.1, 13), "#ff8a1f", shadows=False)]
+    for i, (x, z, s) in enumerate([(-16, -12, 5), (18, -16, 7), (-24, 6, 4), (22, 4, 6),
+                                   (-10, -24, 8), (9, -26, 6)]):
+        scenery.append(mesh("pine_%d" % i, "tree_pine", (x, 0, z), (s, s, s), [1, 1, 1, 1],
+                            vertex=True))
+    for i, (x, z, s) in enumerate([(-12, 8, 2.0), (14, 10, 1.6), (6, -14, 2.4)]):
+        scenery.append(mesh("rock_%d" % i, "rock@%d" % (i + 3), (x, 0, z), (s, s, s),
+                            [1, 1, 1, 1], vertex=True))
+    turntable = {"name": "turntable", "position": [0, 0.2, 0], "rotation": [0, 200, 0],
+                 "children": models}
+    camera = {"name": "camtruck", "position": [9.5, 4.2, -9.5], "rotation": [12, -42, 0],
+              "components": [{"type": "Camera", "settings": {
+                  "fieldOfView": 42, "nearClip": 0.3, "farClip": 400, "depth": 5}}]}
+    return {"name": "stage", "position": STAGE, "components": [
+        {"type": "GarageShowcase", "settings": {
+            "models": ["menuman/stage/turntable/truck_%d" % i for i in range(1, len(TRUCKS) + 1)],
+            "turntable": "menuman/stage/turntable", "degreesPerSecond": 14}}],
+        "children": scenery + [turntable]}, camera
+
+
+def scene():
+    race_list = races()
+    stand, camera = stage()
+    camera["position"] = [STAGE[0] + 9.5, 4.2, STAGE[2] - 9.5]
+    menuman = {"name": "menuman", "components": [
+        {"type": "AudioSource", "settings": {"clip": "clip:MenuMusic", "loop": True,
+                                             "volume": 0.7, "playOnAwake": False}},
+        {"type": "Menuman", "settings": {
+            "menu_bg": "menucanvas/menu_bg",
+            "menucanvas": "menucanvas",
+            "mainmenu_panel": "menucanvas/mainmenu_panel",
+            "circuit_panel": "menucanvas/circuit_panel",
+            "gameover_panel": "menucanvas/gameover_panel",
+            "garage_panel": "menucanvas/garage_panel",
+            "pausemenu_panel": "menucanvas/pausemenu_panel",
+            "settingmenu_panel": "menucanvas/settingmenu_panel",
+            "quit_panel": "menucanvas/quit_panel",
+            "doublemoney_panel": "menucanvas/doublemoney_panel",
+            "race_panels": ["menucanvas/circuit_panel/races/race_panel_%d" % r["raceid"]
+                            for r in race_list],
+            "changeracenextuibut": "menucanvas/circuit_panel/next_race",
+            "changeraceprevuibut": "menucanvas/circuit_panel/prev_race",
+            "racewinorlooseui": "menucanvas/gameover_panel/card/racewinorlooseui",
+            "money_earnedui": "menucanvas/gameover_panel/card/money_earnedui",
+            "race_timeui": "menucanvas/gameover_panel/card/race_timeui",
+            "best_timeui": "menucanvas/gameover_panel/card/best_timeui",
+            "medal_earnedui": "menucanvas/gameover_panel/card/medal_earnedui",
+            "driverxp_earneduiui": "menucanvas/gameover_panel/card/driverxp_earneduiui",
+            "truck_panels": ["menucanvas/garage_panel/trucks/truck_panel_%d" % i
+                             for i in range(1, len(TRUCKS) + 1)],
+            "changetrucknextuibut": "menucanvas/garage_panel/next_truck",
+            "changetruckprevuibut": "menucanvas/garage_panel/prev_truck",
+            "totalmoneyui": "menucanvas/totalmoneyui",
+            "totaldriverxpui": "menucanvas/totaldriverxpui",
+            "pause_positionui": "menucanvas/pausemenu_panel/card/pause_positionui",
+            "pause_racetimeui": "menucanvas/pausemenu_panel/card/pause_racetimeui",
+            "pause_besttimeui": "menucanvas/pausemenu_panel/card/pause_besttimeui",
+            "pause_bronzeui": "menucanvas/pausemenu_panel/card/pause_bronzeui",
+            "pause_silverui": "menucanvas/pausemenu_panel/card/pause_silverui",
+            "pause_goldui": "menucanvas/pausemenu_panel/card/pause_goldui",
+            "pause_platinumui": "menucanvas/pausemenu_panel/card/pause_platinumui",
+            "soundsliderui": "menucanvas/settingmenu_panel/card/volume",
+            "kmtoggleui": "menucanvas/settingmenu_panel/card/km toggle",
+            "miletoggleui": "menucanvas/settingmenu_panel/card/mile toggle",
+            "loadingui": "menucanvas/loadingui",
+            "camtruck": "menuman/camtruck",
+            "soundbut1": "clip:MenuClick",
+            "soundbut2": "clip:ButtonPress"}}],
+        "children": [camera, stand,
+                     {"name": "stage light", "rotation": [48, -30, 0], "components": [
+                         {"type": "Light", "settings": {"intensity": 1.1}}]}]}
+    environment = {"name": "menu environment", "components": [
+        {"type": "RenderSettings", "settings": {"fog": True, "fogStart": 60, "fogEnd": 260,
+                                                "fogColor": "#9fb3c8", "skyTop": "#2f5a92",
+                                                "skyHorizon": "#c9d8e6"}}]}
+    admob = {"name": "AdmobMan", "components": [{"type": "Addscript"}]}
+    return {"objects": [menuman, admob, environment, canvas(race_list)]}
+
+
+def main():
+    path = os.path.join(ROOT, "content", "scenes", "menu.json")
+    with open(path, "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()

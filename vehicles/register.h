@@ -1,0 +1,6 @@
+// Registers the vehicle subsystem's components.
+#pragma once
+
+namespace vehicles {
+void RegisterComponents();
+}
