@@ -117,6 +117,19 @@ TEST_P(TruckPrefab, TenMinutesOfWeavingLeaveNoNaNAndKeepItUpright) {
   EXPECT_GT(body->position().y, -0.2f);  // the root rides at ground level
 }
 
+TEST_P(TruckPrefab, HoldsItsLineAtSpeedAndTurnsTheWayItIsSteered) {
+  Drive(50, 0, 0);
+  Drive(600, 0, 1);  // 12 s straight at full throttle
+  Vec3 p = body->position();
+  EXPECT_GT(p.z, 150) << "forward along +Z";
+  EXPECT_LT(std::fabs(p.x), 2.0f) << "sideways drift";
+  Vec3 heading = truck->transform().forward();
+  Drive(100, 0.5f, 0.4f);  // steer right for 2 s
+  Vec3 turned = truck->transform().forward();
+  EXPECT_GT(glm::cross(heading, turned).y, 0.05f) << "a right turn yaws toward +X";
+  EXPECT_GT(turned.x, heading.x);
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, TruckPrefab, ::testing::Values(1, 6));
 
 }  // namespace

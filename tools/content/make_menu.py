@@ -11,20 +11,24 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from catalogue import TRUCKS, races  # noqa: E402
-from ui import (ACCENT, CARD, INK, MEDAL, MUTED, PANEL, binding, button, group, image,  # noqa
-                label, panel, rect, stretch, text)
+from ui import (ACCENT, CARD, INK, LOCK_BAND, LOCK_DIM, MEDAL, MUTED, PANEL, SLOT,  # noqa
+                binding, button, group, image, label, panel, rect, stretch, text)
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 STAGE = [4000.0, 0.0, 4000.0]  # the garage stand, out of sight of every circuit
+CAMERA = [11.0, 4.6, -11.5]    # the garage camera, from the stand's centre
+RACE_CARD = (760, 400)         # a race panel: details, medal times, the lock band below
+TREES = [(-14.8, 22.7, 3.2), (-6.4, 21, 3.8), (-22, 17, 2.6), (4, 24, 3)]  # x, z, scale
 
 
 def card(name, size, children, pos=(0, 0), active=True, color=CARD):
     return panel(name, rect(size=size, pos=pos), color, 22, children, active)
 
 
-def header(caption, y=300):
-    return label("header", caption, rect((0.5, 1), (0.5, 1), (0, -50), (900, 60)), 40, INK,
-                 bold=True)
+def header(caption):
+    # Left-aligned right of the back button; the money and XP pills own the top-right corner.
+    return label("header", caption, rect((0, 1), (0, 1), (220, -50), (440, 60), (0, 0.5)), 36,
+                 INK, "MiddleLeft", True)
 
 
 def back_button(op="Backtomainmenubut"):
@@ -79,14 +83,19 @@ def race_panel(r):
                   "MiddleLeft"),
             label("medal Text", "", rect((0, 1), (0, 1), (170, -220), (300, 36)), 22, ACCENT,
                   "MiddleLeft", True)]
-    lock = panel("unlock Image", stretch(), [0.02, 0.03, 0.06, 0.82], 22, [
-        {"name": "lock icon", "components": [rect(pos=(0, 40), size=(90, 90)),
-                                             image(ACCENT, 0, False, sprite="ring")]},
-        label("unlockxp Text", "", rect(pos=(0, -50), size=(600, 60)), 26, INK, bold=True)])
+    lock = panel("unlock Image", stretch(), LOCK_DIM, 22, [
+        {"name": "lock band", "components": [rect((0, 0), (1, 0), (0, 50), (-40, 76)),
+                                             image(LOCK_BAND, 18, False)]},
+        {"name": "lock shackle", "components": [rect((0, 0), (0, 0), (74, 62), (34, 34)),
+                                                image(ACCENT, 0, False, sprite="ring")]},
+        {"name": "lock body", "components": [rect((0, 0), (0, 0), (74, 42), (42, 30)),
+                                             image(ACCENT, 6, False)]},
+        label("unlockxp Text", "", rect((0, 0), (1, 0), (40, 50), (-160, 60)), 26, INK,
+              "MiddleLeft", True)])
     settings = {k: r[k] for k in ("raceid", "laps", "bronze", "silver", "gold", "platinum",
                                   "difficulty", "unlockxp")}
     return {"name": "race_panel_%d" % n, "components": [
-        rect(size=(760, 320)), image(CARD, 22),
+        rect(size=RACE_CARD), image(CARD, 22),
         {"type": "RaceObjectives", "settings": settings}],
         "children": [group("objectivebg Image", rect((0, 0), (0.5, 1), (0, 0), (0, 0)), info)]
         + medals + [lock]}
@@ -104,7 +113,7 @@ def circuit_panel(race_list):
                "secondary", 40),
         button("next_race", ">", rect(pos=(450, -10), size=(80, 120)), "ChangeRaceNext",
                "secondary", 40),
-        group("races", rect(pos=(0, -10), size=(760, 320)), panels),
+        group("races", rect(pos=(0, -10), size=RACE_CARD), panels),
     ]
     return group("circuit_panel", stretch(), children, active=False)
 
@@ -136,24 +145,18 @@ def garage_panel():
     children = [
         header("GARAGE"),
         back_button(),
-        group("trucks", rect((1, 0.5), (1, 0.5), (-270, 10), (440, 420)), panels),
-        button("prev_truck", "<", rect((1, 0.5), (1, 0.5), (-540, 10), (70, 110)),
+        group("trucks", rect((0, 0.5), (0, 0.5), (300, 0), (440, 420)), panels),
+        button("prev_truck", "<", rect((0, 0.5), (0, 0.5), (48, 0), (56, 110)),
                "ChangeTruckPrev", "secondary", 36),
-        button("next_truck", ">", rect((1, 0.5), (1, 0.5), (-2, 10), (0, 0)),
-               "ChangeTruckNext", "secondary", 36, active=True),
-        button("buy", "BUY", rect((1, 0), (1, 0), (-380, 60), (200, 64)), "TruckBuybut",
+        button("next_truck", ">", rect((0, 0.5), (0, 0.5), (552, 0), (56, 110)),
+               "ChangeTruckNext", "secondary", 36),
+        button("buy", "BUY", rect((0, 0), (0, 0), (190, 60), (210, 64)), "TruckBuybut",
                "primary", 28),
-        button("select", "SELECT", rect((1, 0), (1, 0), (-160, 60), (200, 64)), "TruckSelectbut",
+        button("select", "SELECT", rect((0, 0), (0, 0), (410, 60), (210, 64)), "TruckSelectbut",
                "secondary", 28),
-        button("garage_race", "RACE", rect((0, 0), (0, 0), (130, 60), (200, 64)), "LetsRacebut",
+        button("garage_race", "RACE", rect((1, 0), (1, 0), (-140, 60), (220, 64)), "LetsRacebut",
                "primary", 28),
     ]
-    # The next button sits right of the card.
-    children[4] = button("next_truck", ">", rect((1, 0.5), (1, 0.5), (-12, 10), (70, 110)),
-                         "ChangeTruckNext", "secondary", 36)
-    for c in children:
-        if c["name"] == "next_truck":
-            c["components"][0] = rect((1, 0.5), (1, 0.5), (-30, 10), (50, 110))
     return group("garage_panel", stretch(), children, active=False)
 
 
@@ -164,8 +167,10 @@ def toggle(name, caption, pos, on, op):
                                         + name + "/check",
                                         "onValueChanged": [binding(op)]}}],
         "children": [
-            {"name": "check", "components": [rect((0, 0), (0, 1), (28, 0), (40, -16)),
-                                             image(ACCENT, 10, False)]},
+            {"name": "box", "components": [rect((0, 0), (0, 1), (28, 0), (40, -16)),
+                                           image(SLOT, 10, False)]},
+            {"name": "check", "components": [rect((0, 0), (0, 1), (28, 0), (28, -28)),
+                                             image(ACCENT, 7, False)]},
             label("label", caption, rect((0, 0), (1, 1), (24, 0), (-48, 0)), 24, INK,
                   "MiddleCenter", True)]}
 
@@ -282,9 +287,8 @@ def canvas(race_list):
         main_menu(), circuit_panel(race_list), garage_panel(), settings_panel(), pause_panel(),
         gameover_panel(), quit_panel(), doublemoney_panel(), loading_panel(),
         money_label("totalmoneyui", (-170, -40), 1), money_label("totaldriverxpui", (170, -40), 0)]
-    # The XP label sits top-left, away from the back button: move it right of it.
-    panels[-1]["components"][0] = rect((0.5, 1), (0.5, 1), (-150, -40), (280, 48))
-    panels[-2]["components"][0] = rect((0.5, 1), (0.5, 1), (150, -40), (280, 48))
+    panels[-2]["components"][0] = rect((1, 1), (1, 1), (-150, -50), (250, 48))
+    panels[-1]["components"][0] = rect((1, 1), (1, 1), (-412, -50), (250, 48))
     for p in panels:
         if p["name"] == "menu_bg":
             p["active"] = False
@@ -311,8 +315,9 @@ def stage():
     scenery = [mesh("floor", "cylinder@48", (0, -0.1, 0), (60, 0.2, 60), "#3a4350"),
                mesh("turntable base", "cylinder@40", (0, 0.05, 0), (12, 0.3, 12), "#222830"),
                mesh("ring", "cylinder@40", (0, 0.02, 0), (13, 0.1, 13), "#ff8a1f", shadows=False)]
-    for i, (x, z, s) in enumerate([(-16, -12, 5), (18, -16, 7), (-24, 6, 4), (22, 4, 6),
-                                   (-10, -24, 8), (9, -26, 6)]):
+    # Trees stand behind the stand, right of the view's centre: the left side, where the title
+    # and the buttons are, keeps a plain sky and floor.
+    for i, (x, z, s) in enumerate(TREES):
         scenery.append(mesh("pine_%d" % i, "tree_pine", (x, 0, z), (s, s, s), [1, 1, 1, 1],
                             vertex=True))
     for i, (x, z, s) in enumerate([(-12, 8, 2.0), (14, 10, 1.6), (6, -14, 2.4)]):
@@ -320,7 +325,8 @@ def stage():
                             [1, 1, 1, 1], vertex=True))
     turntable = {"name": "turntable", "position": [0, 0.2, 0], "rotation": [0, 200, 0],
                  "children": models}
-    camera = {"name": "camtruck", "position": [9.5, 4.2, -9.5], "rotation": [12, -42, 0],
+    # Looking left of the stand puts the truck right of the menu buttons and the garage card.
+    camera = {"name": "camtruck", "position": CAMERA, "rotation": [12, -58, 0],
               "components": [{"type": "Camera", "settings": {
                   "fieldOfView": 42, "nearClip": 0.3, "farClip": 400, "depth": 5}}]}
     return {"name": "stage", "position": STAGE, "components": [
@@ -333,7 +339,7 @@ def stage():
 def scene():
     race_list = races()
     stand, camera = stage()
-    camera["position"] = [STAGE[0] + 9.5, 4.2, STAGE[2] - 9.5]
+    camera["position"] = [STAGE[0] + CAMERA[0], CAMERA[1], STAGE[2] + CAMERA[2]]
     menuman = {"name": "menuman", "components": [
         {"type": "AudioSource", "settings": {"clip": "clip:MenuMusic", "loop": True,
                                              "volume": 0.7, "playOnAwake": False}},

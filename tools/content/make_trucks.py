@@ -146,7 +146,7 @@ def drivable(model_index, levels, player):
            "m_WheelEffects": wheel_paths,
            "m_CentreOfMassOffset": [0.0, 0.55, 0.25],
            "m_TractionControl": 0.3, "m_ReverseTorque": 3000.0, "m_Downforce": 100.0,
-           "m_SpeedType": "KPH", "m_CarDriveType": "RearWheelDrive", "m_RevRangeBoundary": 1.0,
+           "m_SpeedType": "KPH", "m_CarDriveType": "FourWheelDrive", "m_RevRangeBoundary": 1.0,
            "m_SlipLimit": 0.35, "candrive": not player}
     car.update(tuning(levels))
     components = [
@@ -162,7 +162,13 @@ def drivable(model_index, levels, player):
     if player:
         components.insert(4, {"type": "CarUserControlmy"})
     else:
-        components.insert(4, {"type": "CarAIControl"})
+        # Points-to-point targets sit a waypoint ahead: caution comes from the turn the road
+        # makes there, not from the distance to it.
+        components.insert(4, {"type": "CarAIControl", "settings": {
+            "m_BrakeCondition": "TargetDirectionDifference", "m_CautiousMaxAngle": 45.0,
+            "m_CautiousSpeedFactor": 0.3, "m_CautiousAngularVelocityFactor": 30.0,
+            "m_SteerSensitivity": 0.05, "m_AccelSensitivity": 0.06,
+            "m_LateralWanderDistance": 1.5}})
     return {"name": "truck", "components": components, "children": [
         {"prefab": "trucks/model_%d" % model_index, "name": "model"},
         {"name": "wheels", "children": wheel_objects},

@@ -9,6 +9,9 @@ ACCENT = "#ff8a1f"       # primary actions
 ACCENT_TEXT = "#1a1208"
 SECONDARY = "#2c3d57"
 DANGER = "#d8453a"
+SLOT = [0.07, 0.10, 0.16, 1]          # empty check boxes, slider tracks
+LOCK_DIM = [0.02, 0.03, 0.06, 0.55]   # over a locked race: dimmed, still readable
+LOCK_BAND = [0.03, 0.04, 0.08, 0.92]
 MEDAL = {"bronze": "#d08a4a", "silver": "#c8d0da", "gold": "#ffcc33", "platinum": "#9fe8ff"}
 
 

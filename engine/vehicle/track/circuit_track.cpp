@@ -79,7 +79,10 @@ void CircuitTrack::CreateChildren() {
     r->set_enabled(false);
   }
 
-  GameObject* waypoints = child("waypoints", self);
+  // A scene may declare the "waypoints" child itself (with its WaypointCircuit), so that
+  // lap trackers can refer to it in their settings before the track is built.
+  Transform* declared = self->transform().Find("waypoints");
+  GameObject* waypoints = declared ? declared->game_object() : child("waypoints", self);
   std::vector<Transform*> list;
   for (size_t i = 0; i < build_.waypoint_distances.size(); ++i) {
     const CenterSample s = build_.centerline->At(build_.waypoint_distances[i]);
@@ -88,7 +91,8 @@ void CircuitTrack::CreateChildren() {
     wp->transform().set_local_rotation(math::LookRotation(s.forward));
     list.push_back(&wp->transform());
   }
-  circuit_ = waypoints->AddComponent<WaypointCircuit>();
+  circuit_ = waypoints->GetComponent<WaypointCircuit>();
+  if (!circuit_) circuit_ = waypoints->AddComponent<WaypointCircuit>();
   circuit_->waypoints = std::move(list);
   circuit_->Rebuild();
 }
@@ -121,10 +125,16 @@ RoutePoint CircuitTrack::RoadPointAt(float distance) const {
   return rp;
 }
 
+float CircuitTrack::GridSlotSetback(int slot) const {
+  // The front row starts clear of the start waypoint's threshold, so every truck counts its
+  // first lap when it crosses the line, not where it stands; rows are a truck and a gap apart.
+  return build_.waypoint_threshold + 4.0f + 12.0f * static_cast<float>(std::max(0, slot) / 2);
+}
+
 Vec3 CircuitTrack::GridSlotPosition(int slot) const {
   if (!built_) return game_object()->transform().position();
   slot = std::max(0, slot);
-  const float back = 8.0f + 10.0f * static_cast<float>(slot / 2);
+  const float back = GridSlotSetback(slot);
   const float lateral = (slot % 2 == 0 ? -0.25f : 0.25f) * build_.road_width;
   CenterSample s = build_.centerline->At(-back);
   return game_object()->transform().TransformPoint(s.position + s.right * lateral);
@@ -132,8 +142,7 @@ Vec3 CircuitTrack::GridSlotPosition(int slot) const {
 
 Quat CircuitTrack::GridSlotRotation(int slot) const {
   if (!built_) return game_object()->transform().rotation();
-  const float back = 8.0f + 10.0f * static_cast<float>(std::max(0, slot) / 2);
-  return math::LookRotation(RoadPointAt(-back).direction);
+  return math::LookRotation(RoadPointAt(-GridSlotSetback(slot)).direction);
 }
 
 }  // namespace engine::vehicle::track

@@ -55,6 +55,8 @@ class CircuitTrack : public Component {
   // apart; position on the road surface and a rotation facing the direction of travel.
   Vec3 GridSlotPosition(int slot) const;
   Quat GridSlotRotation(int slot) const;
+  // Metres behind the start line of a slot's row.
+  float GridSlotSetback(int slot) const;
 
   // The build result (geometry, scenery items, waypoint distances) in the object's space.
   const TrackBuild& build() const { return build_; }

@@ -4,6 +4,7 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/render/components.h"
 #include "engine/vehicle/track/circuit_track.h"
+#include "engine/vehicle/track/grid_placement.h"
 #include "engine/vehicle/waypoint_circuit.h"
 
 namespace engine::vehicle::track {
@@ -16,6 +17,7 @@ void RegisterComponents() {
   r.Add<physics::MeshCollider>();
   r.Add<WaypointCircuit>();
   r.Add<CircuitTrack>();
+  r.Add<GridPlacement>();
 }
 
 }  // namespace engine::vehicle::track
