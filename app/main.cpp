@@ -6,6 +6,7 @@ union SDL_Event;  // only passed through to the input layer
 #include <string>
 #include <vector>
 
+#include "ads/house_ad_card.h"
 #include "app/options.h"
 #include "app/register_components.h"
 #include "engine/audio/audio_system.h"
@@ -115,6 +116,12 @@ int Run(const app::Options& options) {
   ads.set_deterministic(scripted);
   engine.AddSystem(&ads);
   engine::ads::SetSdk(&ads);
+  // House advert card: what the player sees while an advert shows (a race of the career).
+  ::ads::HouseAdPresenter ad_card(engine, ads);
+  ads.set_presenter([&ad_card](bool show, const engine::ads::AdCard& card) {
+    ad_card.Present(show, card);
+  });
+  ads.set_card_source([&engine] { return ::ads::CareerAdCard(engine); });
   Teardown teardown{engine};
 
   input.OpenDevices();

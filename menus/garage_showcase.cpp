@@ -7,6 +7,7 @@ void GarageShowcase::Reflect(engine::TypeBuilder<GarageShowcase>& t) {
   t.Field("models", &GarageShowcase::models);
   t.Field("turntable", &GarageShowcase::turntable);
   t.Field("degreesPerSecond", &GarageShowcase::degreesPerSecond);
+  t.Field("spinWhile", &GarageShowcase::spinWhile);
 }
 
 void GarageShowcase::Update() {
@@ -17,5 +18,6 @@ void GarageShowcase::Update() {
       if (models[i]) models[i]->SetActive(static_cast<int>(i) == want);
     shown_ = want;
   }
+  if (spinWhile && !spinWhile->active_in_hierarchy()) return;
   if (turntable) turntable->Rotate({0, degreesPerSecond * engine().time().unscaled_delta_time(), 0});
 }

@@ -14,6 +14,9 @@ class GarageShowcase : public engine::Component {
   std::vector<engine::GameObject*> models;
   engine::Transform* turntable = nullptr;
   float degreesPerSecond = 12;
+  // When set, the stand turns only while this object shows (the garage), so an idle main
+  // menu is a still picture that costs nothing to show.
+  engine::GameObject* spinWhile = nullptr;
 
   void Update() override;
 

@@ -1,0 +1,113 @@
+// House advert card: what a player sees while the local provider shows an interstitial.
+//
+// The card promotes a race of the career (read from the saved race keys, or the career's rule
+// for races the menu has not seeded yet) and is drawn as a full-screen UI overlay above every
+// other canvas: a dimmed backdrop that takes every pointer, a rounded card in the menu style
+// with an accent header band, a "SPONSORED" tag and a close button. The close button counts
+// down ("2", "1") while the provider keeps it asleep, then turns into "X", takes the
+// selection (so Submit on a gamepad closes the card too) and dismisses the advert through
+// the provider. The overlay is kept across scene loads and destroyed when the provider hides
+// the advert.
+//
+// Depends on the UI layer (canvas, image, text, button, UI system) and the preference store.
+// Threading: main thread only. The provider calls its presenter from Show and Dismiss, which
+// are main-thread calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+#include "engine/platform/local_ad_provider.h"
+
+namespace ads {
+
+// ---- Career data ---------------------------------------------------------------------------
+
+// One race as the card describes it.
+struct CareerRace {
+  int number = 0;
+  int laps = 0;
+  std::string difficulty;  // "easy", "normal", "hard", "expert"
+  int unlock_xp = 0;
+  float gold = 0;  // 0: not known yet (the race panel has not seeded the race)
+  float best = 0;  // 0: no best time yet
+};
+
+// Race `number` (1..20) from the saved keys "race_no<N>laps", "...unlockxp", "...difficulty",
+// "...gold", "...besttime" when its marker "race_no<N>" is saved, else from the career's rule
+// (laps 2..5 by tier, one less on the long circuits; unlock XP 10·N·(N−1)).
+CareerRace ReadCareerRace(int number);
+
+// The race the card promotes among `races` (in career order) for a player with `total_xp`:
+// the next locked race when `roll` < 0.5 and one is locked, else the unlocked race picked by
+// `roll` (0..1) among the unlocked ones. Returns an index into `races`; -1 when empty.
+int ChooseCareerRace(const std::vector<CareerRace>& races, int total_xp, float roll);
+
+// The card's text for `race`: title, then the line "RACE 7 · 3 LAPS · NORMAL — beat the gold
+// time!" and a second line with the gold time, the best time or the XP the race needs.
+engine::ads::AdCard MakeCareerCard(const CareerRace& race, int total_xp);
+
+// The card source: reads every race and "total_driverxp", draws the roll from
+// engine.random().
+engine::ads::AdCard CareerAdCard(engine::Engine& engine);
+
+// ---- Overlay -------------------------------------------------------------------------------
+
+class HouseAdPresenter;
+
+// Lives on the overlay's root: ticks the close button's countdown each frame and tells its
+// presenter when the overlay goes. Created by HouseAdPresenter only.
+class HouseAdCard : public engine::Component {
+  ENGINE_COMPONENT(HouseAdCard)
+ public:
+  // The close button's object and its caption (children of the overlay).
+  engine::GameObject* close_button = nullptr;
+  engine::GameObject* close_label = nullptr;
+
+  // Brings the close button up to date with the provider (interactable, caption, selection).
+  void Refresh();
+
+  void Update() override { Refresh(); }
+  void OnDestroy() override;
+
+ private:
+  friend class HouseAdPresenter;
+  HouseAdPresenter* presenter_ = nullptr;
+  engine::ads::LocalAdProvider* provider_ = nullptr;
+  bool was_available_ = false;
+};
+
+// Builds and removes the overlay for one provider. Must outlive the provider's presenter
+// calls and the engine's objects (declare it after the provider, before the engine's
+// teardown).
+class HouseAdPresenter {
+ public:
+  // The overlay canvas's sort order: above every scene canvas.
+  static constexpr int kSortOrder = 32000;
+
+  HouseAdPresenter(engine::Engine& engine, engine::ads::LocalAdProvider& provider);
+  ~HouseAdPresenter();
+  HouseAdPresenter(const HouseAdPresenter&) = delete;
+  HouseAdPresenter& operator=(const HouseAdPresenter&) = delete;
+
+  // Installs this presenter and the career card source on the provider.
+  void Install();
+  // The provider's presenter: builds the overlay for `card` (show) or destroys it.
+  void Present(bool show, const engine::ads::AdCard& card);
+
+  // The overlay's root while it exists, else nullptr.
+  engine::GameObject* overlay() const { return overlay_; }
+
+ private:
+  friend class HouseAdCard;
+  engine::GameObject* Build(const engine::ads::AdCard& card);
+  void Remove();
+
+  engine::Engine& engine_;
+  engine::ads::LocalAdProvider& provider_;
+  engine::GameObject* overlay_ = nullptr;
+};
+
+}  // namespace ads
