@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/scene_format/scene_builder.h"
@@ -133,7 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "/objects/0/overrides/axle", "inside the prefab"},
         BrokenCase{"override component",
                    R"({"objects": [{"prefab": "truck", "overrides": {"wheel": {"Recorder": {"speed": 1}}}}]})",
-                   "/objects/0/overrides/wheel/Recorder", "component type present"}));
+                   "/objects/0/overrides/wheel/Recorder", "component type present"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) {
+      std::string name = info.param.what;
+      for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST_F(SceneLoading, APrefabThatIncludesItselfIsAnError) {
   LoadError error;
