@@ -312,9 +312,10 @@ void Menuman::Garagebut() {
   SetActive(mainmenu_panel, false);
   SetActive(menu_bg, false);
   SetActive(gameover_panel, false);
+  // The panel choice comes first, so only the shown truck's panel wakes (and seeds its keys).
+  ShowTruckPanel(s - 1);
   SetActive(garage_panel, true);
   SetActive(camtruck, true);
-  ShowTruckPanel(s - 1);
   int count = static_cast<int>(truck_panels.size());
   if (s == count) {
     SetInteractable(changetrucknextuibut, false);

@@ -269,6 +269,7 @@ def loading_panel():
            "children": [{"name": "loading_bar image", "components": [
                stretch(), image(ACCENT, 13, False, fill=0)]}]}
     return panel("loadingui", stretch(), [0.05, 0.07, 0.11, 1], 0, [
+        label("title", "TRUCK RACE", rect(pos=(0, 90), size=(800, 100)), 64, INK, bold=True),
         label("loading", "LOADING", rect((0.5, 0), (0.5, 0), (0, 180), (600, 60)), 36, INK,
               bold=True),
         label("tip", "Brake before the corner, not in it.",
@@ -332,7 +333,7 @@ def stage():
     return {"name": "stage", "position": STAGE, "components": [
         {"type": "GarageShowcase", "settings": {
             "models": ["menuman/stage/turntable/truck_%d" % i for i in range(1, len(TRUCKS) + 1)],
-            "turntable": "menuman/stage/turntable", "degreesPerSecond": 14}}],
+            "turntable": "menuman/stage/turntable", "degreesPerSecond": 14, "spinWhile": "menucanvas/garage_panel"}}],
         "children": scenery + [turntable]}, camera
 
 
