@@ -51,5 +51,9 @@ Quat AngleAxis(float degrees, const Vec3& axis);
 // Rotation that looks along `forward` with `up` as near to up as possible.
 Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 
+// Point at t (0..1) between p1 and p2 on a centripetal Catmull-Rom curve through p0..p3:
+// no cusps or loops however unevenly the points are spaced.
+Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float t);
+
 }  // namespace math
 }  // namespace engine

@@ -18,19 +18,7 @@ Vec3 WaypointCircuit::SampleCurve(size_t leg, float t) const {
   const Vec3& p1 = points_[leg % n];
   const Vec3& p2 = points_[(leg + 1) % n];
   const Vec3& p3 = points_[(leg + 2) % n];
-  // Centripetal parameterisation (alpha 0.5): no cusps or loops at uneven spacing.
-  auto knot = [](const Vec3& a, const Vec3& b, float ti) {
-    float d = std::sqrt(std::max(glm::length(b - a), 1e-4f));
-    return ti + d;
-  };
-  float t0 = 0, t1 = knot(p0, p1, t0), t2 = knot(p1, p2, t1), t3 = knot(p2, p3, t2);
-  float u = t1 + (t2 - t1) * t;
-  Vec3 a1 = (t1 - u) / (t1 - t0) * p0 + (u - t0) / (t1 - t0) * p1;
-  Vec3 a2 = (t2 - u) / (t2 - t1) * p1 + (u - t1) / (t2 - t1) * p2;
-  Vec3 a3 = (t3 - u) / (t3 - t2) * p2 + (u - t2) / (t3 - t2) * p3;
-  Vec3 b1 = (t2 - u) / (t2 - t0) * a1 + (u - t0) / (t2 - t0) * a2;
-  Vec3 b2 = (t3 - u) / (t3 - t1) * a2 + (u - t1) / (t3 - t1) * a3;
-  return (t2 - u) / (t2 - t1) * b1 + (u - t1) / (t2 - t1) * b2;
+  return math::CatmullRom(p0, p1, p2, p3, t);
 }
 
 void WaypointCircuit::Rebuild() {

@@ -8,21 +8,6 @@ namespace {
 
 constexpr int kDenseSteps = 48;  // curve evaluations per leg before resampling
 
-// Centripetal Catmull-Rom (alpha 0.5) between p1 and p2: no cusps at uneven spacing.
-Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, float t) {
-  auto knot = [](const Vec3& a, const Vec3& b, float ti) {
-    return ti + std::sqrt(std::max(glm::length(b - a), 1e-4f));
-  };
-  float t0 = 0, t1 = knot(p0, p1, t0), t2 = knot(p1, p2, t1), t3 = knot(p2, p3, t2);
-  float u = t1 + (t2 - t1) * t;
-  Vec3 a1 = (t1 - u) / (t1 - t0) * p0 + (u - t0) / (t1 - t0) * p1;
-  Vec3 a2 = (t2 - u) / (t2 - t1) * p1 + (u - t1) / (t2 - t1) * p2;
-  Vec3 a3 = (t3 - u) / (t3 - t2) * p2 + (u - t2) / (t3 - t2) * p3;
-  Vec3 b1 = (t2 - u) / (t2 - t0) * a1 + (u - t0) / (t2 - t0) * a2;
-  Vec3 b2 = (t3 - u) / (t3 - t1) * a2 + (u - t1) / (t3 - t1) * a3;
-  return (t2 - u) / (t2 - t1) * b1 + (u - t1) / (t2 - t1) * b2;
-}
-
 Vec3 Flat(Vec3 v) {
   v.y = 0;
   float l = glm::length(v);
@@ -42,7 +27,7 @@ Centerline::Centerline(const std::vector<Vec3>& points, float spacing) {
     const Vec3& p2 = points[(leg + 1) % n];
     const Vec3& p3 = points[(leg + 2) % n];
     for (int s = 0; s < kDenseSteps; ++s)
-      dense.push_back(CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
+      dense.push_back(math::CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
   }
   dense.push_back(dense.front());
   std::vector<float> cum(dense.size(), 0);
