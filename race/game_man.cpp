@@ -1,5 +1,23 @@
 #include "race/game_man.h"
 
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/audio/audio_listener.h"
+#include "engine/platform/system_services.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/ui/graphic.h"
+#include "engine/vehicle/engine_sound.h"
+#include "menus/menuman.h"
+#include "race/waypoint_progress_tracker.h"
+#include "state/saved_state.h"
+#include "vehicles/car_ai_control.h"
+#include "vehicles/car_controller.h"
+
+namespace prefs = engine::prefs;
+using state::RaceKey;
+
 bool Game_man::finished = false;
 float Game_man::currracetime = 0.0f;
 int Game_man::currentposition = 0;
@@ -7,11 +25,289 @@ bool Game_man::paused = false;
 bool Game_man::racewin = false;
 bool Game_man::racestart = false;
 
+namespace {
+
+void SetText(engine::GameObject* label, const std::string& text) {
+  if (!label) return;
+  if (auto* t = label->GetComponentInChildren<engine::ui::Text>(true)) t->SetText(text);
+}
+
+void SetActive(engine::GameObject* o, bool active) {
+  if (o) o->SetActive(active);
+}
+
+WaypointProgressTracker* Tracker(engine::GameObject* truck) {
+  return truck ? truck->GetComponent<WaypointProgressTracker>() : nullptr;
+}
+
+int Truncate(float v) {
+  double t = std::trunc(static_cast<double>(v));
+  if (!std::isfinite(t) || std::fabs(t) > 2e9) return 0;
+  return static_cast<int>(t);
+}
+
+}  // namespace
+
 void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
+  t.Field("pcars", &Game_man::pcars);
+  t.Field("aicars", &Game_man::aicars);
+  t.Field("maincam", &Game_man::maincam);
+  t.Field("multycam", &Game_man::multycam);
+  t.Field("speedui", &Game_man::speedui);
+  t.Field("revstext", &Game_man::revstext);
+  t.Field("positionui", &Game_man::positionui);
+  t.Field("lapsui", &Game_man::lapsui);
+  t.Field("racetimeui", &Game_man::racetimeui);
+  t.Field("tachometer", &Game_man::tachometer);
+  t.Field("startdelaytime", &Game_man::startdelaytime);
+  t.Field("trafficREDlight", &Game_man::trafficREDlight);
+  t.Field("trafficYELLOWlight", &Game_man::trafficYELLOWlight);
+  t.Field("trafficGREENlight", &Game_man::trafficGREENlight);
+  t.Field("hud", &Game_man::hud);
+  t.Field("level_objects", &Game_man::level_objects);
+  t.Field("zelk_canv", &Game_man::zelk_canv);
+  t.Field("cartiltcntl", &Game_man::cartiltcntl);
+  t.Field("canvasui", &Game_man::canvasui);
   t.Static("finished", &Game_man::finished);
   t.Static("currracetime", &Game_man::currracetime);
   t.Static("currentposition", &Game_man::currentposition);
   t.Static("paused", &Game_man::paused);
   t.Static("racewin", &Game_man::racewin);
   t.Static("racestart", &Game_man::racestart);
+  t.Property("pcar", &Game_man::pcar);
+  t.Property("multycamactive", &Game_man::multycamactive);
+  t.Property("laps", &Game_man::laps);
+  t.Property("pcarpos", &Game_man::pcarpos);
+  t.Property("totalcars", &Game_man::totalcars);
+  t.Property("ahead", &Game_man::ahead);
+  t.Property("racefinishedftime", &Game_man::racefinishedftime);
+  t.Property("racestarttime", &Game_man::racestarttime);
+  t.Property("racetime", &Game_man::racetime);
+  t.Property("CurrentPosition", &Game_man::CurrentPosition);
+  t.Property("Allcars", &Game_man::Allcars);
+  t.Operation("AicarsConfig", &Game_man::AicarsConfig);
+  t.Operation("StartRace", &Game_man::StartRace);
+  t.Operation("RaceFinished", &Game_man::RaceFinished);
+  t.Operation("RaceStatus", &Game_man::RaceStatus);
+  t.Operation("CallGameovermenu", &Game_man::CallGameovermenu);
+  t.Operation("Pausebut", &Game_man::Pausebut);
+  t.Operation("Resumegame", &Game_man::Resumegame);
+  t.Operation("Hideall", &Game_man::Hideall);
+  t.Operation("ActivateHUD", &Game_man::ActivateHUD);
+  t.Operation("ChangeCam", &Game_man::ChangeCam);
+  t.Operation("OnRestart", &Game_man::OnRestart);
 }
+
+// ---- Start-up ------------------------------------------------------------------------------
+
+void Game_man::SetLights(bool red, bool yellow, bool green) {
+  SetActive(trafficREDlight, red);
+  SetActive(trafficYELLOWlight, yellow);
+  SetActive(trafficGREENlight, green);
+}
+
+void Game_man::Start() {
+  engine::platform::KeepScreenAwake(true);
+  int selected = prefs::GetInt("selectedtruckid");
+  engine::log::Info("selectedtruckid = " + std::to_string(selected));
+  if (selected >= 1 && selected <= static_cast<int>(pcars.size())) pcar = pcars[selected - 1];
+  SetActive(pcar, true);
+  if (multycam && pcar) {
+    engine::Transform* p = multycam->transform().parent();
+    engine::Transform* rig = p ? p->parent() : nullptr;
+    if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
+  }
+  if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
+  laps = prefs::GetInt(RaceKey(Menuman::currentraceid, "laps"));
+  pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
+  engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
+  AicarsConfig();
+  pcarpos = totalcars = static_cast<int>(aicars.size()) + 1;
+  Invoke("StartRace", startdelaytime);
+  SetLights(true, false, false);
+  finished = false;
+  currracetime = 0;
+  currentposition = 0;
+  racestart = false;
+  paused = false;
+  engine::audio::SetPaused(false);
+}
+
+void Game_man::AiStrength(int race, float& torque, float& top_speed) {
+  if (race < 1) {
+    torque = top_speed = 0;
+  } else if (race <= 5) {
+    torque = 3500, top_speed = 110;
+  } else if (race <= 10) {
+    torque = 4000, top_speed = 120;
+  } else if (race <= 15) {
+    torque = 4500, top_speed = 130;
+  } else {
+    torque = 5000, top_speed = 150;
+  }
+}
+
+void Game_man::AicarsConfig() {
+  float base = 0, top = 0;
+  AiStrength(Menuman::currentraceid, base, top);
+  for (size_t i = 0; i < aicars.size(); ++i) {
+    engine::GameObject* ai = aicars[i];
+    if (!ai) continue;
+    if (auto* car = ai->GetComponent<CarController>()) {
+      car->m_FullTorqueOverAllWheels = base + 50.0f * static_cast<float>(i);
+      car->m_Topspeed = top;
+    }
+    engine().SendMessage(ai, "Setlaps", engine::Value(laps));
+  }
+}
+
+void Game_man::StartRace() {
+  for (engine::GameObject* ai : aicars)
+    if (auto* driver = ai ? ai->GetComponent<CarAIControl>() : nullptr) driver->m_Driving = true;
+  if (pcarcntl) pcarcntl->candrive = true;
+  SetLights(false, false, true);
+  racestarttime = static_cast<float>(engine().time().scene_time());
+  racestart = true;
+}
+
+// ---- Standings and display -----------------------------------------------------------------
+
+void Game_man::Update() {
+  if (!racestart || finished) return;
+  float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
+  int n = Truncate(t);
+  SetText(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  currracetime = t;
+}
+
+void Game_man::FixedUpdate() {
+  float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
+  float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
+  SetText(speedui, std::to_string(Truncate(speed)));
+  SetText(revstext, std::to_string(Truncate(revs * 10000)));
+  if (tachometer) {
+    float r = engine::math::Clamp01(revs);
+    tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
+  }
+  if (!finished) {
+    ahead = 0;
+    WaypointProgressTracker* mine = Tracker(pcar);
+    float mine_dist = mine ? mine->ProgDis() : 0.0f;
+    for (engine::GameObject* ai : aicars) {
+      WaypointProgressTracker* theirs = Tracker(ai);
+      if (mine_dist > (theirs ? theirs->ProgDis() : 0.0f)) ++ahead;
+    }
+    pcarpos = totalcars - ahead;
+    currentposition = pcarpos;
+    SetText(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
+    SetText(lapsui, "Lap   " + std::to_string(Truncate(mine ? mine->Curlap() : 0.0f)) + " / " +
+                        std::to_string(laps));
+  } else if (racefinishedftime) {
+    racewin = pcarpos == 1;
+    RaceFinished();
+    racefinishedftime = false;
+  }
+}
+
+// ---- Result ----------------------------------------------------------------------------------
+
+void Game_man::RaceFinished() {
+  racetime = static_cast<float>(engine().time().scene_time()) - racestarttime;
+  RaceStatus();
+  racestart = false;
+  Invoke("CallGameovermenu", 1.5f);
+}
+
+void Game_man::RaceStatus() {
+  const int r = Menuman::currentraceid;
+  prefs::SetFloat("race_time", racetime);
+  if (racetime < prefs::GetFloat(RaceKey(r, "besttime")))
+    prefs::SetFloat(RaceKey(r, "besttime"), racetime);
+
+  // Times count for a medal when they lie within the same whole second as the medal time.
+  const int t = Truncate(racetime);
+  const int b = Truncate(prefs::GetFloat(RaceKey(r, "bronze")));
+  const int s = Truncate(prefs::GetFloat(RaceKey(r, "silver")));
+  const int g = Truncate(prefs::GetFloat(RaceKey(r, "gold")));
+  const int p = Truncate(prefs::GetFloat(RaceKey(r, "platinum")));
+  int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
+  if (!racewin)
+    step = 0;
+  else if (t > b)
+    step = 1;
+  else if (t > s)
+    step = 2;
+  else if (t > g)
+    step = 3;
+  else if (t > p)
+    step = 4;
+  else
+    step = 5;
+  const int medal_id = step == 0 ? 1 : step;
+  prefs::SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
+  prefs::SetInt(RaceKey(r, "currentmedalid"), medal_id);
+  prefs::SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
+  prefs::SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
+
+  prefs::SetInt("total_money", prefs::GetInt("total_money") + prefs::GetInt("money_earned"));
+  prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + prefs::GetInt("driver_xp"));
+  if (prefs::GetInt(RaceKey(r, "currentmedalid")) > prefs::GetInt(RaceKey(r, "medalid")))
+    prefs::SetInt(RaceKey(r, "medalid"), prefs::GetInt(RaceKey(r, "currentmedalid")));
+}
+
+// ---- Pause, cameras, hand-over -------------------------------------------------------------
+
+void Game_man::SetEngineSounds(bool on) {
+  auto set = [on](engine::GameObject* truck) {
+    if (!truck) return;
+    if (auto* sound = truck->GetComponent<engine::vehicle::EngineSound>()) sound->set_enabled(on);
+  };
+  for (engine::GameObject* ai : aicars) set(ai);
+  set(pcar);
+}
+
+void Game_man::Pausebut() {
+  engine().SendMessageTo("menuman", "PauseGame");
+  SetEngineSounds(false);
+  SetActive(multycamactive ? multycam : maincam, false);
+}
+
+void Game_man::OnApplicationFocus(bool) {
+  if (racestart && !finished && !paused) Pausebut();
+}
+
+void Game_man::Resumegame() {
+  SetEngineSounds(true);
+  SetActive(multycamactive ? multycam : maincam, true);
+}
+
+void Game_man::ChangeCam() {
+  if (multycamactive) {
+    SetActive(multycam, false);
+    SetActive(maincam, true);
+    multycamactive = false;
+  } else {
+    SetActive(maincam, false);
+    SetActive(multycam, true);
+    multycamactive = true;
+  }
+}
+
+void Game_man::ActivateHUD() { SetActive(hud, true); }
+
+void Game_man::CallGameovermenu() {
+  engine().SendMessageTo("AdmobMan", "Showadsnow");
+  engine().SendMessageTo("menuman", "Gameovermenu");
+  Hideall();
+}
+
+void Game_man::Hideall() {
+  for (engine::GameObject* ai : aicars) SetActive(ai, false);
+  SetActive(pcar, false);
+  SetActive(level_objects, false);
+  SetActive(zelk_canv, false);
+  SetActive(canvasui, false);
+  SetActive(cartiltcntl, false);
+}
+
+void Game_man::OnRestart() { finished = false; }

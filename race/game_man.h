@@ -1,14 +1,46 @@
-// Game_man: the race manager on "game_man" in every race scene.
+// Game_man: the race manager on "game_man" in every race scene. At start-up it puts the
+// selected truck on the grid, points the cameras at it, gives every truck the race's laps,
+// sets the opponents' strength from the race number and starts the countdown; at the green
+// light it lets everybody drive. During the race it keeps the standings and the race display,
+// at the finish it takes the result once and pays the rewards, and it handles pause, the
+// camera change and the hand-over to the menus.
 //
 // Its class-level race flags outlive every scene and carry a race's progress and outcome to
-// the pause and game-over screens; every launch starts them at zero / false.
+// the pause and game-over screens; every launch starts them at zero / false. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/registry.h"
+
+class CarController;
 
 class Game_man : public engine::Component {
   ENGINE_COMPONENT(Game_man)
  public:
+  using Object = engine::GameObject*;
+
+  // Settings.
+  std::vector<Object> pcars;  // one per catalogue truck, in catalogue order
+  std::vector<Object> aicars;
+  Object maincam = nullptr;   // on-board camera
+  Object multycam = nullptr;  // chase camera; two levels above it is the chase-camera rig
+  Object speedui = nullptr;
+  Object revstext = nullptr;
+  Object positionui = nullptr;
+  Object lapsui = nullptr;
+  Object racetimeui = nullptr;
+  engine::Transform* tachometer = nullptr;
+  float startdelaytime = 3;
+  Object trafficREDlight = nullptr;
+  Object trafficYELLOWlight = nullptr;
+  Object trafficGREENlight = nullptr;
+  Object hud = nullptr;
+  Object level_objects = nullptr;
+  Object zelk_canv = nullptr;
+  Object cartiltcntl = nullptr;
+  Object canvasui = nullptr;
+
   // The player's truck has run all its laps and has been stopped.
   static bool finished;
   // The running race time of the race under way, seconds.
@@ -21,4 +53,42 @@ class Game_man : public engine::Component {
   static bool racewin;
   // From the green start light until the result has been taken.
   static bool racestart;
+
+  // Run-time state.
+  Object pcar = nullptr;
+  CarController* pcarcntl = nullptr;
+  bool multycamactive = true;
+  int laps = 1;
+  int pcarpos = 0;
+  int totalcars = 1;
+  int ahead = 0;
+  bool racefinishedftime = true;
+  float racestarttime = 0;
+  float racetime = 0;
+
+  void AicarsConfig();
+  void RaceFinished();
+  void RaceStatus();
+  void CallGameovermenu();
+  void Pausebut();
+  void Resumegame();
+  void Hideall();
+  void ActivateHUD();
+  void ChangeCam();
+  void OnRestart();
+  int CurrentPosition() const { return pcarpos; }
+  int Allcars() const { return totalcars; }
+
+  // Base torque and top speed of the opponents for a race number.
+  static void AiStrength(int race, float& torque, float& top_speed);
+
+  void Start() override;
+  void Update() override;
+  void FixedUpdate() override;
+  void OnApplicationFocus(bool has_focus) override;
+
+ private:
+  void StartRace();
+  void SetLights(bool red, bool yellow, bool green);
+  void SetEngineSounds(bool on);
 };
