@@ -1,10 +1,14 @@
 // Audio benchmarks: mixing one 10 ms device block with 32 playing sources (the audio
 // callback's work; goal < 0.3 ms), and making every clip from its recipe (start-up cost),
-// serially and spread over the prewarm's four threads.
+// serially and spread over the prewarm's four threads; then the same through the on-disk
+// clip cache, cold (empty folder: synthesis plus writing the files) and warm (reading them).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,5 +98,80 @@ void BM_MenuClick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MenuClick)->Unit(benchmark::kMicrosecond);
+
+// Points the clip cache at a private folder for one benchmark, emptied on entry and exit.
+class BenchCacheDir {
+ public:
+  BenchCacheDir()
+      : dir_(std::filesystem::temp_directory_path() /
+             ("audio_bench_clips_" + std::to_string(::getpid()))) {
+    Clear();
+    ::setenv("TRUCKRACE_CLIP_CACHE", dir_.c_str(), 1);
+  }
+  ~BenchCacheDir() {
+    ::unsetenv("TRUCKRACE_CLIP_CACHE");
+    Clear();
+  }
+  void Clear() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+void LoadEvery(benchmark::State& state, const std::vector<std::string>& names, bool warm) {
+  for (const std::string& name : names) {
+    std::string error;
+    bool from_cache = false;
+    auto clip = engine::audio::LoadClip(name, error, &from_cache);
+    if (!clip) state.SkipWithError(error.c_str());
+    if (from_cache != warm) state.SkipWithError(("unexpected cache state: " + name).c_str());
+    benchmark::DoNotOptimize(clip);
+  }
+}
+
+void BM_LoadEveryClipCold(benchmark::State& state) {
+  const std::vector<std::string> names = engine::audio::RecipeNames();
+  BenchCacheDir cache;
+  for (auto _ : state) {
+    state.PauseTiming();
+    cache.Clear();
+    state.ResumeTiming();
+    LoadEvery(state, names, false);
+  }
+  state.SetLabel(std::to_string(names.size()) + " clips, empty cache, one thread");
+}
+BENCHMARK(BM_LoadEveryClipCold)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+void BM_LoadEveryClipWarm(benchmark::State& state) {
+  const std::vector<std::string> names = engine::audio::RecipeNames();
+  BenchCacheDir cache;
+  LoadEvery(state, names, false);
+  for (auto _ : state) LoadEvery(state, names, true);
+  state.SetLabel(std::to_string(names.size()) + " clips, filled cache, one thread");
+}
+BENCHMARK(BM_LoadEveryClipWarm)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+void BM_LoadMenuMusicWarm(benchmark::State& state) {
+  BenchCacheDir cache;
+  LoadEvery(state, {"MenuMusic"}, false);
+  for (auto _ : state) LoadEvery(state, {"MenuMusic"}, true);
+  state.SetLabel("what the first menu load waits for");
+}
+BENCHMARK(BM_LoadMenuMusicWarm)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace

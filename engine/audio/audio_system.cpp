@@ -59,8 +59,8 @@ bool AudioSystem::OpenDevice(std::string& why) {
     const char* driver = SDL_GetCurrentAudioDriver();
     why = std::string("cannot open an output device with driver \"") + (driver ? driver : "none") +
           "\" (" + SDL_GetError() + ")";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl_audio_ = false;
+    // The subsystem stays up until this system goes: shutting it down here waits on the
+    // driver's hotplug thread for up to a tenth of a second of start-up time.
     return false;
   }
   const char* driver = SDL_GetCurrentAudioDriver();

@@ -12,9 +12,11 @@
 #include <sstream>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/clip_cache.h"
 #include "engine/audio/synth/recipe.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -50,13 +52,13 @@ struct Made {
 
 // Every clip made once per process: a second request for a clip being made (by the prewarm
 // threads or another caller) waits for it instead of making it twice.
-class ClipCache {
+class ProcessClips {
  public:
-  static ClipCache& Global() {
-    static ClipCache cache;
+  static ProcessClips& Global() {
+    static ProcessClips cache;
     return cache;
   }
-  ~ClipCache() { Wait(); }
+  ~ProcessClips() { Wait(); }
 
   Made Get(const std::string& name) {
     std::promise<Made> promise;
@@ -75,7 +77,7 @@ class ClipCache {
     }
     if (mine) {
       Made made;
-      made.clip = MakeClip(name, made.error);
+      made.clip = LoadClip(name, made.error);
       promise.set_value(std::move(made));
     }
     return future.get();
@@ -129,20 +131,30 @@ std::vector<std::string> RecipeNames() {
   return names;
 }
 
-std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error) {
+namespace {
+
+// NAME's recipe file as bytes; false plus `error` when the name or the file is bad.
+bool ReadRecipe(const std::string& name, std::string& path, std::string& text,
+                std::string& error) {
   if (!SafeName(name)) {
     error = "a clip name of letters, digits, '_' or '-' (\"" + name + "\" is not)";
-    return nullptr;
+    return false;
   }
-  const std::string path = RecipeDir() + "/" + name + ".json";
-  std::ifstream in(path);
+  path = RecipeDir() + "/" + name + ".json";
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "a known clip (no recipe " + path + ")";
-    return nullptr;
+    return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json recipe = nlohmann::json::parse(text.str(), nullptr, false, true);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  text = std::move(bytes).str();
+  return true;
+}
+
+std::shared_ptr<AudioClip> Synthesize(const std::string& name, const std::string& path,
+                                      const std::string& text, std::string& error) {
+  nlohmann::json recipe = nlohmann::json::parse(text, nullptr, false, true);
   if (recipe.is_discarded()) {
     error = path + ": not valid JSON";
     return nullptr;
@@ -152,11 +164,46 @@ std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error)
   return clip;
 }
 
+}  // namespace
+
+std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error) {
+  std::string path, text;
+  if (!ReadRecipe(name, path, text, error)) return nullptr;
+  return Synthesize(name, path, text, error);
+}
+
+std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
+                                    bool* from_cache) {
+  if (from_cache) *from_cache = false;
+  std::string path, text;
+  if (!ReadRecipe(name, path, text, error)) return nullptr;
+  const std::string dir = ClipCacheDir();
+  if (dir.empty()) return Synthesize(name, path, text, error);
+
+  const uint64_t hash = ClipKeyHash(name, text);
+  const std::string file = ClipCachePath(dir, name, hash);
+  std::string cache_error;
+  if (auto clip = ReadClipFile(file, name, hash, cache_error)) {
+    if (from_cache) *from_cache = true;
+    return clip;
+  }
+  if (!cache_error.empty())
+    log::Warning("audio: clip cache: ignoring " + cache_error + "; making the clip again");
+  std::shared_ptr<AudioClip> clip = Synthesize(name, path, text, error);
+  if (clip && !WriteClipFile(*clip, file, hash, cache_error)) {
+    // One line per process: an unwritable folder would otherwise report every clip.
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true))
+      log::Warning("audio: clip cache: " + cache_error + "; clips are synthesised uncached");
+  }
+  return clip;
+}
+
 void RegisterClipAssets() {
   if (Assets::Global().HasKind(AudioClip::kAssetKind)) return;
   Assets::Global().AddKind(std::string(AudioClip::kAssetKind),
                            [](std::string_view name, std::string& error) -> std::shared_ptr<void> {
-                             Made made = ClipCache::Global().Get(std::string(name));
+                             Made made = ProcessClips::Global().Get(std::string(name));
                              if (!made.clip) error = made.error;
                              return made.clip;
                            });
@@ -174,17 +221,31 @@ std::shared_ptr<AudioClip> GetClip(const std::string& name) {
 }
 
 void PrewarmClips(std::vector<std::string> names) {
-  if (names.empty()) names = RecipeNames();
+  if (names.empty()) {
+    // Largest recipes first: the music loops take 100x longer than a UI sound, so starting
+    // them first ends the prewarm (and the menu music a scene waits for) soonest when the
+    // clips are not cached yet.
+    std::vector<std::pair<std::uintmax_t, std::string>> by_size;
+    for (std::string& name : RecipeNames()) {
+      std::error_code ec;
+      const std::uintmax_t size =
+          std::filesystem::file_size(RecipeDir() + "/" + name + ".json", ec);
+      by_size.emplace_back(ec ? 0 : size, std::move(name));
+    }
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& entry : by_size) names.push_back(std::move(entry.second));
+  }
   const int threads =
       static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 4u));
-  ClipCache::Global().Prewarm(std::move(names), threads);
+  ProcessClips::Global().Prewarm(std::move(names), threads);
 }
 
 void WaitForPrewarm() {
-  ClipCache::Global().Wait();
+  ProcessClips::Global().Wait();
 }
 
-void StopPrewarm() { ClipCache::Global().Stop(); }
+void StopPrewarm() { ProcessClips::Global().Stop(); }
 
 bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error) {
   std::ofstream out(path, std::ios::binary);
@@ -217,7 +278,7 @@ bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error
 
 int RenderClipToWav(const std::string& name, const std::string& path) {
   std::string error;
-  std::shared_ptr<AudioClip> clip = MakeClip(name, error);
+  std::shared_ptr<AudioClip> clip = LoadClip(name, error);
   if (!clip) {
     log::Error("render-clip: clip \"" + name + "\": expected " + error);
     return 1;

@@ -2,10 +2,12 @@
 // synth/recipe.h), so the repository carries no binary sound files.
 //
 // The "clip" asset kind (RegisterClipAssets) makes a clip on first use; every clip is made
-// once per process and shared afterwards. A UI sound takes well under a millisecond, a music
-// loop about 60-150 ms, so the app starts PrewarmClips() at boot: a few background threads
-// make every clip while the first scene loads, and a scene asking for a clip still being
-// made waits for that one instead of making it again.
+// once per process and shared afterwards, and kept on disk between runs (clip_cache.h), so a
+// clip is synthesised once per recipe version on a machine. Synthesis takes well under a
+// millisecond for a UI sound and about 60-150 ms for a music loop; reading a cached loop a
+// few ms. The app starts PrewarmClips() at boot: a few background threads make or load every
+// clip while the first scene loads, and a scene asking for a clip still being made waits for
+// that one instead of making it again.
 // <content> is $TRUCKRACE_CONTENT when set, else the source tree's content/.
 // Every function here may be called from any thread.
 #pragma once
@@ -27,13 +29,19 @@ std::vector<std::string> RecipeNames();
 // key at fault) when the name, the file or the recipe is bad.
 std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error);
 
+// MakeClip through the on-disk cache (clip_cache.h): the clip file of this recipe when there
+// is a whole one, else synthesised and written there. `from_cache` (optional) tells which.
+// Bit for bit the same samples as MakeClip.
+std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
+                                    bool* from_cache = nullptr);
+
 // Registers the "clip" asset kind with engine::Assets::Global(). Idempotent.
 void RegisterClipAssets();
 // The shared, cached clip NAME; nullptr after one error line when it cannot be made.
 std::shared_ptr<AudioClip> GetClip(const std::string& name);
 
-// Starts making `names` (every recipe when empty) on up to four background threads and
-// returns at once. Errors surface when a clip is asked for.
+// Starts making `names` in that order (every recipe, largest first, when empty) on up to
+// four background threads and returns at once. Errors surface when a clip is asked for.
 void PrewarmClips(std::vector<std::string> names = {});
 // Blocks until the prewarm threads are done (also run at exit).
 void WaitForPrewarm();
