@@ -306,7 +306,8 @@ void Renderer::EndFrame(Engine&) {
     shots_.clear();
   }
   SDL_GL_SwapWindow(window_->window);
-  ++frames_drawn_;
+  // Start-up cost is a figure worth seeing in every log (the line carries the time).
+  if (++frames_drawn_ == 1) log::Info("render: first frame shown");
 }
 
 bool Renderer::SaveScreenshot(const std::string& path, std::string& error) {
