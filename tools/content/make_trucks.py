@@ -129,23 +129,27 @@ def tuning(levels):
 def drivable(model_index, levels, player):
     wheel_paths = ["wheels/" + w[0] for w in WHEELS]
     wheel_objects = []
+    # A locked tyre keeps most of its grip (asymptote 0.9 of a stiff curve): a truck held on the
+    # rear handbrake at the finish slides to rest within a waypoint spacing from ~80 km/h.
     for name, x, z in WHEELS:
         wheel_objects.append({"name": name, "position": [x, REST_Y, z], "components": [
             {"type": "WheelCollider", "settings": {
                 "radius": WHEEL_RADIUS, "mass": 60, "suspensionDistance": SUSPENSION,
                 "spring": 95000, "damper": 9000, "targetPosition": 0.5,
                 "forwardFriction": {"extremumSlip": 0.4, "extremumValue": 1.0,
-                                    "asymptoteSlip": 0.8, "asymptoteValue": 0.6,
-                                    "stiffness": 1.0},
+                                    "asymptoteSlip": 0.8, "asymptoteValue": 0.9,
+                                    "stiffness": 1.6},
                 "sidewaysFriction": {"extremumSlip": 0.25, "extremumValue": 1.0,
                                      "asymptoteSlip": 0.55, "asymptoteValue": 0.7,
                                      "stiffness": 1.0}}},
             {"type": "WheelEffects"}]})
+    # Centre of mass between the axles (the rear wheels carry half the weight when they brake
+    # alone); downforce presses the tyres harder at speed.
     car = {"m_WheelColliders": wheel_paths,
            "m_WheelMeshes": ["model/" + w[0] for w in WHEELS],
            "m_WheelEffects": wheel_paths,
-           "m_CentreOfMassOffset": [0.0, 0.55, 0.25],
-           "m_TractionControl": 0.3, "m_ReverseTorque": 3000.0, "m_Downforce": 100.0,
+           "m_CentreOfMassOffset": [0.0, 0.55, 0.0],
+           "m_TractionControl": 0.3, "m_ReverseTorque": 3000.0, "m_Downforce": 300.0,
            "m_SpeedType": "KPH", "m_CarDriveType": "FourWheelDrive", "m_RevRangeBoundary": 1.0,
            "m_SlipLimit": 0.35, "candrive": not player}
     car.update(tuning(levels))
@@ -163,11 +167,13 @@ def drivable(model_index, levels, player):
         components.insert(4, {"type": "CarUserControlmy"})
     else:
         # Points-to-point targets sit a waypoint ahead: caution comes from the turn the road
-        # makes there, not from the distance to it.
+        # makes there, not from the distance to it. Full caution from a 25 degree turn brakes in
+        # time at a waypoint's distance; the throttle eases off well before the desired speed, so a
+        # truck leaving a slow corner reaches the next waypoints at a moderate speed.
         components.insert(4, {"type": "CarAIControl", "settings": {
-            "m_BrakeCondition": "TargetDirectionDifference", "m_CautiousMaxAngle": 45.0,
-            "m_CautiousSpeedFactor": 0.3, "m_CautiousAngularVelocityFactor": 30.0,
-            "m_SteerSensitivity": 0.05, "m_AccelSensitivity": 0.06,
+            "m_BrakeCondition": "TargetDirectionDifference", "m_CautiousMaxAngle": 25.0,
+            "m_CautiousSpeedFactor": 0.4, "m_CautiousAngularVelocityFactor": 30.0,
+            "m_SteerSensitivity": 0.05, "m_AccelSensitivity": 0.03,
             "m_LateralWanderDistance": 1.5}})
     return {"name": "truck", "components": components, "children": [
         {"prefab": "trucks/model_%d" % model_index, "name": "model"},

@@ -1,0 +1,128 @@
+// The proving ground as the game loads it (the real scene, prefabs and track, the app's
+// component types, a physics world; no renderer, audio or input): one fixed step with the five
+// trucks racing (goal: under 0.25 ms), and a whole three-lap race of the four AI trucks run
+// headless, reported as simulated seconds per wall-clock second (goal: over 500).
+// Reported as medians over repetitions.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/register_components.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene_format/scene_library.h"
+#include "race/waypoint_progress_tracker.h"
+#include "vehicles/car_ai_control.h"
+#include "vehicles/car_controller.h"
+
+namespace {
+
+constexpr int kAiTrucks = 4;
+constexpr int kLaps = 3;
+constexpr double kStep = engine::kFixedStep;  // one frame = exactly one fixed step
+constexpr double kRaceLimit = 1200;           // simulated seconds before a race counts as stuck
+
+// One loaded proving ground with its four AI trucks started on a race of kLaps laps.
+class RaceSession {
+ public:
+  explicit RaceSession(uint64_t seed)
+      : library_(engine::scene_format::SceneLibrary::DefaultContentDir()) {
+    static const bool registered = [] {
+      app::RegisterComponents();
+      return true;
+    }();
+    (void)registered;
+    engine_.random().Seed(seed);
+    engine_.scenes().set_deterministic(true);
+    engine_.AddSystem(&physics_);
+    library_.Install(engine_);
+    ok_ = engine_.scenes().LoadScene("proving_ground");
+    for (int i = 0; ok_ && engine_.scenes().loading() && i < 600; ++i) engine_.Frame(kStep);
+    ok_ = ok_ && !engine_.scenes().loading();
+    for (int i = 0; ok_ && i < kAiTrucks; ++i) {
+      engine::GameObject* truck = engine_.Find("ai_truck_" + std::to_string(i + 1));
+      ai_[i] = truck ? truck->GetComponent<CarAIControl>() : nullptr;
+      tracker_[i] = truck ? truck->GetComponent<WaypointProgressTracker>() : nullptr;
+      ok_ = ai_[i] && tracker_[i];
+      if (!ok_) break;
+      ai_[i]->Setdriving(true);
+      tracker_[i]->Setlaps(kLaps);
+    }
+    if (engine::GameObject* player = engine_.Find("player_truck"))
+      if (auto* car = player->GetComponent<CarController>()) car->Setcandrive(true);
+  }
+  ~RaceSession() {
+    engine_.Shutdown();
+    engine_.RemoveSystem(&physics_);
+  }
+
+  bool ok() const { return ok_; }
+  void Step() { engine_.Frame(kStep); }
+  double time() const { return engine_.time().time(); }
+  // Every AI truck has run its laps and been switched off.
+  bool Finished() const {
+    for (int i = 0; i < kAiTrucks; ++i)
+      if (!tracker_[i]->raceover || ai_[i]->m_Driving) return false;
+    return true;
+  }
+
+ private:
+  engine::Engine engine_;
+  engine::physics::PhysicsWorld physics_;
+  engine::scene_format::SceneLibrary library_;
+  CarAIControl* ai_[kAiTrucks] = {};
+  WaypointProgressTracker* tracker_[kAiTrucks] = {};
+  bool ok_ = false;
+};
+
+void BM_RaceFixedStepFiveTrucks(benchmark::State& state) {
+  RaceSession race(1);
+  if (!race.ok()) {
+    state.SkipWithError("the proving ground did not load");
+    return;
+  }
+  for (int i = 0; i < 500; ++i) race.Step();  // off the grid and up to speed
+  for (auto _ : state) race.Step();
+}
+BENCHMARK(BM_RaceFixedStepFiveTrucks)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_RaceThreeLapsHeadless(benchmark::State& state) {
+  double simulated = 0;
+  bool finished = true;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto race = std::make_unique<RaceSession>(seed++);
+    if (!race->ok()) {
+      state.SkipWithError("the proving ground did not load");
+      return;
+    }
+    const double start = race->time();
+    state.ResumeTiming();
+    while (!race->Finished() && race->time() - start < kRaceLimit) race->Step();
+    simulated += race->time() - start;
+    finished = finished && race->Finished();
+    state.PauseTiming();
+    race.reset();
+    state.ResumeTiming();
+  }
+  state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+  state.counters["sim_s_per_race"] =
+      benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+  state.counters["all_finished"] = finished ? 1 : 0;
+}
+BENCHMARK(BM_RaceThreeLapsHeadless)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime()
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
