@@ -27,6 +27,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/scene_format/scene_library.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
+#include "race/autopilot.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ int Run(const app::Options& options) {
   engine::audio::AudioSystem audio(options.headless ? engine::audio::AudioSystem::Output::kNull
                                                     : engine::audio::AudioSystem::Output::kDevice,
                                    &engine);
+  race::Autopilot autopilot;
+  autopilot.set_enabled(options.autopilot);
+  engine.AddSystem(&autopilot);  // its holds are read by the truck in the next fixed step
   engine::ads::LocalAdProvider ads(options.seed);
   ads.set_deterministic(scripted);
   engine.AddSystem(&ads);
@@ -159,6 +163,7 @@ int Run(const app::Options& options) {
     engine::automation::AddUiCommands(*runner, ui);
     engine::automation::AddInputCommands(*runner, input);
     engine::automation::AddAdCommands(*runner, ads);
+    race::AddAutopilotCommands(*runner, autopilot);
     if (!runner->Load(options.script)) return 2;
   }
 

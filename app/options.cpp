@@ -28,6 +28,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--mobile", out.mobile, "Behave as on a phone or tablet");
   cli.add_flag("--fullscreen", out.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
+  cli.add_flag("--autopilot", out.autopilot,
+               "A bot drives the player's truck through the player's own inputs");
   std::vector<std::string> render_clip;
   cli.add_option("--render-clip", render_clip, "Write the synthesised clip NAME to FILE.wav and exit")
       ->expected(2)

@@ -21,6 +21,7 @@ struct Options {
   bool mobile = false;  // behave as on a phone or tablet
   bool fullscreen = false;
   bool gles = false;  // OpenGL ES 3.0 context, as on Android
+  bool autopilot = false;  // a bot drives the player's truck through the player's inputs
   // --render-clip NAME FILE.wav: write one synthesised clip and exit.
   std::string render_clip;
   std::string render_clip_file;
