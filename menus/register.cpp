@@ -5,6 +5,7 @@
 #include "menus/menuman.h"
 #include "menus/race_objectives.h"
 #include "menus/screen_switch.h"
+#include "menus/show_on_mobile.h"
 #include "menus/textanimtry.h"
 #include "menus/truck_config.h"
 
@@ -19,6 +20,7 @@ void RegisterComponents() {
   r.Add<CameraScaler>();
   r.Add<GarageShowcase>();
   r.Add<ScreenSwitch>();
+  r.Add<ShowOnMobile>();
 }
 
 }  // namespace menus

@@ -5,6 +5,7 @@
 #include "engine/render/components.h"
 #include "engine/vehicle/track/circuit_track.h"
 #include "engine/vehicle/track/grid_placement.h"
+#include "engine/vehicle/track/start_lights.h"
 #include "engine/vehicle/waypoint_circuit.h"
 
 namespace engine::vehicle::track {
@@ -18,6 +19,7 @@ void RegisterComponents() {
   r.Add<WaypointCircuit>();
   r.Add<CircuitTrack>();
   r.Add<GridPlacement>();
+  r.Add<StartLights>();
 }
 
 }  // namespace engine::vehicle::track
