@@ -25,12 +25,29 @@ void Graphic::AddQuad(std::vector<UiVertex>& out, Vec2 p0, Vec2 p1, Vec2 uv0, Ve
 
 bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha) {
   const uint64_t generation = UiAtlas::Get().generation();
+  // A widget turns about its pivot with its Transform's z rotation (dial needles, the
+  // on-screen steering wheel); hit tests keep the unturned rectangle.
+  float angle = transform()->euler_angles().z;
+  if (angle > 180) angle -= 360;
+  if (std::fabs(angle) < 1e-3f) angle = 0;
   bool geometry = dirty_ || rect != built_rect_ || scale != built_scale_ ||
-                  generation != built_generation_;
+                  generation != built_generation_ || angle != built_angle_;
   geometry = SettingsChanged() || geometry;
   if (geometry) {
     mesh_.clear();
     Build(rect, scale, mesh_);
+    built_angle_ = angle;
+    if (angle != 0) {
+      Vec2 pivot{0.5f, 0.5f};
+      if (auto* rt = GetComponent<RectTransform>()) pivot = rt->pivot;
+      // Screen y points down, so a counter-clockwise turn on screen is a negative angle here.
+      const Vec2 centre{rect.x + pivot.x * rect.z, rect.y + (1 - pivot.y) * rect.w};
+      const float a = -angle * math::kDegToRad, c = std::cos(a), s = std::sin(a);
+      for (UiVertex& v : mesh_) {
+        Vec2 d = v.position - centre;
+        v.position = centre + Vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+      }
+    }
     built_rect_ = rect;
     built_scale_ = scale;
     // Building may bake glyphs and grow the atlas: remember the generation the uvs are for.

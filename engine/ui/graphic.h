@@ -60,6 +60,7 @@ class Graphic : public Component {
   bool dirty_ = true;
   Vec4 built_rect_{0, 0, -1, -1};
   Vec2 built_scale_{0, 0};
+  float built_angle_ = 0;  // degrees about the pivot (the Transform's z rotation)
   uint64_t built_generation_ = 0;
   Color built_color_{-1, -1, -1, -1};
 };

@@ -85,3 +85,36 @@ TEST_F(UiTest, CanvasesDrawInSortOrder) {
 
 }  // namespace
 }  // namespace engine::ui::testing
+
+namespace engine::ui::testing {
+namespace {
+
+TEST_F(UiTest, AWidgetTurnsAboutItsPivotWithItsZRotation) {
+  SetScreen(1280, 720);
+  Load("[" +
+       Widget("C", R"({"type": "Canvas"})", "",
+              Widget("Needle", R"({"type": "Image"})",
+                     R"("sizeDelta": [10, 100], "pivot": [0.5, 0])")) +
+       "]");
+  auto bounds = [this] {
+    const DrawList& list = *ui.draw_lists()[0];
+    Vec2 lo(1e9f), hi(-1e9f);
+    for (const UiVertex& v : list.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+    }
+    return Vec4(lo, hi);
+  };
+  Vec4 upright = bounds();
+  EXPECT_NEAR(upright.w - upright.y, 100, 1.0);  // tall and thin
+  // A quarter turn counter-clockwise about the pivot at the bottom: the needle points left.
+  Obj("C/Needle")->transform().set_local_euler_angles({0, 0, 90});
+  Frame();
+  Vec4 turned = bounds();
+  EXPECT_NEAR(turned.z - turned.x, 100, 1.0);  // now wide and low
+  EXPECT_NEAR(turned.w - turned.y, 10, 1.0);
+  EXPECT_NEAR(turned.z, (upright.x + upright.z) / 2, 1.0);  // it ends at the pivot
+}
+
+}  // namespace
+}  // namespace engine::ui::testing
