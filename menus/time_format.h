@@ -6,4 +6,6 @@
 
 namespace menus {
 std::string FormatRaceTime(float seconds);
+// A value truncated toward zero to a whole number; 0 for values no int holds (a corrupt key).
+int TruncateToInt(float value);
 }

@@ -1,6 +1,5 @@
 #include "race/game_man.h"
 
-#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -10,6 +9,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/vehicle/engine_sound.h"
 #include "menus/menuman.h"
+#include "menus/time_format.h"
+#include "menus/widgets.h"
 #include "race/waypoint_progress_tracker.h"
 #include "state/saved_state.h"
 #include "vehicles/car_ai_control.h"
@@ -27,23 +28,8 @@ bool Game_man::racestart = false;
 
 namespace {
 
-void SetText(engine::GameObject* label, const std::string& text) {
-  if (!label) return;
-  if (auto* t = label->GetComponentInChildren<engine::ui::Text>(true)) t->SetText(text);
-}
-
-void SetActive(engine::GameObject* o, bool active) {
-  if (o) o->SetActive(active);
-}
-
 WaypointProgressTracker* Tracker(engine::GameObject* truck) {
   return truck ? truck->GetComponent<WaypointProgressTracker>() : nullptr;
-}
-
-int Truncate(float v) {
-  double t = std::trunc(static_cast<double>(v));
-  if (!std::isfinite(t) || std::fabs(t) > 2e9) return 0;
-  return static_cast<int>(t);
 }
 
 }  // namespace
@@ -101,9 +87,9 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  SetActive(trafficREDlight, red);
-  SetActive(trafficYELLOWlight, yellow);
-  SetActive(trafficGREENlight, green);
+  menus::SetActive(trafficREDlight, red);
+  menus::SetActive(trafficYELLOWlight, yellow);
+  menus::SetActive(trafficGREENlight, green);
 }
 
 void Game_man::Start() {
@@ -111,7 +97,7 @@ void Game_man::Start() {
   int selected = prefs::GetInt("selectedtruckid");
   engine::log::Info("selectedtruckid = " + std::to_string(selected));
   if (selected >= 1 && selected <= static_cast<int>(pcars.size())) pcar = pcars[selected - 1];
-  SetActive(pcar, true);
+  menus::SetActive(pcar, true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
@@ -175,16 +161,16 @@ void Game_man::StartRace() {
 void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
-  int n = Truncate(t);
-  SetText(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  int n = menus::TruncateToInt(t);
+  menus::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
 void Game_man::FixedUpdate() {
   float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  SetText(speedui, std::to_string(Truncate(speed)));
-  SetText(revstext, std::to_string(Truncate(revs * 10000)));
+  menus::SetLabel(speedui, std::to_string(menus::TruncateToInt(speed)));
+  menus::SetLabel(revstext, std::to_string(menus::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
@@ -199,8 +185,8 @@ void Game_man::FixedUpdate() {
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    SetText(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    SetText(lapsui, "Lap   " + std::to_string(Truncate(mine ? mine->Curlap() : 0.0f)) + " / " +
+    menus::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
+    menus::SetLabel(lapsui, "Lap   " + std::to_string(menus::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
                         std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
@@ -225,11 +211,11 @@ void Game_man::RaceStatus() {
     prefs::SetFloat(RaceKey(r, "besttime"), racetime);
 
   // Times count for a medal when they lie within the same whole second as the medal time.
-  const int t = Truncate(racetime);
-  const int b = Truncate(prefs::GetFloat(RaceKey(r, "bronze")));
-  const int s = Truncate(prefs::GetFloat(RaceKey(r, "silver")));
-  const int g = Truncate(prefs::GetFloat(RaceKey(r, "gold")));
-  const int p = Truncate(prefs::GetFloat(RaceKey(r, "platinum")));
+  const int t = menus::TruncateToInt(racetime);
+  const int b = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "bronze")));
+  const int s = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "silver")));
+  const int g = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "gold")));
+  const int p = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "platinum")));
   int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
   if (!racewin)
     step = 0;
@@ -269,7 +255,7 @@ void Game_man::SetEngineSounds(bool on) {
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  SetActive(multycamactive ? multycam : maincam, false);
+  menus::SetActive(multycamactive ? multycam : maincam, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -278,22 +264,22 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  SetActive(multycamactive ? multycam : maincam, true);
+  menus::SetActive(multycamactive ? multycam : maincam, true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    SetActive(multycam, false);
-    SetActive(maincam, true);
+    menus::SetActive(multycam, false);
+    menus::SetActive(maincam, true);
     multycamactive = false;
   } else {
-    SetActive(maincam, false);
-    SetActive(multycam, true);
+    menus::SetActive(maincam, false);
+    menus::SetActive(multycam, true);
     multycamactive = true;
   }
 }
 
-void Game_man::ActivateHUD() { SetActive(hud, true); }
+void Game_man::ActivateHUD() { menus::SetActive(hud, true); }
 
 void Game_man::CallGameovermenu() {
   engine().SendMessageTo("AdmobMan", "Showadsnow");
@@ -302,12 +288,12 @@ void Game_man::CallGameovermenu() {
 }
 
 void Game_man::Hideall() {
-  for (engine::GameObject* ai : aicars) SetActive(ai, false);
-  SetActive(pcar, false);
-  SetActive(level_objects, false);
-  SetActive(zelk_canv, false);
-  SetActive(canvasui, false);
-  SetActive(cartiltcntl, false);
+  for (engine::GameObject* ai : aicars) menus::SetActive(ai, false);
+  menus::SetActive(pcar, false);
+  menus::SetActive(level_objects, false);
+  menus::SetActive(zelk_canv, false);
+  menus::SetActive(canvasui, false);
+  menus::SetActive(cartiltcntl, false);
 }
 
 void Game_man::OnRestart() { finished = false; }
