@@ -97,7 +97,3 @@ void Addscript::Showads(int randomval) {
 void Addscript::banneron() {}
 
 void Addscript::banneroff() { Info("banner ad closed"); }
-
-namespace ads {
-void RegisterComponents() { engine::Registry::Global().Add<Addscript>(); }
-}  // namespace ads

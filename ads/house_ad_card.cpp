@@ -177,7 +177,28 @@ void HouseAdCard::Reflect(engine::TypeBuilder<HouseAdCard>& t) {
 }
 
 void HouseAdCard::Refresh() {
-  if (!provider_ || !close_button) return;
+  if (!provider_) return;
+  if (video_)
+    RefreshVideo();
+  else
+    RefreshClose();
+}
+
+void HouseAdCard::RefreshVideo() {
+  const double length = engine::ads::LocalAdProvider::kVideoLength;
+  const double played = std::clamp(provider_->video_played_for(), 0.0, length);
+  if (progress_fill)
+    if (auto* img = progress_fill->GetComponent<ui::ImageGraphic>())
+      img->SetFillAmount(static_cast<float>(played / length));
+  if (close_label)
+    if (auto* text = close_label->GetComponent<ui::Text>()) {
+      int left = static_cast<int>(std::ceil(length - played - 1e-6));
+      text->text = std::to_string(std::max(left, 1));
+    }
+}
+
+void HouseAdCard::RefreshClose() {
+  if (!close_button) return;
   const bool available = provider_->close_available();
   if (auto* button = close_button->GetComponent<ui::Button>()) button->interactable = available;
   if (close_label) {
@@ -226,7 +247,8 @@ void HouseAdPresenter::Install() {
 void HouseAdPresenter::Present(bool show, const engine::ads::AdCard& card) {
   Remove();
   if (!show) return;
-  overlay_ = Build(card);
+  overlay_ = card.kind == engine::ads::AdCardKind::kRewardedVideo ? BuildVideo()
+                                                                   : BuildInterstitial(card);
   // A widget of the game selected under the card must not take a Submit.
   if (auto* ui_system = engine_.GetSystem<ui::UiSystem>()) ui_system->SetSelected(nullptr);
 }
@@ -240,55 +262,88 @@ void HouseAdPresenter::Remove() {
   overlay_ = nullptr;
 }
 
-GameObject* HouseAdPresenter::Build(const engine::ads::AdCard& card) {
+struct HouseAdPresenter::Frame {
+  GameObject* root = nullptr;
+  GameObject* panel = nullptr;
+  GameObject* header = nullptr;
+};
+
+HouseAdPresenter::Frame HouseAdPresenter::BuildFrame(const char* root_name, const char* tag_name,
+                                                     const char* tag_text,
+                                                     const std::string& title) {
   using A = ui::TextAnchor;
   engine::Engine& e = engine_;
-  GameObject* root = e.CreateObject("HouseAdOverlay");
-  e.DontDestroyOnLoad(root);
-  root->AddComponent<ui::RectTransform>();
-  auto* canvas = root->AddComponent<ui::Canvas>();
+  Frame f;
+  f.root = e.CreateObject(root_name);
+  e.DontDestroyOnLoad(f.root);
+  f.root->AddComponent<ui::RectTransform>();
+  auto* canvas = f.root->AddComponent<ui::Canvas>();
   canvas->sort_order = kSortOrder;
 
   // The backdrop takes every pointer: nothing under the card gets a click.
-  GameObject* backdrop = Node(e, "backdrop", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  GameObject* backdrop =
+      Node(e, "backdrop", f.root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   Fill(backdrop, kBackdrop, 0, true);
 
   const Vec2 card_size{680, 392};
-  GameObject* shadow =
-      Node(e, "shadow", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -8}, card_size + 16.0f);
+  GameObject* shadow = Node(e, "shadow", f.root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f},
+                            {0, -8}, card_size + 16.0f);
   Fill(shadow, {0, 0, 0, 0.45f}, 28);
-  GameObject* panel =
-      Node(e, "card", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, card_size);
-  Fill(panel, kPanel, 20, true);
+  f.panel = Node(e, "card", f.root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, card_size);
+  Fill(f.panel, kPanel, 20, true);
 
   // Header band: rounded at the top, squared off where it meets the body.
-  GameObject* header = Node(e, "header", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 132});
-  Fill(header, kAccent, 20);
-  Fill(Node(e, "header_base", header, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 24}), kAccent, 0);
-  GameObject* tag = Node(e, "sponsored", header, {0, 1}, {0, 1}, {0, 1}, {20, -18}, {124, 28});
+  f.header = Node(e, "header", f.panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 132});
+  Fill(f.header, kAccent, 20);
+  Fill(Node(e, "header_base", f.header, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 24}), kAccent, 0);
+  GameObject* tag = Node(e, tag_name, f.header, {0, 1}, {0, 1}, {0, 1}, {20, -18}, {124, 28});
   Fill(tag, {kAccentText.r, kAccentText.g, kAccentText.b, 0.86f}, 14);
-  Label(Node(e, "label", tag, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}), "SPONSORED", 14,
+  Label(Node(e, "label", tag, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}), tag_text, 14,
         kAccent, A::kMiddleCenter, true);
-  Label(Node(e, "title", header, {0, 0}, {1, 0}, {0.5f, 0}, {0, 18}, {-80, 60}), card.title, 42,
+  Label(Node(e, "title", f.header, {0, 0}, {1, 0}, {0.5f, 0}, {0, 18}, {-80, 60}), title, 42,
         kAccentText, A::kMiddleCenter, true);
+
+  // A gold stripe and the footer: what the card is, in a quiet line.
+  Fill(Node(e, "stripe", f.panel, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {96, 4}), kGold, 2);
+  Label(Node(e, "footer", f.panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 22}, {-72, 30}),
+        "TRUCK RACE · HOUSE AD", 16, kMuted, A::kMiddleCenter, false);
+  return f;
+}
+
+GameObject* HouseAdPresenter::BuildCorner(const Frame& frame, const char* name,
+                                          GameObject** caption) {
+  GameObject* corner =
+      Node(engine_, name, frame.header, {1, 1}, {1, 1}, {1, 1}, {-16, -16}, {48, 48});
+  Fill(corner, kPanel, 24, true);
+  *caption = Node(engine_, "label", corner, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  Label(*caption, "", 24, kInk, ui::TextAnchor::kMiddleCenter, true);
+  return corner;
+}
+
+void HouseAdPresenter::Attach(HouseAdCard* controller, bool video) {
+  controller->presenter_ = this;
+  controller->provider_ = &provider_;
+  controller->video_ = video;
+  controller->Refresh();
+}
+
+GameObject* HouseAdPresenter::BuildInterstitial(const engine::ads::AdCard& card) {
+  using A = ui::TextAnchor;
+  engine::Engine& e = engine_;
+  Frame f = BuildFrame("HouseAdOverlay", "sponsored", "SPONSORED", card.title);
 
   // Body: the promoted race, then the detail line in the secondary colour.
   const size_t split = card.body.find('\n');
   const std::string line = card.body.substr(0, split);
   const std::string detail = split == std::string::npos ? "" : card.body.substr(split + 1);
-  Label(Node(e, "body", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -160}, {-72, 76}), line, 27, kInk,
-        A::kUpperCenter, true);
-  Label(Node(e, "detail", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -224}, {-72, 36}), detail, 22,
+  Label(Node(e, "body", f.panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -160}, {-72, 76}), line, 27,
+        kInk, A::kUpperCenter, true);
+  Label(Node(e, "detail", f.panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -224}, {-72, 36}), detail, 22,
         kMuted, A::kUpperCenter, false);
 
-  // A gold stripe and the footer: what the card is, in a quiet line.
-  Fill(Node(e, "stripe", panel, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 70}, {96, 4}), kGold, 2);
-  Label(Node(e, "footer", panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 22}, {-72, 30}),
-        "TRUCK RACE · HOUSE AD", 16, kMuted, A::kMiddleCenter, false);
-
   // Close button: asleep (dimmed, counting down) until the provider allows it.
-  GameObject* close = Node(e, "close", header, {1, 1}, {1, 1}, {1, 1}, {-16, -16}, {48, 48});
-  Fill(close, kPanel, 24, true);
+  GameObject* caption = nullptr;
+  GameObject* close = BuildCorner(f, "close", &caption);
   auto* button = close->AddComponent<ui::Button>();
   button->normal_color = {0.92f, 0.92f, 0.92f, 1};
   button->highlighted_color = {1, 1, 1, 1};
@@ -297,17 +352,40 @@ GameObject* HouseAdPresenter::Build(const engine::ads::AdCard& card) {
   button->disabled_color = {0.42f, 0.42f, 0.46f, 0.55f};
   engine::ads::LocalAdProvider* provider = &provider_;
   button->AddListener([provider] { provider->Dismiss(); });
-  GameObject* caption = Node(e, "label", close, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  Label(caption, "", 24, kInk, A::kMiddleCenter, true);
 
-  auto* controller = root->AddComponent<HouseAdCard>();
+  auto* controller = f.root->AddComponent<HouseAdCard>();
   controller->close_button = close;
   controller->close_label = caption;
-  controller->presenter_ = this;
-  controller->provider_ = &provider_;
-  controller->Refresh();
+  Attach(controller, false);
   engine::log::Info("house advert shown: " + card.title);
-  return root;
+  return f.root;
+}
+
+GameObject* HouseAdPresenter::BuildVideo() {
+  using A = ui::TextAnchor;
+  engine::Engine& e = engine_;
+  Frame f = BuildFrame("RewardVideoOverlay", "rewarded", "REWARDED", kVideoTitle);
+
+  Label(Node(e, "body", f.panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -160}, {-72, 40}), kVideoLine,
+        27, kInk, A::kUpperCenter, true);
+  // Progress bar: a dark track with the accent fill growing from the left.
+  GameObject* track =
+      Node(e, "progress", f.panel, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -232}, {480, 22});
+  Fill(track, {kAccentText.r, kAccentText.g, kAccentText.b, 0.9f}, 11);
+  GameObject* fill = Node(e, "fill", track, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-6, -6});
+  Fill(fill, kAccent, 8)->fill_amount = 0;
+
+  // The countdown sits where the interstitial's close button is, and is no button: a
+  // rewarded video plays to its end.
+  GameObject* caption = nullptr;
+  BuildCorner(f, "countdown", &caption);
+
+  auto* controller = f.root->AddComponent<HouseAdCard>();
+  controller->close_label = caption;
+  controller->progress_fill = fill;
+  Attach(controller, true);
+  engine::log::Info("reward video card shown");
+  return f.root;
 }
 
 }  // namespace ads

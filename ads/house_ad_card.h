@@ -1,4 +1,5 @@
-// House advert card: what a player sees while the local provider shows an interstitial.
+// House advert card: what a player sees while the local provider shows an interstitial or
+// plays a rewarded video.
 //
 // The card promotes a race of the career (read from the saved race keys, or the career's rule
 // for races the menu has not seeded yet) and is drawn as a full-screen UI overlay above every
@@ -6,12 +7,17 @@
 // with an accent header band, a "SPONSORED" tag and a close button. The close button counts
 // down ("2", "1") while the provider keeps it asleep, then turns into "X", takes the
 // selection (so Submit on a gamepad closes the card too) and dismisses the advert through
-// the provider. The overlay is kept across scene loads and destroyed when the provider hides
-// the advert.
+// the provider.
+//
+// A rewarded video gets a card of the same build: a "REWARD VIDEO" header, a line on what it
+// pays, a progress bar filling over the video's length and, where the close button would be,
+// a countdown ("5" .. "1") that is no button at all: the video cannot be skipped.
+//
+// Either overlay is kept across scene loads and destroyed when the provider hides the card.
 //
 // Depends on the UI layer (canvas, image, text, button, UI system) and the preference store.
-// Threading: main thread only. The provider calls its presenter from Show and Dismiss, which
-// are main-thread calls.
+// Threading: main thread only. The provider calls its presenter from Show, Dismiss and
+// PlayVideo and from its BeginFrame (a video's end), all on the main thread.
 #pragma once
 
 #include <string>
@@ -57,16 +63,21 @@ engine::ads::AdCard CareerAdCard(engine::Engine& engine);
 
 class HouseAdPresenter;
 
-// Lives on the overlay's root: ticks the close button's countdown each frame and tells its
-// presenter when the overlay goes. Created by HouseAdPresenter only.
+// Lives on the overlay's root: ticks the corner's countdown (and the video's progress bar)
+// each frame and tells its presenter when the overlay goes. Created by HouseAdPresenter only.
 class HouseAdCard : public engine::Component {
   ENGINE_COMPONENT(HouseAdCard)
  public:
-  // The close button's object and its caption (children of the overlay).
+  // Interstitial: the close button's object. Rewarded video: nullptr (nothing to press).
   engine::GameObject* close_button = nullptr;
+  // The caption in the card's corner: the close button's countdown and "X", or the video's
+  // countdown.
   engine::GameObject* close_label = nullptr;
+  // Rewarded video: the progress bar's fill image; nullptr on an interstitial.
+  engine::GameObject* progress_fill = nullptr;
 
-  // Brings the close button up to date with the provider (interactable, caption, selection).
+  // Brings the corner (interactable, caption, selection) and the progress bar up to date
+  // with the provider.
   void Refresh();
 
   void Update() override { Refresh(); }
@@ -74,8 +85,12 @@ class HouseAdCard : public engine::Component {
 
  private:
   friend class HouseAdPresenter;
+  void RefreshClose();
+  void RefreshVideo();
+
   HouseAdPresenter* presenter_ = nullptr;
   engine::ads::LocalAdProvider* provider_ = nullptr;
+  bool video_ = false;
   bool was_available_ = false;
 };
 
@@ -94,15 +109,30 @@ class HouseAdPresenter {
 
   // Installs this presenter and the career card source on the provider.
   void Install();
-  // The provider's presenter: builds the overlay for `card` (show) or destroys it.
+  // The provider's presenter: builds the overlay for `card` and its kind (show) or destroys
+  // the one on screen.
   void Present(bool show, const engine::ads::AdCard& card);
+
+  // The rewarded video card's text.
+  static constexpr const char* kVideoTitle = "REWARD VIDEO";
+  static constexpr const char* kVideoLine = "Your reward is on its way";
 
   // The overlay's root while it exists, else nullptr.
   engine::GameObject* overlay() const { return overlay_; }
 
  private:
   friend class HouseAdCard;
-  engine::GameObject* Build(const engine::ads::AdCard& card);
+  struct Frame;
+  // The card both kinds share: overlay canvas, backdrop, card, header band with `tag` and
+  // `title`, footer.
+  Frame BuildFrame(const char* root_name, const char* tag_name, const char* tag_text,
+                   const std::string& title);
+  // The caption badge in the header's corner; its caption is the child "label".
+  engine::GameObject* BuildCorner(const Frame& frame, const char* name,
+                                  engine::GameObject** caption);
+  engine::GameObject* BuildInterstitial(const engine::ads::AdCard& card);
+  engine::GameObject* BuildVideo();
+  void Attach(HouseAdCard* controller, bool video);
   void Remove();
 
   engine::Engine& engine_;

@@ -120,6 +120,7 @@ int Run(const app::Options& options) {
   ads.set_deterministic(scripted);
   engine.AddSystem(&ads);
   engine::ads::SetSdk(&ads);
+  engine::ads::SetVideoPlayer(&ads);
   // House advert card: what the player sees while an advert shows (a race of the career).
   ::ads::HouseAdPresenter ad_card(engine, ads);
   ads.set_presenter([&ad_card](bool show, const engine::ads::AdCard& card) {
@@ -199,6 +200,7 @@ int Run(const app::Options& options) {
   engine.Shutdown();  // OnDestroy hooks may still write keys
   prefs.Flush();
   engine::ads::SetSdk(nullptr);
+  engine::ads::SetVideoPlayer(nullptr);
   return code;
 }
 

@@ -25,6 +25,15 @@ void AddAdCommands(ScriptRunner& runner, ads::LocalAdProvider& provider) {
                        std::string actual = provider.showing() ? "showing" : "hidden";
                        return Evaluation{actual == c.arg(0), c.arg(0), actual};
                      }});
+  runner.AddCommand({"expect-video", 1, 1,
+                     [](const ScriptCommand& c) -> std::string {
+                       return c.arg(0) == "true" || c.arg(0) == "false" ? "" : "true or false";
+                     },
+                     nullptr,
+                     [&provider](ScriptRunner&, const ScriptCommand& c) {
+                       std::string actual = provider.video_playing() ? "true" : "false";
+                       return Evaluation{actual == c.arg(0), c.arg(0), actual};
+                     }});
   runner.AddAction({"ads", 2, 2,
                     [](const ScriptCommand& c) -> std::string {
                       if (c.arg(0) != "fill" && c.arg(0) != "latency") return "fill or latency";

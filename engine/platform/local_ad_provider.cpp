@@ -6,6 +6,10 @@
 #include "engine/core/log.h"
 
 namespace engine::ads {
+namespace {
+// The real-time clock advances in frame steps that do not add up exactly to whole seconds.
+constexpr double kClockSlack = 1e-6;
+}  // namespace
 
 class LocalAdProvider::LocalInterstitial : public Interstitial,
                                            public std::enable_shared_from_this<LocalInterstitial> {
@@ -26,6 +30,11 @@ class LocalAdProvider::LocalInterstitial : public Interstitial,
   bool IsLoaded() const override { return loaded_; }
   void Show() override {
     if (!loaded_ || shown_) return;
+    if (provider_.video_playing_) {
+      // Stays loaded: the game may show it once the video is over.
+      log::Info("interstitial not shown: a rewarded video is playing");
+      return;
+    }
     shown_ = true;
     loaded_ = false;  // an interstitial shows once
     provider_.Present(this);
@@ -122,13 +131,56 @@ void LocalAdProvider::WorkerLoop() {
 void LocalAdProvider::BeginFrame(Engine& engine) {
   std::unique_lock lock(mutex_);
   now_ = engine.time().real_time();
+  const double now = now_;
   wake_.notify_all();
-  if (!deterministic_) return;
-  // Wait until the worker has raised every event that is due by now.
-  idle_.wait(lock, [this] {
-    bool due = std::any_of(jobs_.begin(), jobs_.end(), [this](const Job& j) { return j.due <= now_; });
-    return !due && !busy_;
-  });
+  if (deterministic_) {
+    // Wait until the worker has raised every event that is due by now.
+    idle_.wait(lock, [this] {
+      bool due =
+          std::any_of(jobs_.begin(), jobs_.end(), [this](const Job& j) { return j.due <= now_; });
+      return !due && !busy_;
+    });
+  }
+  lock.unlock();
+  // The presenter and the video's callback run with no lock held: they may call back in.
+  if (video_playing_ && now - video_started_at_ >= kVideoLength - kClockSlack) FinishVideo();
+}
+
+bool LocalAdProvider::PlayVideo(std::function<void()> on_watched) {
+  if (showing_ || video_playing_) {
+    log::Info(std::string("rewarded video refused: ") +
+              (showing_ ? "an interstitial" : "another video") + " is showing");
+    return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    video_started_at_ = now_;
+  }
+  video_playing_ = true;
+  video_on_watched_ = std::move(on_watched);
+  log::Info("rewarded video started");
+  AdCard card;
+  card.kind = AdCardKind::kRewardedVideo;
+  if (presenter_) presenter_(true, card);
+  return true;
+}
+
+double LocalAdProvider::video_played_for() const {
+  if (!video_playing_) return 0.0;
+  std::lock_guard lock(mutex_);
+  return now_ - video_started_at_;
+}
+
+void LocalAdProvider::FinishVideo() {
+  std::function<void()> on_watched = std::move(video_on_watched_);
+  video_on_watched_ = nullptr;
+  video_playing_ = false;
+  // The card goes first, so the reward lands on the game's own screen.
+  AdCard card;
+  card.kind = AdCardKind::kRewardedVideo;
+  if (presenter_) presenter_(false, card);
+  log::Info("rewarded video watched");
+  if (on_watched) on_watched();
 }
 
 void LocalAdProvider::Present(LocalInterstitial* ad) {

@@ -6,10 +6,16 @@
 // layer installs) whose close button becomes active 2 s after it opened; dismissing it
 // raises the closed event.
 //
+// The provider also plays rewarded videos (rewarded_video.h): a video is a card of its own
+// kind that plays for 5 s and cannot be skipped; at its end (in BeginFrame, on the main
+// thread, with no lock held) the card goes and then the video's callback runs. A video and
+// an interstitial never share the screen: each refuses to start while the other shows.
+//
 // Time is the engine's real-time clock, fed once a frame (BeginFrame), so a headless run
-// sees the same loads at the same frames. In deterministic mode the main thread waits, each
-// frame, until every event that was due has been raised.
-// Calls: main thread. Events: the worker thread.
+// sees the same loads and video ends at the same frames. In deterministic mode the main
+// thread waits, each frame, until every event that was due has been raised.
+// Calls: main thread. Interstitial events: the worker thread. Presenter, card source and
+// video callbacks: the main thread.
 #pragma once
 
 #include <condition_variable>
@@ -23,18 +29,27 @@
 
 #include "engine/core/engine.h"
 #include "engine/platform/ads_sdk.h"
+#include "engine/platform/rewarded_video.h"
 
 namespace engine::ads {
 
-// What the card promotes; the game fills it (a race of the career).
+// Which card the presenter draws.
+enum class AdCardKind {
+  kInterstitial,   // a house advert with a close button; title and body from the card source
+  kRewardedVideo,  // a video that cannot be skipped; title and body are left empty
+};
+
+// What the card shows. For an interstitial the game fills it (a race of the career).
 struct AdCard {
   std::string title;
   std::string body;
+  AdCardKind kind = AdCardKind::kInterstitial;
 };
 
-class LocalAdProvider : public AdsSdk, public EngineSystem {
+class LocalAdProvider : public AdsSdk, public RewardedVideo, public EngineSystem {
  public:
-  static constexpr double kCloseDelay = 2.0;  // seconds before the close button works
+  static constexpr double kCloseDelay = 2.0;   // seconds before the close button works
+  static constexpr double kVideoLength = 5.0;  // seconds a rewarded video plays
 
   explicit LocalAdProvider(uint64_t seed = 1);
   ~LocalAdProvider() override;
@@ -51,13 +66,22 @@ class LocalAdProvider : public AdsSdk, public EngineSystem {
   std::shared_ptr<Interstitial> CreateInterstitial(const std::string& ad_unit_id) override;
   int initialize_count() const override { return initialize_count_; }
 
-  // The advert on screen, if any.
+  // RewardedVideo. PlayVideo refuses (one log line) while an interstitial or a video shows.
+  bool PlayVideo(std::function<void()> on_watched) override;
+  bool video_playing() const override { return video_playing_; }
+  // Seconds the current video has played (0 when none plays).
+  double video_played_for() const;
+
+  // The interstitial on screen, if any.
   bool showing() const { return showing_ != nullptr; }
   bool close_available() const;
   double shown_for() const;
   // The player's close button; false when nothing shows or the button is not active yet.
   bool Dismiss();
-  // Content of the card; the presenter draws it (show = true) and removes it (false).
+  // Content of an interstitial's card; the presenter draws a card of `card.kind` (show =
+  // true) and removes the card on screen (false). Both run on the main thread, from Show,
+  // Dismiss, PlayVideo and BeginFrame with no lock held; they may read the provider's state
+  // but must not show, dismiss or play.
   void set_card_source(std::function<AdCard()> source) { card_source_ = std::move(source); }
   void set_presenter(std::function<void(bool show, const AdCard& card)> presenter) {
     presenter_ = std::move(presenter);
@@ -78,6 +102,7 @@ class LocalAdProvider : public AdsSdk, public EngineSystem {
   void Enqueue(Job job);
   void WorkerLoop();
   void Present(LocalInterstitial* ad);
+  void FinishVideo();
 
   double fill_rate_ = 1.0;
   double latency_ = 0.5;
@@ -98,6 +123,11 @@ class LocalAdProvider : public AdsSdk, public EngineSystem {
   double shown_at_ = 0;
   std::function<AdCard()> card_source_;
   std::function<void(bool, const AdCard&)> presenter_;
+
+  // The rewarded video (main thread only).
+  bool video_playing_ = false;
+  double video_started_at_ = 0;
+  std::function<void()> video_on_watched_;
 };
 
 }  // namespace engine::ads

@@ -188,6 +188,84 @@ TEST_F(HouseAdFixture, TheOverlaySurvivesASceneLoad) {
   EXPECT_EQ(engine.FindPath("HouseAdOverlay"), nullptr);
 }
 
+// ---- Rewarded video card ----------------------------------------------------------------------
+
+TEST_F(HouseAdFixture, TheVideoCardCountsDownAndCannotBeClosed) {
+  ui_system.SetSelected(engine.FindPath("gamecanvas/play"));
+  int watched = 0;
+  bool card_gone_at_reward = false;
+  ASSERT_TRUE(provider.PlayVideo([&] {
+    ++watched;
+    card_gone_at_reward = presenter.overlay() == nullptr;
+  }));
+  engine.Frame(1.0 / 60.0);
+  GameObject* overlay = presenter.overlay();
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(engine.FindPath("RewardVideoOverlay"), overlay);
+  EXPECT_EQ(engine.FindPath("HouseAdOverlay"), nullptr);
+  auto text = [this](const char* path) {
+    return engine.FindPath(path)->GetComponent<ui::Text>()->text;
+  };
+  EXPECT_EQ(text("RewardVideoOverlay/card/header/title"), "REWARD VIDEO");
+  EXPECT_EQ(text("RewardVideoOverlay/card/body"), "Your reward is on its way");
+  // Where the interstitial has its close button, a countdown that is no button at all.
+  GameObject* corner = engine.FindPath("RewardVideoOverlay/card/header/countdown");
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->GetComponent<ui::Button>(), nullptr);
+  EXPECT_EQ(engine.FindPath("RewardVideoOverlay/card/header/close"), nullptr);
+  auto* fill = engine.FindPath("RewardVideoOverlay/card/progress/fill")
+                   ->GetComponent<ui::ImageGraphic>();
+
+  // Seconds played -> countdown and bar; the card takes every click and every Submit.
+  struct Step {
+    double until;
+    const char* caption;
+  };
+  const Step steps[] = {{0.5, "5"}, {1.5, "4"}, {2.5, "3"}, {3.5, "2"}, {4.5, "1"}, {4.95, "1"}};
+  double played = 1.0 / 60.0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.until);
+    Seconds(step.until - played);
+    played = step.until;
+    EXPECT_EQ(text("RewardVideoOverlay/card/header/countdown/label"), step.caption);
+    EXPECT_NEAR(fill->fill_amount, provider.video_played_for() / 5.0, 1e-6);
+    EXPECT_NEAR(fill->fill_amount, step.until / 5.0, 0.02);
+    Click(Centre(corner));
+    Click({640, 360});
+    Click({12, 12});
+    EXPECT_FALSE(ui_system.Submit());
+    EXPECT_TRUE(provider.video_playing());
+    EXPECT_EQ(presenter.overlay(), overlay);
+  }
+  EXPECT_EQ(game_clicks, 0);
+  EXPECT_EQ(watched, 0);
+
+  Seconds(0.1);
+  EXPECT_EQ(watched, 1);
+  EXPECT_TRUE(card_gone_at_reward);
+  Seconds(0.1);
+  EXPECT_EQ(engine.FindPath("RewardVideoOverlay"), nullptr);
+  Click({640, 360});
+  EXPECT_EQ(game_clicks, 1);  // the game takes clicks again
+}
+
+TEST_F(HouseAdFixture, TheVideoCardSurvivesASceneLoadAndTheRewardStillArrives) {
+  int watched = 0;
+  ASSERT_TRUE(provider.PlayVideo([&] { ++watched; }));
+  engine.Frame(1.0 / 60.0);
+  GameObject* overlay = presenter.overlay();
+  ASSERT_TRUE(engine.scenes().LoadScene("race_scene_1"));
+  Seconds(2.0);
+  EXPECT_EQ(engine.FindPath("RewardVideoOverlay"), overlay);
+  EXPECT_TRUE(overlay->active_in_hierarchy());
+  Click({640, 360});
+  EXPECT_EQ(game_clicks, 0);
+  Seconds(3.0);
+  EXPECT_EQ(watched, 1);
+  Seconds(0.1);
+  EXPECT_EQ(engine.FindPath("RewardVideoOverlay"), nullptr);
+}
+
 // ---- Career card ----------------------------------------------------------------------------
 
 class CareerCardTest : public ::testing::Test {

@@ -254,13 +254,17 @@ def gameover_panel():
 
 
 def doublemoney_panel():
-    body = [label("double text", "", rect(pos=(0, 50), size=(520, 100)), 28, INK, bold=True),
-            button("watch", "WATCH", rect(pos=(-110, -60), size=(190, 62)), "Watch_Videobut",
-                   "primary", 26),
+    # Menuman writes the offer into the panel's child "double text": it sits beside the card,
+    # over it (both centred on the panel, so the card's coordinates hold for it too).
+    offer = label("double text", "", rect(pos=(0, 50), size=(520, 100)), 28, INK, bold=True)
+    # WATCH: the menu's own handler first, then the rewarded video that pays the reward.
+    body = [button("watch", "WATCH", rect(pos=(-110, -60), size=(190, 62)), None, "primary", 26,
+                   bindings=[binding("Watch_Videobut"),
+                             binding("Playvideo", "AdmobMan", "VideoReward")]),
             button("later", "LATER", rect(pos=(110, -60), size=(190, 62)), "Watchlater_Videobut",
                    "secondary", 26)]
     return panel("doublemoney_panel", stretch(), [0, 0, 0, 0.55], 0,
-                 [card("card", (600, 300), body)], active=False)
+                 [card("card", (600, 300), body), offer], active=False)
 
 
 def loading_panel():
@@ -392,7 +396,7 @@ def scene():
         {"type": "RenderSettings", "settings": {"fog": True, "fogStart": 60, "fogEnd": 260,
                                                 "fogColor": "#9fb3c8", "skyTop": "#2f5a92",
                                                 "skyHorizon": "#c9d8e6"}}]}
-    admob = {"name": "AdmobMan", "components": [{"type": "Addscript"}]}
+    admob = {"name": "AdmobMan", "components": [{"type": "Addscript"}, {"type": "VideoReward"}]}
     return {"objects": [menuman, admob, environment, canvas(race_list)]}
 
 
