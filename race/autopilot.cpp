@@ -17,8 +17,25 @@ namespace math = engine::math;
 
 namespace {
 constexpr const char* kPedal = "Vertical";
-constexpr float kCornerSpeedKph = 38;   // what the tightest bends allow
 constexpr float kFullLockDegrees = 22;  // aim angle that asks for the full wheel
+// A decent driver's margins: the sideways grip a truck holds through a bend without sliding
+// wide, and the braking it can count on before one (m/s^2).
+constexpr float kCornerAccel = 5.5f;
+constexpr float kBrakeAccel = 3.5f;
+constexpr float kMinCornerSpeed = 9;  // m/s: hairpins are taken at a walking truck's pace
+constexpr float kPreview = 150;      // m of road read ahead
+constexpr float kSample = 5;         // m between the bends' heading samples
+// Passing: trucks within this much road ahead count, and one whose centre is nearer than
+// kClearance across the road is in the way. The offset eases across at kSideStep m/s.
+constexpr float kLookForTraffic = 40;
+constexpr float kClearance = 3.3f;
+constexpr float kRoadHalfRoom = 4.3f;  // furthest a truck's centre may go from the centre line
+constexpr float kSideStep = 2.5f;
+// Caught on a barrier or another truck: after this long without moving on the throttle it
+// backs off for a while, wheel turned the other way, then drives on.
+constexpr float kStuckSeconds = 1.5f;
+constexpr float kStuckKph = 4;
+constexpr float kReverseSeconds = 2.0f;
 }  // namespace
 
 void Autopilot::set_enabled(bool on) {
@@ -27,9 +44,46 @@ void Autopilot::set_enabled(bool on) {
     VirtualInput::ReleaseScriptWheel(CarUserControlmy::kWheelName);
   }
   enabled_ = on;
+  stuck_for_ = reverse_left_ = 0;
 }
 
-void Autopilot::set_line(float line) { line_ = math::Clamp(line, -1, 1); }
+void Autopilot::set_line(float line) {
+  line_ = math::Clamp(line, -1, 1);
+  offset_ = line_ * kHalfLine;
+}
+
+float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
+                               float my_speed, float& hold_speed) {
+  const float wanted = line_ * kHalfLine;
+  float target = wanted;
+  float nearest_gap = kLookForTraffic;
+  for (CarController* rival : rivals_) {
+    if (!rival->game_object()->active_in_hierarchy()) continue;
+    const Vec3 p = rival->transform()->position();
+    const float at = circuit.NearestDistance(p);
+    float gap = at - here;
+    if (gap < -0.5f * circuit.length()) gap += circuit.length();
+    if (gap > 0.5f * circuit.length()) gap -= circuit.length();
+    if (gap <= 0 || gap >= nearest_gap) continue;
+    const engine::vehicle::RoutePoint rp = circuit.GetRoutePoint(at);
+    const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction));
+    const float lateral = glm::dot(p - rp.position, right);
+    if (std::abs(lateral - wanted) >= kClearance) continue;
+    nearest_gap = gap;
+    // Pass on the side with more road; stay behind when neither has room.
+    const float left = lateral - kClearance, right_side = lateral + kClearance;
+    const bool left_ok = left >= -kRoadHalfRoom, right_ok = right_side <= kRoadHalfRoom;
+    if (left_ok || right_ok) {
+      const bool go_left = left_ok && (!right_ok || std::abs(left - offset_) < std::abs(right_side - offset_));
+      target = go_left ? left : right_side;
+    }
+    // Until the side step has cleared it, do not drive into its tail.
+    if (std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
+      hold_speed = std::min(hold_speed, rival->CurrentSpeed() + (gap - 8) * 1.5f);
+  }
+  (void)my_speed;
+  return target;
+}
 
 void Autopilot::BeginFrame(engine::Engine& engine) {
   if (!enabled_) return;
@@ -42,22 +96,55 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   engine::Transform& t = *user->transform();
   const float speed = car->CurrentSpeed();
   const float here = circuit->NearestDistance(t.position());
+  if (user != user_) {
+    user_ = user;
+    rivals_.clear();
+    for (CarController* c : engine.FindObjectsOfType<CarController>())
+      if (c != car) rivals_.push_back(c);
+  }
+  float hold_speed = 1e9f;
+  const float wanted_offset = PassingOffset(*circuit, here, speed, hold_speed);
+  const float step = kSideStep * engine.time().delta_time();  // game time: still while paused
+  offset_ += math::Clamp(wanted_offset - offset_, -step, step);
   // Aim a little further ahead the faster the truck goes.
   const float look = 9.0f + 0.35f * speed / 3.6f * 1.0f;
   engine::vehicle::RoutePoint aim = circuit->GetRoutePoint(here + look);
   Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), aim.direction));
-  Vec3 target = aim.position + right * (line_ * kHalfLine);
+  Vec3 target = aim.position + right * offset_;
   Vec3 local = t.InverseTransformPoint(target);
   float angle = std::atan2(local.x, local.z) * math::kRadToDeg;
   float steer = math::Clamp(angle / kFullLockDegrees, -1, 1);
 
-  // The bend ahead: the largest change of heading over the next stretch of road.
-  const Vec3 now_dir = circuit->GetRoutePoint(here).direction;
-  float bend = 0;
-  for (float d = 10; d <= 90; d += 10)
-    bend = std::max(bend, math::Angle(now_dir, circuit->GetRoutePoint(here + d).direction));
-  float wanted = math::Lerp(car->MaxSpeed(), kCornerSpeedKph, bend / 70.0f);
+  // The speed the road ahead allows: each bend's cornering speed from its curvature, raised
+  // by the braking room left before it; the slowest of them is the target now.
+  float wanted = car->MaxSpeed() / 3.6f;
+  Vec3 prev_dir = circuit->GetRoutePoint(here).direction;
+  for (float d = kSample; d <= kPreview; d += kSample) {
+    const Vec3 dir = circuit->GetRoutePoint(here + d).direction;
+    const float curvature = math::Angle(prev_dir, dir) * math::kDegToRad / kSample;
+    prev_dir = dir;
+    if (curvature <= 1e-4f) continue;
+    const float corner = std::max(std::sqrt(kCornerAccel / curvature), kMinCornerSpeed);
+    const float room = std::max(d - kSample - 0.5f * speed / 3.6f, 0.0f);
+    wanted = std::min(wanted, std::sqrt(corner * corner + 2 * kBrakeAccel * room));
+  }
+  wanted = std::min(wanted * 3.6f, hold_speed);
   float pedal = math::Clamp((wanted - speed) * 0.15f, -1, 1);
+
+  const float dt = engine.time().delta_time();
+  if (reverse_left_ > 0) {
+    reverse_left_ -= dt;
+    pedal = -1;
+    steer = -steer;
+  } else if (pedal > 0.3f && std::abs(speed) < kStuckKph) {
+    stuck_for_ += dt;
+    if (stuck_for_ > kStuckSeconds) {
+      reverse_left_ = kReverseSeconds;
+      stuck_for_ = 0;
+    }
+  } else {
+    stuck_for_ = 0;
+  }
 
   VirtualInput::HoldScriptAxis(kPedal, pedal);
   VirtualInput::HoldScriptWheel(CarUserControlmy::kWheelName, steer);

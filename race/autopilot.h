@@ -4,16 +4,23 @@
 //
 // Each frame it finds the active player truck (the one with CarUserControlmy), looks ahead
 // along the truck's circuit, steers for a point on the racing line shifted across the road by
-// `line` (-1 left edge .. +1 right edge) and sets the pedal for the speed the bend ahead
-// allows. `--autopilot` and the script command "autopilot on [LINE]" / "autopilot off"
+// `line` (-1 left edge .. +1 right edge) and sets the pedal for the speed the bends ahead
+// allow. A slower truck ahead on its line makes it pull out and pass on the roomier side,
+// or hold back behind it when neither side has room. Caught on a barrier, it backs off and
+// drives on. `--autopilot` and the script command "autopilot on [LINE]" / "autopilot off"
 // switch it. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/engine.h"
+#include "engine/vehicle/waypoint_circuit.h"
 
 namespace engine::automation {
 class ScriptRunner;
 }
+class CarController;
+class CarUserControlmy;
 
 namespace race {
 
@@ -28,10 +35,21 @@ class Autopilot : public engine::EngineSystem {
   float line() const { return line_; }
 
   void BeginFrame(engine::Engine& engine) override;
+  void OnSceneLoaded(engine::Engine&, engine::Scene&) override { rivals_.clear(); user_ = nullptr; }
+  void OnSceneSwitch(engine::Engine&) override { rivals_.clear(); user_ = nullptr; }
 
  private:
+  // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way.
+  float PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
+                      float my_speed, float& hold_speed);
+
   bool enabled_ = false;
   float line_ = 0;
+  float offset_ = 0;  // metres right of the centre line, eased towards the wanted one
+  float stuck_for_ = 0;     // seconds on the throttle without moving
+  float reverse_left_ = 0;  // seconds of backing off still to go
+  const CarUserControlmy* user_ = nullptr;
+  std::vector<CarController*> rivals_;  // every other truck of the race scene
 };
 
 // Adds "autopilot on [LINE]" and "autopilot off" to a script runner.

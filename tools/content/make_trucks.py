@@ -107,7 +107,7 @@ if __name__ == "__main__":
 
 # ---- Drivable trucks ------------------------------------------------------------------------
 
-MASS = 4800.0             # kg
+MASS = 3000.0             # kg: a light cargo truck, lively on the race opponents' torques
 SUSPENSION = 0.32         # m of travel
 REST_Y = WHEEL_RADIUS + SUSPENSION * 0.5  # collider object height above the ground at rest
 WHEELS = [("wheel_fl", -TRACK, FRONT_Z), ("wheel_fr", TRACK, FRONT_Z),
@@ -118,8 +118,8 @@ def tuning(levels):
     """Drive-model settings from the garage levels (1..5): each level is a real difference."""
     acc, top, brake, handling = levels
     return {
-        "m_FullTorqueOverAllWheels": 9000.0 * (1 + 0.16 * (acc - 1)),
-        "m_Topspeed": 118.0 + 11.0 * (top - 1),
+        "m_FullTorqueOverAllWheels": 4200.0 * (1 + 0.10 * (acc - 1)),
+        "m_Topspeed": 112.0 + 10.0 * (top - 1),
         "m_BrakeTorque": 5200.0 * (1 + 0.12 * (brake - 1)),
         "m_MaximumSteerAngle": 27.0 + 1.5 * (handling - 1),
         "m_SteerHelper": 0.55 + 0.07 * (handling - 1),
@@ -135,7 +135,7 @@ def drivable(model_index, levels, player):
         wheel_objects.append({"name": name, "position": [x, REST_Y, z], "components": [
             {"type": "WheelCollider", "settings": {
                 "radius": WHEEL_RADIUS, "mass": 60, "suspensionDistance": SUSPENSION,
-                "spring": 95000, "damper": 9000, "targetPosition": 0.5,
+                "spring": 60000, "damper": 5600, "targetPosition": 0.5,
                 "forwardFriction": {"extremumSlip": 0.4, "extremumValue": 1.0,
                                     "asymptoteSlip": 0.8, "asymptoteValue": 0.9,
                                     "stiffness": 1.6},
@@ -171,8 +171,8 @@ def drivable(model_index, levels, player):
         # time at a waypoint's distance; the throttle eases off well before the desired speed, so a
         # truck leaving a slow corner reaches the next waypoints at a moderate speed.
         components.insert(4, {"type": "CarAIControl", "settings": {
-            "m_BrakeCondition": "TargetDirectionDifference", "m_CautiousMaxAngle": 25.0,
-            "m_CautiousSpeedFactor": 0.4, "m_CautiousAngularVelocityFactor": 30.0,
+            "m_BrakeCondition": "TargetDirectionDifference", "m_CautiousMaxAngle": 27,
+            "m_CautiousSpeedFactor": 0.45, "m_CautiousAngularVelocityFactor": 30.0,
             "m_SteerSensitivity": 0.05, "m_AccelSensitivity": 0.03,
             "m_LateralWanderDistance": 1.5}})
     return {"name": "truck", "components": components, "children": [
