@@ -78,7 +78,7 @@ bool SplitOpValue(const ScriptCommand& cmd, size_t first, CompareOp& op, std::st
 }
 
 std::string ValidateOpValue(const ScriptCommand& cmd, size_t first) {
-  CompareOp op;
+  CompareOp op = CompareOp::kEq;
   std::string value;
   return SplitOpValue(cmd, first, op, value) ? "" : "[OP] VALUE with OP one of == != < <= > >=";
 }
@@ -420,7 +420,7 @@ void ScriptRunner::AddCoreCommands() {
               }});
   AddCommand({"expect-pref", 2, 3, [](const ScriptCommand& c) { return ValidateOpValue(c, 1); },
               nullptr, [](ScriptRunner& r, const ScriptCommand& c) {
-                CompareOp op;
+                CompareOp op = CompareOp::kEq;
                 std::string want;
                 SplitOpValue(c, 1, op, want);
                 auto type = r.prefs().TypeOf(c.arg(0));
@@ -431,17 +431,29 @@ void ScriptRunner::AddCoreCommands() {
                 }
                 if (want == "absent")
                   return Evaluation{op == CompareOp::kNe, Describe(op, want), "present"};
-                Value v;
-                switch (*type) {
-                  case PrefType::kInt: v = Value(static_cast<int64_t>(r.prefs().GetInt(c.arg(0)))); break;
-                  case PrefType::kFloat: v = Value(static_cast<double>(r.prefs().GetFloat(c.arg(0)))); break;
-                  case PrefType::kString: v = Value(r.prefs().GetString(c.arg(0))); break;
+                auto read = [&r](const std::string& key, PrefType t) {
+                  switch (t) {
+                    case PrefType::kInt: return Value(static_cast<int64_t>(r.prefs().GetInt(key)));
+                    case PrefType::kFloat: return Value(static_cast<double>(r.prefs().GetFloat(key)));
+                    case PrefType::kString: return Value(r.prefs().GetString(key));
+                  }
+                  return Value();
+                };
+                // "pref:OTHER" compares with another stored key, read the same way.
+                if (want.rfind("pref:", 0) == 0) {
+                  const std::string other = want.substr(5);
+                  auto other_type = r.prefs().TypeOf(other);
+                  if (!other_type) return Evaluation{false, Describe(op, want), other + " absent"};
+                  const Value v = read(other, *other_type);
+                  char number[32];
+                  std::snprintf(number, sizeof number, "%.9g", v.is_number() ? v.as_float() : 0.0);
+                  want = v.kind() == Value::Kind::kString ? v.as_string() : std::string(number);
                 }
-                return CompareValue(v, op, want);
+                return CompareValue(read(c.arg(0), *type), op, want);
               }});
   AddCommand({"expect-value", 2, 3, [](const ScriptCommand& c) { return ValidateOpValue(c, 1); },
               nullptr, [](ScriptRunner& r, const ScriptCommand& c) {
-                CompareOp op;
+                CompareOp op = CompareOp::kEq;
                 std::string want;
                 SplitOpValue(c, 1, op, want);
                 Value v;
@@ -455,7 +467,7 @@ void ScriptRunner::AddCoreCommands() {
                 return ValidateOpValue(c, 1);
               },
               nullptr, [](ScriptRunner&, const ScriptCommand& c) {
-                CompareOp op;
+                CompareOp op = CompareOp::kEq;
                 std::string want;
                 SplitOpValue(c, 1, op, want);
                 size_t dot = c.arg(0).find('.');

@@ -152,6 +152,16 @@ TEST_F(Runner, PrefsCommandsReadAndWriteTheStore) {
       << ss.str();
 }
 
+TEST_F(Runner, PrefsCompareWithAnotherKey) {
+  EXPECT_EQ(Run("set-pref float race_time 181.716675\nset-pref float best 181.716675\n"
+                "set-pref float slower 200.25\nset-pref string medal GOLD\n"
+                "set-pref string copy GOLD\nexpect-pref best pref:race_time\n"
+                "expect-pref slower > pref:race_time\nexpect-pref copy pref:medal\n"),
+            0);
+  EXPECT_EQ(Run("expect-pref race_time pref:slower\n"), 1);
+  EXPECT_EQ(Run("expect-pref race_time pref:nothing_here\n"), 1);
+}
+
 TEST_F(Runner, WaitUntilPassesAsSoonAsItHoldsAndFailsAfterItsTime) {
   recorder->Invoke("Ping", 0.25f);
   EXPECT_EQ(Run("wait-until 1 expect-value menuman::Recorder.hits 1\n"), 0);
