@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_ground.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine::physics {
@@ -94,11 +95,17 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
   int child = -1;
 };
 
+// Static triangle meshes are swept exactly as they come from the broadphase (and skipped by
+// Bullet's cast); everything else by Bullet's convex cast.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& from, const btVector3& to, uint32_t mask)
-      : ClosestConvexResultCallback(from, to), mask(mask) {}
+  SweepCallback(const btVector3& from, const btVector3& to, btScalar radius, uint32_t mask)
+      : ClosestConvexResultCallback(from, to), radius(radius), mask(mask) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return QueryAccepts(proxy, mask);
+    if (!QueryAccepts(proxy, mask)) return false;
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!IsStaticTriangleMesh(o)) return true;
+    SweepStaticTriangleMesh(o, m_convexFromWorld, m_convexToWorld, radius, mesh_hit);
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normal_in_world) override {
     int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -106,8 +113,10 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
     child = c;  // only nearer hits reach here
     return f;
   }
+  btScalar radius;
   uint32_t mask;
   int child = -1;
+  mutable WheelGroundHit mesh_hit;  // nearest exact hit on a static mesh
 };
 
 void FillHit(const WorldImpl& impl, const btCollisionObject* o, int child, const btVector3& point,
@@ -150,9 +159,14 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * max_distance));
-  SweepCallback cb(from.getOrigin(), to.getOrigin(), layer_mask);
+  SweepCallback cb(from.getOrigin(), to.getOrigin(), radius, layer_mask);
   impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
-  if (!cb.hasHit()) return false;
+  const WheelGroundHit& m = cb.mesh_hit;
+  if (m.object && (!cb.m_hitCollisionObject || m.fraction <= cb.m_closestHitFraction)) {
+    FillHit(*impl_, m.object, m.child, m.point, m.normal, m.fraction * max_distance, hit);
+    return true;
+  }
+  if (!cb.m_hitCollisionObject) return false;
   FillHit(*impl_, cb.m_hitCollisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
           cb.m_closestHitFraction * max_distance, hit);
   return true;

@@ -19,27 +19,7 @@ constexpr float kMaxAirSpin = 300.0f;      // rad/s
 constexpr float kWheelDamping = 0.1f;      // N·m·s of bearing drag
 constexpr float kMinUpDot = 0.5f;          // reject ground steeper than 60° from the wheel's up
 constexpr int kTyrePasses = 8;
-
-struct WheelSweep : btCollisionWorld::ClosestConvexResultCallback {
-  WheelSweep(const btVector3& a, const btVector3& b, uint32_t mask, const BodyRecord* self)
-      : ClosestConvexResultCallback(a, b), mask(mask), self(self) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
-    if (!tag || tag->trigger || tag->body == self) return false;
-    if (tag->body && tag->body->members.empty()) return false;
-    return (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0;
-  }
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
-    int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    btScalar f = ClosestConvexResultCallback::addSingleResult(r, world_normal);
-    child = c;  // only nearer hits reach here
-    return f;
-  }
-  uint32_t mask;
-  const BodyRecord* self;
-  int child = -1;
-};
+constexpr float kSettledImpulse = 1e-3f;  // N·s: a smaller tyre pass moves a truck by ~1e-7 m/s
 
 float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 
@@ -107,12 +87,10 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     }
 
     btVector3 start = top + up * r, end = top - up * dist;
-    btSphereShape sphere(r);
-    WheelSweep sweep(start, end, mask, &b);
-    impl.world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), start),
-                               btTransform(btQuaternion::getIdentity(), end), sweep, 0.0f);
-    btVector3 n = sweep.hasHit() ? sweep.m_hitNormalWorld.normalized() : btVector3(0, 0, 0);
-    if (!sweep.hasHit() || n.dot(up) < kMinUpDot) {
+    WheelGroundHit sweep;
+    bool hit = SweepWheelGround(impl, b, w->ground_cache, start, end, r, mask, sweep);
+    btVector3 n = hit ? sweep.normal : btVector3(0, 0, 0);
+    if (!hit || n.dot(up) < kMinUpDot) {
       w->grounded = false;
       w->compression = 0;
       w->hit = WheelHit{};
@@ -122,17 +100,17 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
       continue;
     }
     w->grounded = true;
-    w->ground = sweep.m_hitCollisionObject;
+    w->ground = sweep.object;
     w->ground_child = sweep.child;
     btRigidBody* gb = const_cast<btRigidBody*>(btRigidBody::upcast(w->ground));
     w->ground_body = gb && gb->getInvMass() > 0 ? gb : nullptr;
-    btVector3 centre = start.lerp(end, sweep.m_closestHitFraction);
+    btVector3 centre = start.lerp(end, sweep.fraction);
     float travel = (top - centre).dot(up);  // below the top; negative past full compression
     float x = dist - travel;
     float over = std::max(x - dist, 0.0f);
     x = std::clamp(x, 0.0f, dist);
     w->compression = x;
-    btVector3 p = sweep.m_hitPointWorld;
+    btVector3 p = sweep.point;
     w->point = p;
     w->normal = n;
     btVector3 rel = p + up * Finite(wc.force_app_point_distance) - com;
@@ -200,8 +178,9 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     w->acc_side = 0;
   }
 
-  // 7: sequential impulses over the grounded wheels.
+  // 7: sequential impulses over the grounded wheels, until a pass changes nothing that matters.
   for (int pass = 0; pass < kTyrePasses; ++pass) {
+    float change = 0;
     for (WheelRecord* w : b.wheels) {
       if (!w->grounded) continue;
       const WheelCollider& wc = *w->wheel;
@@ -232,7 +211,9 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
       w->acc_side = new_s;
       ApplyPair(body, w->ground_body, w->fwd * df + w->side * ds, w->rel, w->point);
       if (!w->locked) w->omega -= df * r / inertia;
+      change = std::max({change, std::abs(df), std::abs(ds)});
     }
+    if (change < kSettledImpulse) break;
   }
 
   // 8: report the slips left after the solve.

@@ -247,6 +247,7 @@ void WorldImpl::BuildShape(ColliderRecord& r) {
 
 void WorldImpl::DestroyOwnObject(ColliderRecord& r) {
   if (!r.object) return;
+  if (!r.owner) ++static_version;
   world.removeCollisionObject(r.object.get());
   r.object.reset();
 }
@@ -278,6 +279,7 @@ void WorldImpl::CreateOwnObject(ColliderRecord& r) {
   r.object->setCollisionFlags(flags);
   r.last_world = c->transform()->local_to_world();
   r.layer = c->game_object()->layer() & 31;
+  if (!r.owner) ++static_version;
   world.addCollisionObject(r.object.get(), static_cast<int>(1u << r.layer),
                            static_cast<int>(MaskOf(r.layer)));
 }
@@ -467,10 +469,14 @@ void WorldImpl::SyncFromTransforms(float dt) {
       ColliderPose(*r.collider, p, q);
       r.object->setWorldTransform(ToBt(p, q));
       r.object->setInterpolationWorldTransform(r.object->getWorldTransform());
-      if (!r.owner) world.updateSingleAabb(r.object.get());
+      if (!r.owner) {
+        world.updateSingleAabb(r.object.get());
+        if (!r.tag.trigger) ++static_version;  // triggers are never ground
+      }
     }
     if (layer != r.layer) {
       r.layer = layer;
+      if (!r.owner && !r.tag.trigger) ++static_version;
       r.object->getBroadphaseHandle()->m_collisionFilterGroup = static_cast<int>(1u << layer);
       r.object->getBroadphaseHandle()->m_collisionFilterMask = static_cast<int>(MaskOf(layer));
       RefreshProxy(r.object.get());

@@ -11,6 +11,7 @@
 
 #include "engine/core/math.h"
 #include "engine/physics/physics_types.h"
+#include "engine/physics/wheel_ground.h"
 
 namespace engine::physics {
 
@@ -96,6 +97,7 @@ struct WheelRecord {
   float w_fwd = 0, w_side = 0;
   btRigidBody* ground_body = nullptr;
   bool sticky = false;
+  WheelGroundCache ground_cache;  // what the ground sweeps test during this step
 };
 
 }  // namespace engine::physics
@@ -154,6 +156,9 @@ struct WorldImpl : public btOverlapFilterCallback {
   std::vector<std::unique_ptr<WheelRecord>> wheels;
   bool dirty = false;
   uint64_t next_id = 1;
+  // Bumped whenever a static collider appears, goes, moves or changes layer: wheel ground
+  // caches gathered before are stale.
+  uint64_t static_version = 1;
 
   // Contact scratch, reused every step.
   struct Entry {

@@ -1,0 +1,67 @@
+// Engine-internal: the wheels' ground query. Each wheel gathers what it may touch from the
+// broadphase into a box reaching a little ahead along its motion: the triangles of static
+// triangle meshes, in world space, and the other static colliders. It gathers again only when a
+// sweep leaves that box, the static colliders change or its body's layer mask does. Every
+// sub-step sweeps the wheel's sphere exactly against the gathered triangles, and with Bullet's
+// convex cast against the other static colliders and the bodies (trucks, kinematic platforms),
+// which move and so are never cached.
+// Included only by engine/physics sources. Main thread only (the physics step).
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/physics/sphere_sweep.h"
+
+namespace engine::physics {
+
+struct BodyRecord;
+struct WorldImpl;
+
+// One triangle of a static mesh, in world space, with its box.
+struct GroundTriangle {
+  SweepTriangle triangle;
+  btVector3 lo, hi;
+  const btCollisionObject* object;
+  int index;  // triangle index in the mesh, as Bullet reports it
+};
+
+// What one wheel may touch inside lo..hi. Its vectors keep their capacity, so gathering
+// allocates nothing once they have grown.
+struct WheelGroundCache {
+  uint64_t version = 0;  // WorldImpl::static_version it was gathered at; 0 = never
+  uint32_t mask = 0;     // layer mask it was gathered for
+  btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+  std::vector<GroundTriangle> triangles;
+  std::vector<const btCollisionObject*> objects;  // static colliders other than triangle meshes
+  int gathers = 0;  // times gathered, for tests and profiling
+};
+
+// Nearest contact of the sweep.
+struct WheelGroundHit {
+  const btCollisionObject* object = nullptr;
+  int child = -1;       // triangle index on a mesh, child index on a body, else -1
+  btScalar fraction = 1;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 0, 0};  // unit, towards the wheel
+};
+
+// Sweeps a sphere of `radius` from `start` to `end` for the wheels of `self` with the world's
+// sweep rules: colliders whose layer bit is in `mask`, never `self`, triggers or bodies without
+// colliders. Gathers into `cache` when it is stale or too small for the sweep.
+// False when nothing is hit.
+bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,
+                      const btVector3& start, const btVector3& end, btScalar radius,
+                      uint32_t mask, WheelGroundHit& hit);
+
+// True for a static collider made of a triangle mesh, which the exact sweep handles.
+bool IsStaticTriangleMesh(const btCollisionObject* object);
+
+// Sweeps a sphere of `radius` from `start` to `end` exactly against the triangles of one static
+// triangle-mesh object; keeps in `hit` the nearest contact before hit.fraction.
+bool SweepStaticTriangleMesh(const btCollisionObject* object, const btVector3& start,
+                             const btVector3& end, btScalar radius, WheelGroundHit& hit);
+
+}  // namespace engine::physics
