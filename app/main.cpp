@@ -23,11 +23,13 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/platform/system_services.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/render_commands.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
 #include "engine/scene_format/scene_library.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
 #include "race/autopilot.h"
+#include "state/saved_state.h"
 
 namespace {
 
@@ -78,6 +80,10 @@ int Run(const app::Options& options) {
     ~ClearCurrentStore() { engine::prefs::SetCurrent(nullptr); }
   } clear_current_store;
   PrefsFlushSystem flush(prefs);
+  engine::render::SetRenderQuality(engine::render::ParseRenderQuality(
+      options.quality.empty() ? prefs.GetString(state::kGraphicsQualityKey) : options.quality));
+  engine::log::Info(std::string("render: quality ") +
+                    engine::render::RenderQualityName(engine::render::GetRenderQuality()));
 
   engine::Engine engine;
   engine.random().Seed(options.seed);
@@ -185,6 +191,7 @@ int Run(const app::Options& options) {
       if (runner->finished()) break;
     }
   }
+  renderer.LogFrameRate();
   int code = engine.exit_code();
   if (runner) {
     int script_code = runner->Report();

@@ -30,6 +30,9 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
   cli.add_flag("--autopilot", out.autopilot,
                "A bot drives the player's truck through the player's own inputs");
+  cli.add_option("--quality", out.quality,
+                 "Render quality for this run, low or high (default: the player's setting)")
+      ->check(CLI::IsMember({"low", "high"}));
   std::vector<std::string> render_clip;
   cli.add_option("--render-clip", render_clip, "Write the synthesised clip NAME to FILE.wav and exit")
       ->expected(2)

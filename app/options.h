@@ -22,6 +22,7 @@ struct Options {
   bool fullscreen = false;
   bool gles = false;  // OpenGL ES 3.0 context, as on Android
   bool autopilot = false;  // a bot drives the player's truck through the player's inputs
+  std::string quality;     // "low" / "high" for this run; "" = the player's setting
   // --render-clip NAME FILE.wav: write one synthesised clip and exit.
   std::string render_clip;
   std::string render_clip_file;

@@ -2,6 +2,7 @@
 
 #include "menus/camera_scaler.h"
 #include "menus/garage_showcase.h"
+#include "menus/graphics_quality.h"
 #include "menus/menuman.h"
 #include "menus/race_objectives.h"
 #include "menus/screen_switch.h"
@@ -21,6 +22,7 @@ void RegisterComponents() {
   r.Add<GarageShowcase>();
   r.Add<ScreenSwitch>();
   r.Add<ShowOnMobile>();
+  r.Add<GraphicsQuality>();
 }
 
 }  // namespace menus

@@ -25,6 +25,9 @@ std::string_view MedalName(int medal_id);
 // The seed of "besttime": no best time yet.
 inline constexpr float kNoBestTime = 12345.0f;
 
+// The render quality the player chose in the settings: "high" or "low"; absent = high.
+inline constexpr const char* kGraphicsQualityKey = "graphics_quality";
+
 // "race_no" + number + suffix, "truck_no" + number + suffix.
 std::string RaceKey(int race, std::string_view suffix = "");
 std::string TruckKey(int truck, std::string_view suffix = "");

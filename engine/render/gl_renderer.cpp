@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -13,6 +14,7 @@
 #include "engine/render/camera_math.h"
 #include "engine/render/components.h"
 #include "engine/render/effects.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/shaders.h"
 #include "engine/render/texture.h"
 
@@ -614,6 +616,7 @@ void GlRenderer::Render(Engine& engine, int width, int height,
 
   // One shadow map per frame, placed round the first camera's view.
   Mat4 light_vp(1.0f);
+  if (GetRenderQuality() == RenderQuality::kLow) light.shadows = false;
   if (!d.cameras.empty() && light.shadows) {
     const Transform& ct = *d.cameras.front()->transform();
     Vec3 fwd = ct.forward();
@@ -685,12 +688,34 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   auto* aa = obj->GetComponent<Antialiasing>();
   auto* blur_fx = obj->GetComponent<BlurEffect>();
   auto* motion_fx = obj->GetComponent<MotionBlurEffect>();
-  const bool use_msaa = aa && aa->enabled() && aa->mode == AntialiasingMode::kMsaa;
-  const bool use_fxaa = aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa;
-  const bool use_blur = blur_fx && blur_fx->enabled() && blur_fx->radius > 0;
-  const bool use_motion =
-      motion_fx && motion_fx->enabled() && glm::length(motion_fx->preview_scale) > 1e-5f;
+  const bool high = GetRenderQuality() == RenderQuality::kHigh;
+  const bool use_msaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kMsaa;
+  const bool use_fxaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa;
+  const bool use_blur = high && blur_fx && blur_fx->enabled() && blur_fx->radius > 0;
+  const bool use_motion = high && motion_fx && motion_fx->enabled() &&
+                          glm::length(motion_fx->preview_scale) > 1e-5f;
   const bool offscreen = use_msaa || use_fxaa || use_blur || use_motion;
+  const bool keeps_colour =
+      cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
+
+  if (!high && !keeps_colour) {
+    // Fewer pixels to shade: the view at a reduced size, stretched over its rectangle.
+    const int sw = std::max(1, static_cast<int>(w * kLowQualityScale));
+    const int sh = std::max(1, static_cast<int>(h * kLowQualityScale));
+    EnsureTarget(targets[0], sw, sh, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+    glViewport(0, 0, sw, sh);
+    glDisable(GL_SCISSOR_TEST);
+    DrawSceneInto(engine, cam, sw, sh, rs, light, light_vp);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(rect[0], rect[1], w, h);
+    Fullscreen(copy, targets[0].color);
+    ++stats->draw_calls;
+    return;
+  }
 
   if (!offscreen) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -703,8 +728,6 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   }
 
   EnsureTarget(targets[0], w, h, 0);
-  const bool keeps_colour =
-      cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
   if (use_msaa) {
     int samples = aa->msaa_samples <= 2 ? 2 : (aa->msaa_samples <= 4 ? 4 : 8);
     GLint max_samples = 4;
@@ -773,7 +796,13 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   const Mat4 proj = ProjectionMatrix(cam.projection(w, h));
   const Mat4 vp = proj * view;
   const Vec3 cam_pos = cam.transform()->position();
-  const Vec4 fog(rs.fog_start, rs.fog_end, rs.fog ? 1.0f : 0.0f, 0);
+  // Low quality draws nothing beyond its reach, and the fog closes in to hide the edge.
+  const bool low = GetRenderQuality() == RenderQuality::kLow;
+  const float reach = low ? (rs.fog ? std::min(rs.fog_end, kLowQualityReach) : kLowQualityReach)
+                          : std::numeric_limits<float>::max();
+  const float fog_end = low ? std::min(rs.fog_end, reach) : rs.fog_end;
+  const float fog_start = low ? std::min(rs.fog_start, fog_end * 0.5f) : rs.fog_start;
+  const Vec4 fog(fog_start, fog_end, rs.fog || low ? 1.0f : 0.0f, 0);
 
   glDepthMask(GL_TRUE);
   switch (cam.clear_flags) {
@@ -831,6 +860,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     Vec3 center = Vec3(model * Vec4(g->center, 1));
     if (!frustum.Sees(center, g->radius * scale)) continue;
     DrawItem item{r, g, model, glm::distance(center, cam_pos)};
+    if (item.distance - g->radius * scale > reach) continue;
     (r->color.a < 0.999f ? blended : opaque).push_back(item);
   }
   std::sort(opaque.begin(), opaque.end(),

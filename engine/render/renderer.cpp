@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <thread>
 
@@ -307,7 +308,21 @@ void Renderer::EndFrame(Engine&) {
   }
   SDL_GL_SwapWindow(window_->window);
   // Start-up cost is a figure worth seeing in every log (the line carries the time).
-  if (++frames_drawn_ == 1) log::Info("render: first frame shown");
+  if (++frames_drawn_ == 1) {
+    log::Info("render: first frame shown");
+    first_frame_at_ = std::chrono::steady_clock::now();
+  }
+}
+
+void Renderer::LogFrameRate() const {
+  if (frames_drawn_ < 2) return;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - first_frame_at_).count();
+  char line[128];
+  std::snprintf(line, sizeof line, "render: %lld frames drawn in %.2f s after the first (%.1f per second)",
+                static_cast<long long>(frames_drawn_ - 1), seconds,
+                seconds > 0 ? static_cast<double>(frames_drawn_ - 1) / seconds : 0.0);
+  log::Info(line);
 }
 
 bool Renderer::SaveScreenshot(const std::string& path, std::string& error) {

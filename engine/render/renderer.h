@@ -21,6 +21,7 @@
 // Main thread only. Listeners and overlay sources must not add listeners or sources.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,6 +99,8 @@ class Renderer : public EngineSystem {
   double last_draw_cpu_ms() const { return last_draw_cpu_ms_; }
   // Frames actually drawn and swapped (unchanged frames are skipped).
   int64_t frames_drawn() const { return frames_drawn_; }
+  // Logs the frames drawn since the first one and their rate (nothing before two frames).
+  void LogFrameRate() const;
 
   // EngineSystem
   void EndFrame(Engine& engine) override;
@@ -123,6 +126,7 @@ class Renderer : public EngineSystem {
   double last_draw_ms_ = 0;
   double last_draw_cpu_ms_ = 0;
   int64_t frames_drawn_ = 0;
+  std::chrono::steady_clock::time_point first_frame_at_;
 };
 
 }  // namespace engine::render

@@ -160,12 +160,12 @@ def garage_panel():
     return group("garage_panel", stretch(), children, active=False)
 
 
-def toggle(name, caption, pos, on, op):
+def toggle(name, caption, pos, on, op, component="Menuman", target="menuman"):
     return {"name": name, "components": [
         rect(pos=pos, size=(200, 56)), image([0.18, 0.24, 0.34, 1], 14),
         {"type": "Toggle", "settings": {"isOn": on, "graphic": "menucanvas/settingmenu_panel/card/"
                                         + name + "/check",
-                                        "onValueChanged": [binding(op)]}}],
+                                        "onValueChanged": [binding(op, target, component)]}}],
         "children": [
             {"name": "box", "components": [rect((0, 0), (0, 1), (28, 0), (40, -16)),
                                            image(SLOT, 10, False)]},
@@ -177,7 +177,7 @@ def toggle(name, caption, pos, on, op):
 
 def settings_panel():
     slider = {"name": "volume", "components": [
-        rect(pos=(0, 40), size=(420, 36)), image([0.18, 0.24, 0.34, 1], 18),
+        rect(pos=(0, 100), size=(420, 36)), image([0.18, 0.24, 0.34, 1], 18),
         {"type": "Slider", "settings": {
             "minValue": 0, "maxValue": 1, "value": 1,
             "fillRect": "menucanvas/settingmenu_panel/card/volume/fill",
@@ -188,19 +188,28 @@ def settings_panel():
                                             image(ACCENT, 18, False)]},
             {"name": "handle", "components": [rect(size=(44, 44)),
                                               image(INK, 0, False, sprite="circle")]}]}
+    card_path = "menucanvas/settingmenu_panel/card"
+    quality = ("GraphicsQuality", card_path)
     body = [
         label("title", "SETTINGS", rect((0.5, 1), (0.5, 1), (0, -50), (500, 60)), 34, INK,
               bold=True),
-        label("volume caption", "SOUND VOLUME", rect(pos=(0, 95), size=(420, 36)), 22, MUTED),
+        label("volume caption", "SOUND VOLUME", rect(pos=(0, 150), size=(420, 36)), 22, MUTED),
         slider,
-        label("unit caption", "SPEED UNIT", rect(pos=(0, -30), size=(420, 36)), 22, MUTED),
-        toggle("km toggle", "KM/H", (-110, -85), True, "SpeedometerkmToggle"),
-        toggle("mile toggle", "MPH", (110, -85), False, "SpeedometermileToggle"),
+        label("unit caption", "SPEED UNIT", rect(pos=(0, 30), size=(420, 36)), 22, MUTED),
+        toggle("km toggle", "KM/H", (-110, -25), True, "SpeedometerkmToggle"),
+        toggle("mile toggle", "MPH", (110, -25), False, "SpeedometermileToggle"),
+        label("quality caption", "GRAPHICS", rect(pos=(0, -90), size=(420, 36)), 22, MUTED),
+        toggle("high quality toggle", "HIGH", (-110, -145), True, "Highchosen", *quality),
+        toggle("low quality toggle", "LOW", (110, -145), False, "Lowchosen", *quality),
         button("settings_back", "BACK", rect((0.5, 0), (0.5, 0), (0, 55), (220, 60)), "Backbut",
                "secondary", 26),
     ]
-    return panel("settingmenu_panel", stretch(), [0, 0, 0, 0.35], 0,
-                 [card("card", (600, 440), body)], active=False)
+    settings_card = card("card", (600, 560), body)
+    settings_card["components"].append({"type": "GraphicsQuality", "settings": {
+        "highToggle": card_path + "/high quality toggle",
+        "lowToggle": card_path + "/low quality toggle"}})
+    return panel("settingmenu_panel", stretch(), [0, 0, 0, 0.35], 0, [settings_card],
+                 active=False)
 
 
 def quit_panel():

@@ -21,7 +21,7 @@ constexpr float kTerrainDrop = 0.1f;   // ground under the road sits this far be
 constexpr float kSkirt = 0.35f;        // road and kerb sides reach this far down
 constexpr size_t kChunkSegments = 80;  // road segments per drawn stretch (culling unit)
 constexpr int kTerrainTile = 40;       // terrain cells per drawn tile side
-constexpr float kSceneryTile = 400;    // metres per merged scenery area
+constexpr float kSceneryTile = 120;    // metres per merged scenery area
 
 // Deterministic across platforms: raw mt19937 output, our own scaling.
 struct Rng {
