@@ -96,7 +96,13 @@ void Game_man::Start() {
   engine::platform::KeepScreenAwake(true);
   int selected = prefs::GetInt("selectedtruckid");
   engine::log::Info("selectedtruckid = " + std::to_string(selected));
-  if (selected >= 1 && selected <= static_cast<int>(pcars.size())) pcar = pcars[selected - 1];
+  if (selected < 1 || selected > static_cast<int>(pcars.size())) {
+    // Only a race scene started on its own (no menu has stored a choice) gets here.
+    engine::log::Error("selectedtruckid " + std::to_string(selected) +
+                       " names no truck of this race; truck 1 drives");
+    selected = 1;
+  }
+  if (!pcars.empty()) pcar = pcars[selected - 1];
   menus::SetActive(pcar, true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();

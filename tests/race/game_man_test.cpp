@@ -44,7 +44,7 @@ class RaceManager : public ::testing::Test {
     engine::log::SetStderrEnabled(false);
     engine::prefs::SetCurrent(&store);
     Menuman::currentraceid = 12;
-    store.SetInt("selectedtruckid", 2);
+    if (selected_truck) store.SetInt("selectedtruckid", selected_truck);
     store.SetInt("race_no12laps", 3);
     menu = engine.CreateObject("menuman")->AddComponent<MenuProbe>();
     gm_object = engine.CreateDetached("game_man", nullptr, nullptr);
@@ -95,6 +95,7 @@ class RaceManager : public ::testing::Test {
     for (double t = 0; t < s - 1e-9; t += 0.02) engine.Frame(0.02);
   }
 
+  int selected_truck = 2;  // 0: no choice stored
   engine::PrefStore store;
   engine::Engine engine;
   MenuProbe* menu = nullptr;
@@ -118,6 +119,20 @@ TEST_F(RaceManager, StartUpPicksTheSelectedTruckAndConfiguresTheField) {
   }
   EXPECT_TRUE(gm->trafficREDlight->active_self());
   EXPECT_FALSE(gm->trafficGREENlight->active_self());
+}
+
+class RaceManagerWithoutAChoice : public RaceManager {
+ protected:
+  RaceManagerWithoutAChoice() { selected_truck = 0; }
+};
+
+TEST_F(RaceManagerWithoutAChoice, TheFirstTruckDrivesAndTheLogSaysWhy) {
+  EXPECT_EQ(gm->pcar, gm->pcars[0]);
+  EXPECT_TRUE(gm->pcars[0]->active_self());
+  EXPECT_EQ(gm->maincam->transform().parent(), &gm->pcar->transform());
+  EXPECT_TRUE(engine::log::CaptureContains("selectedtruckid = 0"));
+  EXPECT_TRUE(
+      engine::log::CaptureContains("selectedtruckid 0 names no truck of this race; truck 1 drives"));
 }
 
 TEST(RaceManagerTable, OpponentStrengthByRace) {
