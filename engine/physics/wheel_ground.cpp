@@ -36,59 +36,6 @@ struct BulletSweep : btCollisionWorld::ClosestConvexResultCallback {
   int child = -1;
 };
 
-// Triangles of one mesh object that overlap the box, into the cache in world space.
-struct TriangleGather : btTriangleCallback {
-  TriangleGather(WheelGroundCache& cache, const btCollisionObject* object)
-      : cache(cache), object(object), tf(object->getWorldTransform()) {}
-  void processTriangle(btVector3* tri, int, int index) override {
-    btVector3 a = tf * tri[0], b = tf * tri[1], c = tf * tri[2];
-    btVector3 lo = a, hi = a;
-    lo.setMin(b), lo.setMin(c);
-    hi.setMax(b), hi.setMax(c);
-    if (!Overlaps(lo, hi, cache.lo, cache.hi)) return;
-    cache.triangles.push_back({PrepareSweepTriangle(a, b, c), lo, hi, object, index});
-  }
-  WheelGroundCache& cache;
-  const btCollisionObject* object;
-  btTransform tf;
-};
-
-// The world box lo..hi in the frame of `tf`, as a box there.
-void LocalBox(const btTransform& tf, const btVector3& lo, const btVector3& hi, btVector3& out_lo,
-              btVector3& out_hi) {
-  btVector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-  btMatrix3x3 inv = tf.getBasis().transpose();
-  btVector3 local_centre = inv * (centre - tf.getOrigin());
-  btMatrix3x3 a = inv.absolute();
-  btVector3 local_half(a[0].dot(half), a[1].dot(half), a[2].dot(half));
-  out_lo = local_centre - local_half;
-  out_hi = local_centre + local_half;
-}
-
-// Sweeps every triangle it is given, keeping the nearest contact.
-struct TriangleSweep : btTriangleCallback {
-  TriangleSweep(const btCollisionObject* object, const btVector3& start, const btVector3& end,
-                btScalar radius, WheelGroundHit& hit)
-      : object(object), tf(object->getWorldTransform()), start(start), delta(end - start),
-        radius(radius), hit(hit) {}
-  void processTriangle(btVector3* tri, int, int index) override {
-    SphereSweepHit s;
-    if (!SweepSphereTriangle(start, delta, radius, tf * tri[0], tf * tri[1], tf * tri[2],
-                             hit.fraction, s))
-      return;
-    hit.object = object;
-    hit.child = index;
-    hit.fraction = s.fraction;
-    hit.point = s.point;
-    hit.normal = s.normal;
-  }
-  const btCollisionObject* object;
-  btTransform tf;
-  btVector3 start, delta;
-  btScalar radius;
-  WheelGroundHit& hit;
-};
-
 // The static colliders in the cache's box that `mask` accepts.
 struct ObjectGather : btBroadphaseAabbCallback {
   ObjectGather(WheelGroundCache& cache, uint32_t mask) : cache(cache), mask(mask) {}
@@ -103,10 +50,9 @@ struct ObjectGather : btBroadphaseAabbCallback {
       cache.objects.push_back(o);
       return true;
     }
-    btVector3 lo, hi;
-    LocalBox(o->getWorldTransform(), cache.lo, cache.hi, lo, hi);
-    TriangleGather gather(cache, o);
-    static_cast<const btConcaveShape*>(shape)->processAllTriangles(&gather, lo, hi);
+    if (const MeshGrid* grid = StaticMeshGrid(o))
+      grid->ForEachOverlapping(cache.lo, cache.hi,
+                               [this](const GroundTriangle& t) { cache.triangles.push_back(t); });
     return true;
   }
   WheelGroundCache& cache;
@@ -144,19 +90,33 @@ bool IsStaticTriangleMesh(const btCollisionObject* object) {
          object->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
 }
 
+const MeshGrid* StaticMeshGrid(const btCollisionObject* object) {
+  auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
+  if (!tag || !tag->grid) return nullptr;
+  if (!tag->grid->Fresh(object)) tag->grid->Build(object);
+  return tag->grid;
+}
+
 bool SweepStaticTriangleMesh(const btCollisionObject* object, const btVector3& start,
                              const btVector3& end, btScalar radius, WheelGroundHit& hit) {
+  const MeshGrid* grid = StaticMeshGrid(object);
+  if (!grid) return false;
   btVector3 pad(radius, radius, radius);
-  btVector3 world_lo = start, world_hi = start;
-  world_lo.setMin(end), world_hi.setMax(end);
-  btVector3 lo, hi;
-  LocalBox(object->getWorldTransform(), world_lo - pad, world_hi + pad, lo, hi);
-  const btCollisionObject* before = hit.object;
-  btScalar fraction = hit.fraction;
-  TriangleSweep sweep(object, start, end, radius, hit);
-  static_cast<const btConcaveShape*>(object->getCollisionShape())
-      ->processAllTriangles(&sweep, lo, hi);
-  return hit.object != before || hit.fraction < fraction;
+  btVector3 lo = start, hi = start;
+  lo.setMin(end), hi.setMax(end);
+  const btVector3 delta = end - start;
+  bool found = false;
+  grid->ForEachOverlapping(lo - pad, hi + pad, [&](const GroundTriangle& t) {
+    SphereSweepHit s;
+    if (!SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) return;
+    found = true;
+    hit.object = object;
+    hit.child = t.index;
+    hit.fraction = s.fraction;
+    hit.point = s.point;
+    hit.normal = s.normal;
+  });
+  return found;
 }
 
 bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,

@@ -1,6 +1,7 @@
 // Engine-internal: the wheels' ground query. Each wheel gathers what it may touch from the
 // broadphase into a box reaching a little ahead along its motion: the triangles of static
-// triangle meshes, in world space, and the other static colliders. It gathers again only when a
+// triangle meshes, in world space (looked up in each mesh's MeshGrid), and the other static
+// colliders. It gathers again only when a
 // sweep leaves that box, the static colliders change or its body's layer mask does. Every
 // sub-step sweeps the wheel's sphere exactly against the gathered triangles, and with Bullet's
 // convex cast against the other static colliders and the bodies (trucks, kinematic platforms),
@@ -13,20 +14,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/physics/mesh_grid.h"
 #include "engine/physics/sphere_sweep.h"
 
 namespace engine::physics {
 
 struct BodyRecord;
 struct WorldImpl;
-
-// One triangle of a static mesh, in world space, with its box.
-struct GroundTriangle {
-  SweepTriangle triangle;
-  btVector3 lo, hi;
-  const btCollisionObject* object;
-  int index;  // triangle index in the mesh, as Bullet reports it
-};
 
 // What one wheel may touch inside lo..hi. Its vectors keep their capacity, so gathering
 // allocates nothing once they have grown.
@@ -58,6 +52,10 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache&
 
 // True for a static collider made of a triangle mesh, which the exact sweep handles.
 bool IsStaticTriangleMesh(const btCollisionObject* object);
+
+// The triangle grid of a static triangle-mesh object, built or rebuilt for its current pose
+// when needed; null for any other object.
+const MeshGrid* StaticMeshGrid(const btCollisionObject* object);
 
 // Sweeps a sphere of `radius` from `start` to `end` exactly against the triangles of one static
 // triangle-mesh object; keeps in `hit` the nearest contact before hit.fraction.

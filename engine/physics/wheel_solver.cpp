@@ -60,16 +60,12 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   // 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel.
   for (WheelRecord* w : b.wheels) {
     const WheelCollider& wc = *w->wheel;
-    float r = std::max(Finite(wc.radius, 0.5f), 0.05f);
-    float dist = std::max(Finite(wc.suspension_distance, 0.3f), 0.001f);
-    float inertia = std::max(0.5f * std::max(Finite(wc.mass, 20.0f), 0.1f) * r * r, 0.01f);
-    btMatrix3x3 basis = tf.getBasis() * w->basis_local;
-    btVector3 up = basis.getColumn(1).normalized();
-    btVector3 fwd0 = basis.getColumn(2).normalized();
-    btVector3 right0 = basis.getColumn(0).normalized();
+    const float r = w->radius, dist = w->travel, inertia = w->inertia;
+    const btMatrix3x3& rot = tf.getBasis();
+    btVector3 up = rot * w->up_local;
+    btVector3 right0 = rot * w->right_local;
+    btVector3 heading = rot * w->heading_local;
     btVector3 top = tf * w->attach_local;
-    float steer = w->steer * 0.017453292f;
-    btVector3 heading = fwd0 * std::cos(steer) + right0 * std::sin(steer);
 
     // Spin from motor (implicit bearing drag) and brake.
     w->omega = (w->omega + dt * w->motor / inertia) / (1 + kWheelDamping * dt / inertia);
@@ -113,7 +109,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     btVector3 p = sweep.point;
     w->point = p;
     w->normal = n;
-    btVector3 rel = p + up * Finite(wc.force_app_point_distance) - com;
+    btVector3 rel = p + up * w->force_offset - com;
     w->rel = rel;
 
     // Preloaded spring-damper along the normal.
@@ -123,8 +119,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     float k = std::clamp(Finite(wc.spring), 0.0f, 0.5f * ms / (dt * dt) + 1.0f);
     float c = std::clamp(Finite(wc.damper), 0.0f, 0.9f * ms / dt + 1.0f);
     float cos_tilt = std::max(0.0f, -up.dot(g_dir));
-    float target = std::clamp(Finite(wc.target_position, 0.5f), 0.0f, 1.0f) * dist;
-    float force = ms * g_len * cos_tilt + k * (x - target) + c * xdot;
+    float force = ms * g_len * cos_tilt + k * (x - w->target) + c * xdot;
     force = std::max(force, 0.0f);
     ApplyPair(body, w->ground_body, n * (force * dt), rel, p);
     float load = force;
@@ -166,9 +161,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     float speed = std::max({std::abs(v_long), std::abs(v_lat), std::abs(w->omega * r)});
     float blend = std::clamp(speed / kStickySpeed, 0.0f, 1.0f);
     w->sticky = blend < 1.0f;
-    float peak_f = std::max(wc.forward_friction.extremum_value * wc.forward_friction.stiffness, 0.0f);
-    float peak_s =
-        std::max(wc.sideways_friction.extremum_value * wc.sideways_friction.stiffness, 0.0f);
+    const float peak_f = w->peak_fwd, peak_s = w->peak_side;
     float mu_f = peak_f + (GripBound(wc.forward_friction, slip_f) - peak_f) * blend;
     float mu_s = peak_s + (GripBound(wc.sideways_friction, slip_s) - peak_s) * blend;
     w->max_fwd = mu_f * load * dt;
@@ -183,9 +176,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     float change = 0;
     for (WheelRecord* w : b.wheels) {
       if (!w->grounded) continue;
-      const WheelCollider& wc = *w->wheel;
-      float r = std::max(Finite(wc.radius, 0.5f), 0.05f);
-      float inertia = std::max(0.5f * std::max(Finite(wc.mass, 20.0f), 0.1f) * r * r, 0.01f);
+      const float r = w->radius, inertia = w->inertia;
       btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
       float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
       float new_f = w->acc_fwd, new_s = w->acc_side;
@@ -218,7 +209,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
 
   // 8: report the slips left after the solve.
   for (WheelRecord* w : b.wheels) {
-    float r = std::max(Finite(w->wheel->radius, 0.5f), 0.05f);
+    const float r = w->radius;
     w->spin_angle = std::fmod(w->spin_angle + w->omega * dt, 6.2831853f);
     if (!w->grounded) continue;
     btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
@@ -289,11 +280,27 @@ void WorldImpl::PrepareWheels() {
       const Transform& t = *wc.transform();
       Vec3 attach = inv * (t.TransformPoint(wc.center) - b.cur_pos) - b.com;
       w->attach_local = ToBt(attach);
-      w->basis_local = btMatrix3x3(ToBt(inv * t.rotation()));
+      const btMatrix3x3 basis(ToBt(inv * t.rotation()));
       w->motor = Finite(wc.motor_torque);
       float brake = wc.brake_torque;
       w->brake = std::isnan(brake) || brake < 0 ? 0.0f : std::min(brake, kHugeBrake);
       w->steer = std::clamp(Finite(wc.steer_angle), -89.0f, 89.0f);
+      float r = std::max(Finite(wc.radius, 0.5f), 0.05f);
+      w->radius = r;
+      w->travel = std::max(Finite(wc.suspension_distance, 0.3f), 0.001f);
+      w->inertia = std::max(0.5f * std::max(Finite(wc.mass, 20.0f), 0.1f) * r * r, 0.01f);
+      w->target = std::clamp(Finite(wc.target_position, 0.5f), 0.0f, 1.0f) * w->travel;
+      w->force_offset = Finite(wc.force_app_point_distance);
+      w->peak_fwd =
+          std::max(wc.forward_friction.extremum_value * wc.forward_friction.stiffness, 0.0f);
+      w->peak_side =
+          std::max(wc.sideways_friction.extremum_value * wc.sideways_friction.stiffness, 0.0f);
+      // The wheel's axes in the body's frame; the body turns them within the step.
+      w->up_local = basis.getColumn(1).normalized();
+      w->right_local = basis.getColumn(0).normalized();
+      float steer = w->steer * 0.017453292f;
+      w->heading_local = basis.getColumn(2).normalized() * std::cos(steer) +
+                         w->right_local * std::sin(steer);
       input = input || w->motor != 0 || w->brake > 0 || w->steer != 0;
     }
     if (b.sprung_dirty) ComputeSprungMasses(b);

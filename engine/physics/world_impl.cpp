@@ -28,6 +28,20 @@ float DampingFor(float drag) {
   return std::clamp(1.0f - std::pow(1.0f + drag * kFixedStep, -1.0f / kFixedStep), 0.0f, 1.0f);
 }
 
+constexpr btScalar kNearPad = 0.25f;  // m around a body's box in the mesh pre-check
+
+// True when the pair's collision algorithm keeps any contact point, which only Bullet's own
+// pass may refresh or drop.
+bool HasContacts(const btBroadphasePair& pair) {
+  if (!pair.m_algorithm) return false;
+  static btManifoldArray manifolds;  // main thread only; keeps its capacity
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    if (manifolds[i]->getNumContacts() > 0) return true;
+  return false;
+}
+
 bool Near(const Vec3& a, const Vec3& b) { return glm::length(a - b) <= 1e-5f; }
 bool Near(const Quat& a, const Quat& b) { return std::abs(glm::dot(a, b)) >= 1.0f - 1e-7f; }
 
@@ -46,6 +60,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
   world.setForceUpdateAllAabbs(false);  // static colliders update their boxes when moved
   world.getPairCache()->setOverlapFilterCallback(this);
   world.setInternalTickCallback(&WorldImpl::PreTick, this, true);
+  dispatcher.setNearCallback(&WorldImpl::NearCallback);
 }
 
 WorldImpl::~WorldImpl() {
@@ -78,6 +93,28 @@ bool WorldImpl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy
   uint32_t g1 = static_cast<uint32_t>(p1->m_collisionFilterGroup);
   if (g0 == 0 || g1 == 0) return false;
   return (matrix[std::countr_zero(g0) & 31] & g1) != 0;
+}
+
+void WorldImpl::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info) {
+  btBroadphaseProxy* p0 = pair.m_pProxy0;
+  btBroadphaseProxy* p1 = pair.m_pProxy1;
+  auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  auto* t0 = static_cast<const ObjectTag*>(o0->getUserPointer());
+  auto* t1 = static_cast<const ObjectTag*>(o1->getUserPointer());
+  const btCollisionObject* mesh = nullptr;
+  const btBroadphaseProxy* other = nullptr;
+  if (t0 && t0->grid && t1 && t1->body && !t1->trigger) mesh = o0, other = p1;
+  if (t1 && t1->grid && t0 && t0->body && !t0->trigger) mesh = o1, other = p0;
+  if (mesh && !HasContacts(pair)) {
+    // The body's broadphase box already holds its predicted motion and Bullet's contact
+    // margin; the pad covers the margins the mesh collision adds on top.
+    const btVector3 pad(kNearPad, kNearPad, kNearPad);
+    const MeshGrid* grid = StaticMeshGrid(mesh);
+    if (grid && !grid->AnyTouching(other->m_aabbMin - pad, other->m_aabbMax + pad)) return;
+  }
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 void WorldImpl::RefreshProxy(btCollisionObject* o) {
@@ -260,6 +297,11 @@ void WorldImpl::CreateOwnObject(ColliderRecord& r) {
   r.tag.trigger = c->is_trigger;
   r.object->setUserPointer(&r.tag);
   r.object->setCollisionShape(r.shape.get());
+  // A new shape or object: the triangles are gathered again on first use.
+  r.grid.reset();
+  if (!r.owner && !c->is_trigger && r.shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    r.grid = std::make_unique<MeshGrid>();
+  r.tag.grid = r.grid.get();
   Vec3 p;
   Quat q;
   ColliderPose(*c, p, q);

@@ -35,6 +35,7 @@ struct ObjectTag {
   Collider* collider = nullptr;  // null for a body's own object (use child index)
   BodyRecord* body = nullptr;    // the body it belongs to (triggers too); null when static
   bool trigger = false;
+  MeshGrid* grid = nullptr;      // a static triangle mesh's triangles; see StaticMeshGrid
 };
 
 struct ColliderRecord {
@@ -48,6 +49,7 @@ struct ColliderRecord {
   BodyRecord* owner = nullptr;  // compound member or trigger of this body
   // Own collision object: static colliders and triggers.
   std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<MeshGrid> grid;  // static triangle meshes only, built on first use
   ObjectTag tag;
   Mat4 last_world{0.0f};
   int layer = -1;
@@ -80,10 +82,14 @@ struct WheelRecord {
   BodyRecord* owner = nullptr;
   // Frame relative to the body's centre of mass, refreshed each fixed step.
   btVector3 attach_local{0, 0, 0};
-  btMatrix3x3 basis_local = btMatrix3x3::getIdentity();
   float sprung_mass = 0;
   // Inputs sanitised for this step.
   float motor = 0, brake = 0, steer = 0;
+  // Settings sanitised and the steered frame in the body's axes, once per step: the sub-steps
+  // only turn them by the body's current rotation.
+  float radius = 0.5f, travel = 0.3f, inertia = 1, target = 0, force_offset = 0;
+  float peak_fwd = 0, peak_side = 0;
+  btVector3 up_local{0, 1, 0}, right_local{1, 0, 0}, heading_local{0, 0, 1};
   // State.
   float omega = 0, spin_angle = 0;
   float compression = 0;  // m
@@ -138,6 +144,10 @@ struct WorldImpl : public btOverlapFilterCallback {
   void ApplyInterpolation(float alpha);
   void RestorePoses();
   static void PreTick(btDynamicsWorld* world, btScalar dt);
+  // Bullet's narrowphase, except for a body against a static triangle mesh none of whose
+  // triangles comes near the body's box while the pair holds no contact: nothing to find there.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info);
 
   // Collider that a manifold point touches on object `o` (child index for compounds).
   Collider* ColliderOf(const btCollisionObject* o, int child_index) const;

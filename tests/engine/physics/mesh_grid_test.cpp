@@ -1,0 +1,109 @@
+// The static meshes' triangle grid: lookups against a brute-force scan of the same triangles,
+// and bodies meeting meshes whose contact checks go through it (falling from high, a mesh
+// moved after the grid was built).
+#include <gtest/gtest.h>
+
+#include <BulletCollision/CollisionShapes/btTriangleMesh.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/physics/mesh_grid.h"
+#include "engine/physics/testing/physics_test_context.h"
+
+namespace engine::physics {
+namespace {
+
+bool BoxesOverlap(const GroundTriangle& t, const btVector3& lo, const btVector3& hi) {
+  return t.lo.x() <= hi.x() && t.hi.x() >= lo.x() && t.lo.y() <= hi.y() && t.hi.y() >= lo.y() &&
+         t.lo.z() <= hi.z() && t.hi.z() >= lo.z();
+}
+
+// A rolling 24×24 field of 3 m squares, with long thin slivers and a tall wall across it, turned
+// and moved off the origin: triangles of very different sizes share the cells.
+class MeshGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto h = [](float x, float z) { return 2 * std::sin(0.2f * x) * std::cos(0.15f * z); };
+    for (int i = 0; i < 24; ++i)
+      for (int j = 0; j < 24; ++j) {
+        btVector3 a(i * 3.0f, h(i * 3.0f, j * 3.0f), j * 3.0f);
+        btVector3 b(a.x() + 3, h(a.x() + 3, a.z()), a.z());
+        btVector3 c(a.x(), h(a.x(), a.z() + 3), a.z() + 3);
+        btVector3 d(a.x() + 3, h(a.x() + 3, a.z() + 3), a.z() + 3);
+        mesh_.addTriangle(a, c, b);
+        mesh_.addTriangle(b, c, d);
+      }
+    for (int k = 0; k < 10; ++k)
+      mesh_.addTriangle(btVector3(0, 1, 7.0f * k), btVector3(72, 1.2f, 7.0f * k + 0.3f),
+                        btVector3(72, 1.1f, 7.0f * k + 0.6f));
+    mesh_.addTriangle(btVector3(10, -5, 36), btVector3(60, -5, 36), btVector3(35, 20, 36.5f));
+    shape_ = std::make_unique<btBvhTriangleMeshShape>(&mesh_, true, true);
+    object_.setCollisionShape(shape_.get());
+    object_.setWorldTransform(
+        btTransform(btQuaternion(btVector3(0, 1, 0), 0.6f), btVector3(-20, 3, 15)));
+    grid_.Build(&object_);
+  }
+
+  btTriangleMesh mesh_;
+  std::unique_ptr<btBvhTriangleMeshShape> shape_;
+  btCollisionObject object_;
+  MeshGrid grid_;
+};
+
+TEST_F(MeshGridTest, FindsEachOverlappingTriangleOnceAndNoOther) {
+  const auto& all = grid_.triangles();
+  ASSERT_EQ(all.size(), 24u * 24u * 2u + 11u);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-70, 70), size(0, 12);
+  for (int q = 0; q < 500; ++q) {
+    btVector3 lo(pos(rng), pos(rng) * 0.1f, pos(rng));
+    btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
+    std::vector<int> seen(all.size(), 0);
+    grid_.ForEachOverlapping(lo, hi, [&](const GroundTriangle& t) { ++seen[&t - all.data()]; });
+    for (size_t i = 0; i < all.size(); ++i)
+      ASSERT_EQ(seen[i], BoxesOverlap(all[i], lo, hi) ? 1 : 0) << "query " << q << " tri " << i;
+  }
+}
+
+TEST_F(MeshGridTest, AnyTouchingSeesEveryTriangleInTheBoxAndIgnoresPlanesFarOff) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1), half(0.05f, 2);
+  const auto& all = grid_.triangles();
+  for (int q = 0; q < 300; ++q) {
+    // A box around a point of some triangle always touches.
+    const GroundTriangle& t = all[rng() % all.size()];
+    float u = unit(rng), v = unit(rng) * (1 - u);
+    const SweepTriangle& s = t.triangle;
+    btVector3 p = s.a + (s.b - s.a) * u + (s.c - s.a) * v;
+    btVector3 e(half(rng), half(rng), half(rng));
+    EXPECT_TRUE(grid_.AnyTouching(p - e, p + e)) << "query " << q;
+    // Lifted well clear of the field (every triangle's plane), it does not.
+    btVector3 up(0, 40, 0);
+    EXPECT_FALSE(grid_.AnyTouching(p + up - e, p + up + e)) << "query " << q;
+  }
+}
+
+TEST_F(MeshGridTest, FreshUntilTheObjectMoves) {
+  EXPECT_TRUE(grid_.Fresh(&object_));
+  object_.getWorldTransform().getOrigin() += btVector3(0, 0.5f, 0);
+  EXPECT_FALSE(grid_.Fresh(&object_));
+  grid_.Build(&object_);
+  EXPECT_TRUE(grid_.Fresh(&object_));
+}
+
+TEST(MeshGridWorld, BodiesLandOnAMeshAndOnItAgainOnceMoved) {
+  testing::PhysicsTestContext ctx;
+  GameObject* floor = ctx.CreateMeshFloor(8, 4.0f);
+  GameObject* box = ctx.CreateBox(Vec3(1, 12, 2), Vec3(1), 10);
+  ctx.Simulate(150);  // falls clear of the mesh for most of a second, then lands
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.05f);  // sunk ~3 cm, as Bullet rests it
+  floor->transform().set_position(Vec3(0, -3, 0));
+  ctx.Simulate(150);
+  EXPECT_NEAR(box->transform().position().y, -2.5f, 0.05f);
+  EXPECT_LT(glm::length(box->GetComponent<Rigidbody>()->velocity()), 0.05f);
+}
+
+}  // namespace
+}  // namespace engine::physics
