@@ -191,7 +191,7 @@ int Run(const app::Options& options) {
       if (runner->finished()) break;
     }
   }
-  renderer.LogFrameRate();
+  renderer.LogFrameRate(frames);
   int code = engine.exit_code();
   if (runner) {
     int script_code = runner->Report();

@@ -1,16 +1,19 @@
 #!/bin/sh
-# Frames per second of a race under Xvfb: starts a race scene with the autopilot driving the
-# player's truck, draws FRAMES frames and prints the rate the game logs at exit (frames drawn
-# after the first one, over the wall time since then). CORES > 0 pins the game and Mesa's
-# llvmpipe to that many cores, as on a small machine.
-#   bench/race_fps.sh [BUILD_DIR] [SCENE] [FRAMES] [SIZE] [CORES]
-# Example: bench/race_fps.sh build-rel race_scene_3 1500 1280x720 2
+# Frames per second of a race under Xvfb, once the race runs: plays a race scene with the
+# autopilot driving the player's truck twice, for FROM and for TO frames, and divides the
+# difference in frames drawn by the difference in wall time the game logs at exit, so loading
+# and the countdown do not count. CORES > 0 pins the game and Mesa's llvmpipe to that many
+# cores, as on a small machine; QUALITY is the render quality (high or low).
+#   bench/race_fps.sh [BUILD_DIR] [SCENE] [SIZE] [CORES] [QUALITY] [FROM] [TO]
+# Example: bench/race_fps.sh build-rel race_scene_3 1280x720 2 low
 set -eu
 build=${1:-build}
 scene=${2:-race_scene_1}
-frames=${3:-1200}
-size=${4:-1280x720}
-cores=${5:-0}
+size=${3:-1280x720}
+cores=${4:-0}
+quality=${5:-high}
+from=${6:-400}
+to=${7:-1600}
 game="$build/app/truckrace"
 [ -x "$game" ] || { echo "race_fps: $game not found" >&2; exit 2; }
 tmp=$(mktemp -d)
@@ -20,9 +23,17 @@ if [ "$cores" -gt 0 ]; then
   export LP_NUM_THREADS="$cores"
   pin="taskset -c 0-$((cores - 1))"
 fi
-# shellcheck disable=SC2086
-$pin xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --size "$size" \
-  --autopilot --frames "$frames" --prefs "$tmp/prefs.db" >"$tmp/out.log" 2>&1 || true
-line=$(grep "frames drawn" "$tmp/out.log" || true)
-[ -n "$line" ] || { echo "race_fps: no frame rate in the log" >&2; cat "$tmp/out.log" >&2; exit 1; }
-echo "$scene at $size, cores ${cores:-all}: ${line#*INFO: render: }"
+measure() {  # measure FRAMES: prints "drawn seconds" from the exit line
+  # shellcheck disable=SC2086
+  $pin xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --size "$size" \
+    --autopilot --quality "$quality" --frames "$1" --prefs "$tmp/prefs.db" >"$tmp/out.log" 2>&1 ||
+    true
+  line=$(grep "frames drawn" "$tmp/out.log" || true)
+  [ -n "$line" ] || { echo "race_fps: no frame rate in the log" >&2; cat "$tmp/out.log" >&2; exit 1; }
+  echo "$line" | sed 's/.*render: \([0-9]*\) frames drawn in \([0-9.]*\) s.*/\1 \2/'
+}
+a=$(measure "$from")
+b=$(measure "$to")
+echo "$a $b" | awk -v s="$scene" -v z="$size" -v c="$cores" -v q="$quality" \
+  '{ printf "%s at %s, %s cores, %s quality: %.1f frames per second (%d frames in %.1f s)\n",
+     s, z, (c > 0 ? c : "all"), q, ($3 - $1) / ($4 - $2), $3 - $1, $4 - $2 }'

@@ -314,14 +314,16 @@ void Renderer::EndFrame(Engine&) {
   }
 }
 
-void Renderer::LogFrameRate() const {
+void Renderer::LogFrameRate(int64_t frames_run) const {
   if (frames_drawn_ < 2) return;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - first_frame_at_).count();
-  char line[128];
-  std::snprintf(line, sizeof line, "render: %lld frames drawn in %.2f s after the first (%.1f per second)",
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "render: %lld frames drawn in %.2f s after the first (%.1f per second) of %lld run",
                 static_cast<long long>(frames_drawn_ - 1), seconds,
-                seconds > 0 ? static_cast<double>(frames_drawn_ - 1) / seconds : 0.0);
+                seconds > 0 ? static_cast<double>(frames_drawn_ - 1) / seconds : 0.0,
+                static_cast<long long>(frames_run));
   log::Info(line);
 }
 

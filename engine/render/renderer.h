@@ -99,8 +99,9 @@ class Renderer : public EngineSystem {
   double last_draw_cpu_ms() const { return last_draw_cpu_ms_; }
   // Frames actually drawn and swapped (unchanged frames are skipped).
   int64_t frames_drawn() const { return frames_drawn_; }
-  // Logs the frames drawn since the first one and their rate (nothing before two frames).
-  void LogFrameRate() const;
+  // Logs the frames drawn since the first one, their rate and `frames_run`, the frames the
+  // main loop ran (drawn or skipped as unchanged); nothing before two frames were drawn.
+  void LogFrameRate(int64_t frames_run) const;
 
   // EngineSystem
   void EndFrame(Engine& engine) override;
