@@ -52,15 +52,22 @@ void Autopilot::set_line(float line) {
   offset_ = line_ * kHalfLine;
 }
 
+float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const Vec3& p,
+                         float last) {
+  // A truck covers a few metres a frame; the search window leaves room for a spin.
+  return last < 0 ? circuit.NearestDistance(p) : circuit.NearestDistance(p, last, 40);
+}
+
 float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
-                               float my_speed, float& hold_speed) {
+                               float& hold_speed) {
   const float wanted = line_ * kHalfLine;
   float target = wanted;
   float nearest_gap = kLookForTraffic;
-  for (CarController* rival : rivals_) {
+  for (size_t i = 0; i < rivals_.size(); ++i) {
+    CarController* rival = rivals_[i];
     if (!rival->game_object()->active_in_hierarchy()) continue;
     const Vec3 p = rival->transform()->position();
-    const float at = circuit.NearestDistance(p);
+    const float at = rival_at_[i] = Locate(circuit, p, rival_at_[i]);
     float gap = at - here;
     if (gap < -0.5f * circuit.length()) gap += circuit.length();
     if (gap > 0.5f * circuit.length()) gap -= circuit.length();
@@ -81,13 +88,19 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
     if (std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
       hold_speed = std::min(hold_speed, rival->CurrentSpeed() + (gap - 8) * 1.5f);
   }
-  (void)my_speed;
   return target;
 }
 
 void Autopilot::BeginFrame(engine::Engine& engine) {
   if (!enabled_) return;
-  CarUserControlmy* user = engine.FindObjectOfType<CarUserControlmy>();
+  // The truck of the last frame while it still drives; a search when it stopped, and after
+  // any object was freed (it, or a rival, may be gone).
+  if (engine.objects_freed() != freed_seen_) {
+    Forget();
+    freed_seen_ = engine.objects_freed();
+  }
+  CarUserControlmy* user = user_;
+  if (!user || !user->is_active_and_enabled()) user = engine.FindObjectOfType<CarUserControlmy>();
   CarController* car = user ? user->GetComponent<CarController>() : nullptr;
   WaypointProgressTracker* tracker = user ? user->GetComponent<WaypointProgressTracker>() : nullptr;
   engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit : nullptr;
@@ -95,15 +108,16 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
 
   engine::Transform& t = *user->transform();
   const float speed = car->CurrentSpeed();
-  const float here = circuit->NearestDistance(t.position());
   if (user != user_) {
+    Forget();
     user_ = user;
-    rivals_.clear();
     for (CarController* c : engine.FindObjectsOfType<CarController>())
       if (c != car) rivals_.push_back(c);
+    rival_at_.assign(rivals_.size(), -1.0f);
   }
+  const float here = here_ = Locate(*circuit, t.position(), here_);
   float hold_speed = 1e9f;
-  const float wanted_offset = PassingOffset(*circuit, here, speed, hold_speed);
+  const float wanted_offset = PassingOffset(*circuit, here, hold_speed);
   const float step = kSideStep * engine.time().delta_time();  // game time: still while paused
   offset_ += math::Clamp(wanted_offset - offset_, -step, step);
   // Aim a little further ahead the faster the truck goes.

@@ -35,21 +35,32 @@ class Autopilot : public engine::EngineSystem {
   float line() const { return line_; }
 
   void BeginFrame(engine::Engine& engine) override;
-  void OnSceneLoaded(engine::Engine&, engine::Scene&) override { rivals_.clear(); user_ = nullptr; }
-  void OnSceneSwitch(engine::Engine&) override { rivals_.clear(); user_ = nullptr; }
 
  private:
+  // Drops the trucks found so far.
+  void Forget() {
+    rivals_.clear();
+    rival_at_.clear();
+    user_ = nullptr;
+    here_ = -1;
+  }
+  // Where along `circuit` a truck at `p` is, searched near `last` (< 0: the whole lap).
+  static float Locate(const engine::vehicle::WaypointCircuit& circuit, const engine::Vec3& p,
+                      float last);
   // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way.
   float PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
-                      float my_speed, float& hold_speed);
+                      float& hold_speed);
 
   bool enabled_ = false;
   float line_ = 0;
   float offset_ = 0;  // metres right of the centre line, eased towards the wanted one
   float stuck_for_ = 0;     // seconds on the throttle without moving
   float reverse_left_ = 0;  // seconds of backing off still to go
-  const CarUserControlmy* user_ = nullptr;
+  CarUserControlmy* user_ = nullptr;  // the truck driven; valid while no object was freed
+  uint64_t freed_seen_ = 0;           // Engine::objects_freed() when the trucks were found
   std::vector<CarController*> rivals_;  // every other truck of the race scene
+  std::vector<float> rival_at_;         // where along the route each was last frame
+  float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
 };
 
 // Adds "autopilot on [LINE]" and "autopilot off" to a script runner.

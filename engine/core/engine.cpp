@@ -318,6 +318,7 @@ void Engine::DestroyNow(GameObject* object) {
   objects_[i]->index_ = i;
   objects_.pop_back();
   delete object;
+  ++objects_freed_;
 }
 
 void Engine::ProcessDestroyQueue() {

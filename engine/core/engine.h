@@ -130,6 +130,9 @@ class Engine {
     return out;
   }
   size_t object_count() const { return objects_.size(); }
+  // How many objects have been freed so far: a pointer kept from when this was lower may
+  // dangle now (systems that cache components check it instead of searching every frame).
+  uint64_t objects_freed() const { return objects_freed_; }
 
   // ---- Messages and calls ----------------------------------------------------------------
   // Delivers `message` synchronously to every component of `target` whose type has an
@@ -225,6 +228,7 @@ class Engine {
   std::vector<std::unique_ptr<Scene>> scene_storage_;
   Scene* persistent_ = nullptr;
   std::vector<GameObject*> objects_;  // owned; each object knows its index
+  uint64_t objects_freed_ = 0;
 
   // Per-hook lists; destroyed components leave null holes that are compacted after the frame.
   std::vector<Component*> fixed_list_, update_list_, late_list_;

@@ -67,9 +67,12 @@ RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
   return rp;
 }
 
-float WaypointCircuit::NearestDistance(const Vec3& p) const {
+float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, size_t& segment,
+                                   float& distance2) const {
+  const size_t segments = samples_.size() - 1;
   float best = 0, best_d2 = INFINITY;
-  for (size_t i = 0; i + 1 < samples_.size(); ++i) {
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (first + k) % segments;
     Vec3 a = samples_[i], ab = samples_[i + 1] - a;
     float len2 = glm::dot(ab, ab);
     float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
@@ -78,9 +81,38 @@ float WaypointCircuit::NearestDistance(const Vec3& p) const {
     if (d2 < best_d2) {
       best_d2 = d2;
       best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
+      segment = k;
     }
   }
+  distance2 = best_d2;
   return best;
+}
+
+float WaypointCircuit::NearestDistance(const Vec3& p) const {
+  if (samples_.size() < 2) return 0;
+  size_t segment = 0;
+  float d2 = 0;
+  return NearestOver(p, 0, samples_.size() - 1, segment, d2);
+}
+
+float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window) const {
+  const size_t segments = samples_.size() < 2 ? 0 : samples_.size() - 1;
+  if (segments == 0 || length_ <= 0 || window * 2 >= length_) return NearestDistance(p);
+  near = std::fmod(near, length_);
+  if (near < 0) near += length_;
+  const size_t at = static_cast<size_t>(
+      std::upper_bound(distances_.begin(), distances_.end(), near) - distances_.begin());
+  const size_t centre = at == 0 ? 0 : std::min(at - 1, segments - 1);
+  const float spacing = length_ / static_cast<float>(segments);
+  const size_t reach = static_cast<size_t>(window / spacing) + 1;
+  if (2 * reach + 1 >= segments) return NearestDistance(p);
+  size_t segment = 0;
+  float d2 = 0;
+  const float found = NearestOver(p, centre + segments - reach, 2 * reach + 1, segment, d2);
+  // On the window's edge, or further off the curve than the window is long: the hint was
+  // wrong, the point is somewhere else.
+  if (segment == 0 || segment == 2 * reach || d2 > window * window) return NearestDistance(p);
+  return found;
 }
 
 }  // namespace engine::vehicle

@@ -38,9 +38,19 @@ class WaypointCircuit : public Component {
   Vec3 GetRoutePosition(float distance) const { return GetRoutePoint(distance).position; }
   // Distance along the route of the point of the curve nearest to `p` (for placing trucks).
   float NearestDistance(const Vec3& p) const;
+  // The same, searching only the curve within `window` metres of `near` along the route (for
+  // a point known to have been near there a moment ago): a few samples instead of every one.
+  // Falls back to the whole curve when the nearest point found lies on the window's edge or
+  // further than `window` from `p` (a hint from elsewhere).
+  float NearestDistance(const Vec3& p, float near, float window) const;
 
  private:
   Vec3 SampleCurve(size_t leg, float t) const;
+  // Nearest point over the segments [first, first + count) (indices wrap round the lap);
+  // returns its distance along the route and sets the segment it lies on (counted from
+  // `first`) and its squared distance from `p`.
+  float NearestOver(const Vec3& p, size_t first, size_t count, size_t& segment,
+                    float& distance2) const;
   std::vector<Vec3> points_;     // waypoint positions at the last rebuild
   std::vector<Vec3> samples_;    // curve samples, closed (first sample repeated at the end)
   std::vector<float> distances_; // cumulative distance at each sample

@@ -66,12 +66,32 @@ TEST_F(Circuit, NearestDistanceFindsWhereAPointLies) {
   EXPECT_NEAR(circuit->NearestDistance(circuit->GetRoutePosition(123)), 123, 0.5);
 }
 
+TEST_F(Circuit, NearestDistanceNearAHintAgreesWithTheWholeSearch) {
+  const float lap = circuit->length();
+  // Points on and beside the route, all round the lap and across its seam, with a hint a few
+  // metres behind where the point is (a truck a frame later) and a hint from the far side.
+  for (float d = 0; d < lap; d += 7.3f) {
+    for (float side : {-5.0f, 0.0f, 4.0f}) {
+      engine::vehicle::RoutePoint rp = circuit->GetRoutePoint(d);
+      Vec3 p = rp.position + glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction)) * side;
+      const float whole = circuit->NearestDistance(p);
+      // The lap's start and end are the same place.
+      auto apart = [&](float a) { return std::min(std::abs(a - whole), lap - std::abs(a - whole)); };
+      EXPECT_LT(apart(circuit->NearestDistance(p, d - 3, 40)), 1e-3) << d << " " << side;
+      EXPECT_LT(apart(circuit->NearestDistance(p, d + lap - 1.5f, 40)), 1e-3) << d;
+      EXPECT_LT(apart(circuit->NearestDistance(p, d + lap / 2, 40)), 1e-3) << d;
+    }
+  }
+}
+
 TEST(CircuitEdges, EmptyAndTinyCircuitsAnswerWithoutFailing) {
   Registry::Global().Add<WaypointCircuit>();
   Engine engine;
   auto* c = engine.CreateObject("c")->AddComponent<WaypointCircuit>();
   EXPECT_EQ(c->length(), 0);
   EXPECT_EQ(c->GetRoutePosition(10), Vec3(0, 0, 0));
+  EXPECT_EQ(c->NearestDistance({1, 0, 1}), 0);
+  EXPECT_EQ(c->NearestDistance({1, 0, 1}, 5, 40), 0);
   GameObject* a = engine.CreateObject("a");
   GameObject* b = engine.CreateObject("b");
   b->transform().set_position({10, 0, 0});
