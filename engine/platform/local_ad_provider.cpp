@@ -132,8 +132,12 @@ void LocalAdProvider::BeginFrame(Engine& engine) {
   std::unique_lock lock(mutex_);
   now_ = engine.time().real_time();
   const double now = now_;
-  wake_.notify_all();
-  if (deterministic_) {
+  // The worker sleeps until a job is due: wake it only then (every frame would cost two
+  // thread switches a frame for nothing).
+  const bool any_due =
+      std::any_of(jobs_.begin(), jobs_.end(), [now](const Job& j) { return j.due <= now; });
+  if (any_due) wake_.notify_all();
+  if (deterministic_ && (any_due || busy_)) {
     // Wait until the worker has raised every event that is due by now.
     idle_.wait(lock, [this] {
       bool due =
