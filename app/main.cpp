@@ -192,6 +192,8 @@ int Run(const app::Options& options) {
     }
   }
   renderer.LogFrameRate(frames);
+  if (int64_t peak = engine::platform::PeakResidentBytes())
+    engine::log::Info("memory: peak resident " + std::to_string(peak / (1024 * 1024)) + " MB");
   int code = engine.exit_code();
   if (runner) {
     int script_code = runner->Report();

@@ -2,7 +2,7 @@
 // component types, a physics world; no renderer, audio or input): one fixed step with the five
 // trucks racing (goal: under 0.25 ms), and a whole three-lap race of the four AI trucks run
 // headless, reported as simulated seconds per wall-clock second (goal: over 500).
-// Reported as medians over repetitions.
+// Loading each race scene is measured too. Reported as medians over repetitions.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -123,6 +123,46 @@ BENCHMARK(BM_RaceThreeLapsHeadless)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime()
+    ->ReportAggregatesOnly(true);
+
+// Loading a race scene as the race selection does, headless: parse, build every object, the
+// circuit's meshes and colliders, the trucks and the race screens, until the load is done
+// (goal: under 250 ms). The engine and its systems exist before the clock starts.
+void BM_LoadRaceScene(benchmark::State& state) {
+  const std::string scene = "race_scene_" + std::to_string(state.range(0));
+  static const bool registered = [] {
+    app::RegisterComponents();
+    return true;
+  }();
+  (void)registered;
+  engine::scene_format::SceneLibrary library(
+      engine::scene_format::SceneLibrary::DefaultContentDir());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<engine::Engine>();
+    engine::physics::PhysicsWorld physics;
+    engine->scenes().set_deterministic(true);
+    engine->AddSystem(&physics);
+    library.Install(*engine);
+    state.ResumeTiming();
+    bool ok = engine->scenes().LoadScene(scene);
+    for (int i = 0; ok && engine->scenes().loading() && i < 600; ++i) engine->Frame(kStep);
+    state.PauseTiming();
+    if (!ok || engine->scenes().loading()) {
+      state.SkipWithError("the race scene did not load");
+      return;
+    }
+    engine->Shutdown();
+    engine->RemoveSystem(&physics);
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadRaceScene)
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -70,6 +73,20 @@ bool IsMobile(const Engine& engine) {
 
 Vec2 ScreenSize(const Engine& engine) {
   return {static_cast<float>(engine.screen().width), static_cast<float>(engine.screen().height)};
+}
+
+int64_t PeakResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long long kib = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) {
+      std::sscanf(line + 6, "%lld", &kib);
+      break;
+    }
+  std::fclose(f);
+  return static_cast<int64_t>(kib) * 1024;
 }
 
 }  // namespace engine::platform

@@ -6,6 +6,7 @@
 // address instead of opening it. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/math.h"
@@ -36,5 +37,8 @@ void Quit(Engine& engine);
 void KeepScreenAwake(bool awake);
 bool IsMobile(const Engine& engine);
 Vec2 ScreenSize(const Engine& engine);
+// The most memory the process has held resident so far, in bytes (Linux and Android read
+// /proc/self/status); 0 where the system does not say.
+int64_t PeakResidentBytes();
 
 }  // namespace engine::platform
