@@ -24,7 +24,7 @@ void ExpectRect(const Vec4& actual, const Vec4& expected, const char* what) {
 TEST_P(Anchors, PlaceWidgetsByTheirAnchorsAtEveryScreen) {
   const ScreenCase& c = GetParam();
   SetScreen(c.width, c.height);
-  Load("[" +
+  Load(std::string("[") +
        Widget("Canvas",
               R"({"type": "Canvas", "settings": {"referenceResolution": [1280, 720],
                   "matchWidthOrHeight": 0.5}})",
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, Anchors,
 
 TEST_F(UiTest, CanvasScaleFollowsWidthHeightOrAConstant) {
   SetScreen(2560, 1080);  // twice as wide, 1.5 times as tall as the reference
-  Load("[" + Widget("C", R"({"type": "Canvas", "settings": {"matchWidthOrHeight": 0}})") + "]");
+  Load(std::string("[") + Widget("C", R"({"type": "Canvas", "settings": {"matchWidthOrHeight": 0}})") + "]");
   Canvas* c = Get<Canvas>("C");
   EXPECT_NEAR(c->current_scale(), 2.0f, 1e-5f);
   c->match_width_or_height = 1;
@@ -101,7 +101,7 @@ TEST_F(UiTest, CanvasScaleFollowsWidthHeightOrAConstant) {
 }
 
 TEST_F(UiTest, LayoutFollowsScreenResizesAndSettingChanges) {
-  Load("[" +
+  Load(std::string("[") +
        Widget("C", R"({"type": "Canvas", "settings": {"matchWidthOrHeight": 1}})", "",
               Widget("Bar", R"({"type": "Image"})",
                      R"("anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1],
