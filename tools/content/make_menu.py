@@ -306,10 +306,12 @@ def canvas(race_list):
     for p in panels:
         if p["name"] == "menu_bg":
             p["active"] = False
+    # Above the race screens (the HUD and the touch controls, sort orders up to 10): the pause
+    # and game-over screens open over a race.
     return {"name": "menucanvas", "components": [
         {"type": "Canvas", "settings": {"scaleMode": "ScaleWithScreenSize",
                                         "referenceResolution": [1280, 720],
-                                        "matchWidthOrHeight": 0.5, "sortOrder": 0}}],
+                                        "matchWidthOrHeight": 0.5, "sortOrder": 50}}],
         "children": panels}
 
 
