@@ -98,11 +98,17 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 // Static triangle meshes are swept exactly as they come from the broadphase (and skipped by
 // Bullet's cast); everything else by Bullet's convex cast.
 struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& from, const btVector3& to, btScalar radius, uint32_t mask)
-      : ClosestConvexResultCallback(from, to), radius(radius), mask(mask) {}
+  SweepCallback(const btVector3& from, const btVector3& to, btScalar radius, uint32_t mask,
+                bool statics_only)
+      : ClosestConvexResultCallback(from, to), radius(radius), mask(mask),
+        statics_only(statics_only) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     if (!QueryAccepts(proxy, mask)) return false;
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (statics_only) {
+      auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+      if (tag && tag->body) return false;
+    }
     if (!IsStaticTriangleMesh(o)) return true;
     SweepStaticTriangleMesh(o, m_convexFromWorld, m_convexToWorld, radius, mesh_hit);
     return false;
@@ -115,6 +121,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
   }
   btScalar radius;
   uint32_t mask;
+  bool statics_only;
   int child = -1;
   mutable WheelGroundHit mesh_hit;  // nearest exact hit on a static mesh
 };
@@ -149,7 +156,8 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_
 }
 
 bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction,
-                              float max_distance, uint32_t layer_mask, RaycastHit& hit) {
+                              float max_distance, uint32_t layer_mask, RaycastHit& hit,
+                              CastTargets targets) {
   hit = RaycastHit{};
   float len = glm::length(direction);
   if (!(len > 1e-9f) || !(max_distance > 0) || !std::isfinite(max_distance) || !(radius > 0))
@@ -159,7 +167,8 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * max_distance));
-  SweepCallback cb(from.getOrigin(), to.getOrigin(), radius, layer_mask);
+  SweepCallback cb(from.getOrigin(), to.getOrigin(), radius, layer_mask,
+                   targets == CastTargets::kStaticOnly);
   impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
   const WheelGroundHit& m = cb.mesh_hit;
   if (m.object && (!cb.m_hitCollisionObject || m.fraction <= cb.m_closestHitFraction)) {

@@ -66,10 +66,13 @@ class PhysicsWorld : public EngineSystem {
   // Nearest hit along a ray (dir need not be unit) within max_distance; false when none.
   bool Raycast(const Vec3& origin, const Vec3& direction, float max_distance, uint32_t layer_mask,
                RaycastHit& hit);
+  // What a cast can hit: every collider, or only those without a rigid body (the road,
+  // terrain, walls), which is cheaper.
+  enum class CastTargets { kAll, kStaticOnly };
   // Nearest hit of a sphere swept along dir; a sphere that starts inside a collider reports
   // that collider at distance 0.
   bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float max_distance,
-                  uint32_t layer_mask, RaycastHit& hit);
+                  uint32_t layer_mask, RaycastHit& hit, CastTargets targets = CastTargets::kAll);
 
   // Number of fixed steps run so far.
   int64_t step_count() const { return step_count_; }

@@ -11,8 +11,6 @@
 namespace engine::vehicle {
 namespace {
 
-constexpr int kMaxCasts = 12;          // sweeps per frame when looking past bodies
-constexpr int kRefineProbes = 4;       // probes locating a wall found right behind a body
 constexpr float kTeleport = 50;        // metres in one frame: a jump, not motion
 constexpr float kVelocityRate = 8;     // per second, smoothing of the velocity estimate
 
@@ -87,38 +85,14 @@ float FollowCamera::ClearDistance(const Vec3& origin, const Vec3& dir, float len
   hit = false;
   physics::PhysicsWorld* world = physics::PhysicsWorld::Of(engine());
   if (!world || !layer_mask_ || length <= 0) return length;
-  const float radius = std::max(collision_radius, 0.01f);
-  const float step = std::max(2 * radius, 0.2f);
-  // True when a sphere at `d` along the way already touches a static collider.
-  auto in_static = [&](float d) {
-    physics::RaycastHit h;
-    return world->SphereCast(origin + dir * d, radius, dir, 1e-3f, layer_mask_, h) &&
-           !h.rigidbody && h.distance <= 0;
-  };
-  float start = 0, last_start = 0;
-  for (int i = 0; i < kMaxCasts && start < length; ++i) {
-    physics::RaycastHit h;
-    if (!world->SphereCast(origin + dir * start, radius, dir, length - start, layer_mask_, h))
-      return length;
-    if (!h.rigidbody) {
-      hit = true;
-      if (h.distance > 0 || start == 0) return start + h.distance;  // `radius` off the wall
-      // A step past a body landed inside the wall: its near face lies between the last
-      // start (in the body) and this one.
-      float lo = last_start, hi = start;
-      for (int k = 0; k < kRefineProbes; ++k) {
-        float mid = 0.5f * (lo + hi);
-        (in_static(mid) ? hi : lo) = mid;
-      }
-      return lo;
-    }
-    // A body with a Rigidbody (the target's own, which the look point usually sits in, or
-    // another truck) does not push the camera: look past it. A sweep that starts inside a
-    // body reports it at once, so the way on is found in steps of one sphere diameter.
-    last_start = start;
-    start += h.distance + step;
-  }
-  return length;
+  // Only colliders without a body stop the camera: a truck (the target's own, which the look
+  // point usually sits in, or another) does not push it, so the cast looks past them.
+  physics::RaycastHit h;
+  if (!world->SphereCast(origin, std::max(collision_radius, 0.01f), dir, length, layer_mask_, h,
+                         physics::PhysicsWorld::CastTargets::kStaticOnly))
+    return length;
+  hit = true;
+  return h.distance;  // `radius` off the wall
 }
 
 void FollowCamera::LateUpdate() {
