@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """A whole race of five trucks, headless, through the real game: from the main menu into a
 career race, the autopilot driving the player's truck against the four opponents until the
-player's result is taken. Reports the wall time, the simulated seconds (the countdown and the
-race time), their ratio and the peak resident memory the game logs at exit; medians over
-repetitions.
+player's result is taken. Reports the wall time of the race (from the log's clock, loading
+left out) and of the whole process, the simulated seconds (the countdown and the race time),
+their ratios and the peak resident memory the game logs at exit; medians over repetitions.
 
     bench/race_headless.py BUILD/app/truckrace [--race 7] [--repeat 5] [--fixed-dt 0.02]
 Race 7 is three laps of the first circuit. --fixed-dt sets the frame step (default 1/60, as a
@@ -41,8 +41,14 @@ def run(exe, race, fixed_dt):
                              capture_output=True, text=True)
         wall = time.monotonic() - start
         race_time = json.load(open(dump))["race_time"]["value"]
-        peak = re.search(r"memory: peak resident (\d+) MB", out.stdout + out.stderr)
-        return wall, race_time + COUNTDOWN, int(peak.group(1)) if peak else 0
+        log = out.stdout + out.stderr
+        peak = re.search(r"memory: peak resident (\d+) MB", log)
+        # The race alone, from the race manager's start-up to the last truck stopped at the
+        # finish line, by the log's clock (loading the menu and the race scene left out).
+        begin = re.search(r"\[\s*([0-9.]+)\] INFO: selectedtruckid = ", log)
+        ends = re.findall(r"\[\s*([0-9.]+)\] INFO: Stop car", log)
+        race_wall = float(ends[-1]) - float(begin.group(1)) if begin and ends else wall
+        return wall, race_wall, race_time + COUNTDOWN, int(peak.group(1)) if peak else 0
 
 
 def main():
@@ -53,14 +59,15 @@ def main():
     p.add_argument("--fixed-dt", type=float, default=1.0 / 60.0)
     a = p.parse_args()
     runs = [run(a.exe, a.race, a.fixed_dt) for _ in range(a.repeat)]
-    for wall, sim, peak in runs:
-        print("  wall %.2f s, simulated %.1f s, %.0f sim s per wall s, peak %d MB" %
-              (wall, sim, sim / wall, peak))
-    wall = statistics.median(r[0] for r in runs)
-    ratio = statistics.median(r[1] / r[0] for r in runs)
-    peak = statistics.median(r[2] for r in runs)
-    print("race %d, frames of %.4f s, median of %d: wall %.2f s, %.0f simulated s per wall s, "
-          "peak resident %d MB" % (a.race, a.fixed_dt, a.repeat, wall, ratio, peak))
+    for wall, race_wall, sim, peak in runs:
+        print("  process %.2f s, race %.2f s for %.1f simulated s: %.0f sim s per wall s "
+              "(%.0f with the loading), peak %d MB" %
+              (wall, race_wall, sim, sim / race_wall, sim / wall, peak))
+    med = lambda f: statistics.median(f(r) for r in runs)  # noqa: E731
+    print("race %d, frames of %.4f s, median of %d: race %.2f s of wall time, %.0f simulated s "
+          "per wall s (%.0f with the loading), peak resident %d MB" %
+          (a.race, a.fixed_dt, a.repeat, med(lambda r: r[1]), med(lambda r: r[2] / r[1]),
+           med(lambda r: r[2] / r[0]), med(lambda r: r[3])))
 
 
 if __name__ == "__main__":
