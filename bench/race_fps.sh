@@ -31,9 +31,11 @@ measure() {  # measure FRAMES: prints "drawn seconds" from the exit line
   line=$(grep "frames drawn" "$tmp/out.log" || true)
   [ -n "$line" ] || { echo "race_fps: no frame rate in the log" >&2; cat "$tmp/out.log" >&2; exit 1; }
   echo "$line" | sed 's/.*render: \([0-9]*\) frames drawn in \([0-9.]*\) s.*/\1 \2/'
+  grep -o "peak resident [0-9]* MB" "$tmp/out.log" > "$tmp/peak" || true
 }
 a=$(measure "$from")
 b=$(measure "$to")
-echo "$a $b" | awk -v s="$scene" -v z="$size" -v c="$cores" -v q="$quality" \
-  '{ printf "%s at %s, %s cores, %s quality: %.1f frames per second (%d frames in %.1f s)\n",
-     s, z, (c > 0 ? c : "all"), q, ($3 - $1) / ($4 - $2), $3 - $1, $4 - $2 }'
+peak=$(cat "$tmp/peak")
+echo "$a $b" | awk -v s="$scene" -v z="$size" -v c="$cores" -v q="$quality" -v m="$peak" \
+  '{ printf "%s at %s, %s cores, %s quality: %.1f frames per second (%d frames in %.1f s), %s\n",
+     s, z, (c > 0 ? c : "all"), q, ($3 - $1) / ($4 - $2), $3 - $1, $4 - $2, m }'

@@ -27,9 +27,14 @@ bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha) {
   const uint64_t generation = UiAtlas::Get().generation();
   // A widget turns about its pivot with its Transform's z rotation (dial needles, the
   // on-screen steering wheel); hit tests keep the unturned rectangle.
-  float angle = transform()->euler_angles().z;
-  if (angle > 180) angle -= 360;
-  if (std::fabs(angle) < 1e-3f) angle = 0;
+  // Almost every widget is unturned: skip the Euler angles for an exact identity rotation.
+  const Quat q = transform()->rotation();
+  float angle = 0;
+  if (q.x != 0 || q.y != 0 || q.z != 0) {
+    angle = math::ToEulerDegrees(q).z;
+    if (angle > 180) angle -= 360;
+    if (std::fabs(angle) < 1e-3f) angle = 0;
+  }
   bool geometry = dirty_ || rect != built_rect_ || scale != built_scale_ ||
                   generation != built_generation_ || angle != built_angle_;
   geometry = SettingsChanged() || geometry;
