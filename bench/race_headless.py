@@ -15,8 +15,12 @@ import os
 import re
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools", "balance"))
+from measure_races import race_start_lines  # noqa: E402
 
 COUNTDOWN = 3.0  # seconds from the scene's start to the green light
 
@@ -26,11 +30,7 @@ def run(exe, race, fixed_dt):
         script = os.path.join(d, "race.script")
         dump = os.path.join(d, "prefs.json")
         with open(script, "w") as f:
-            f.write("ads fill 0\nset-pref int total_driverxp 100000\n"
-                    "click menucanvas/mainmenu_panel/race_button\n")
-            f.write("click menucanvas/circuit_panel/next_race\n" * (race - 1))
-            f.write("click menucanvas/circuit_panel/startrace\n"
-                    "wait-until 10 expect-static Game_man.racestart true\n"
+            f.write("\n".join(race_start_lines(race)) + "\n"
                     "autopilot on\n"
                     "wait-until 1200 expect-static Game_man.finished true\n"
                     "wait-until 1 expect-static Game_man.racestart false\n"

@@ -6,14 +6,6 @@
 
 namespace engine::physics {
 
-namespace {
-void MarkRebuild(PhysicsWorld* world, BodyRecord* rec, WorldImpl* impl) {
-  if (!world || !rec) return;
-  rec->shape_dirty = true;
-  impl->dirty = true;
-}
-}  // namespace
-
 Rigidbody::~Rigidbody() {
   if (world_ && record_) world_->impl_->RemoveBody(this);
 }
@@ -29,6 +21,12 @@ void Rigidbody::OnDisable() {
   world_ = nullptr;
 }
 
+void Rigidbody::MarkRebuild() {
+  if (!world_ || !record_) return;
+  record_->shape_dirty = true;
+  world_->impl_->dirty = true;
+}
+
 BodyRecord* Rigidbody::Live() const {
   if (!world_ || !record_) return nullptr;
   world_->impl_->Flush();
@@ -37,22 +35,22 @@ BodyRecord* Rigidbody::Live() const {
 
 void Rigidbody::set_mass(float m) {
   mass = m;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 void Rigidbody::set_drag(float d) {
   drag = d;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 void Rigidbody::set_angular_drag(float d) {
   angular_drag = d;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 void Rigidbody::set_use_gravity(bool g) {
   use_gravity = g;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 void Rigidbody::set_is_kinematic(bool k) {
@@ -61,7 +59,7 @@ void Rigidbody::set_is_kinematic(bool k) {
   if (!world_ || !record_) return;
   // Triangle-mesh colliders may need their hull now: rebuild the member shapes too.
   for (ColliderRecord* m : record_->members) m->shape_dirty = true;
-  MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 Vec3 Rigidbody::center_of_mass() const {
@@ -72,12 +70,12 @@ Vec3 Rigidbody::center_of_mass() const {
 void Rigidbody::set_center_of_mass(const Vec3& local) {
   com_set_ = true;
   com_ = local;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 void Rigidbody::ResetCenterOfMass() {
   com_set_ = false;
-  if (world_) MarkRebuild(world_, record_, world_->impl_.get());
+  MarkRebuild();
 }
 
 Vec3 Rigidbody::world_center_of_mass() const {

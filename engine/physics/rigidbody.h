@@ -87,6 +87,8 @@ class Rigidbody : public Component {
   friend struct WorldImpl;
   // Flushes pending structure changes so the Bullet body exists; null without a world.
   BodyRecord* Live() const;
+  // A setting changed: the body is rebuilt at the world's next flush.
+  void MarkRebuild();
 
   PhysicsWorld* world_ = nullptr;
   BodyRecord* record_ = nullptr;

@@ -20,14 +20,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
 from catalogue import RACE_COUNT, TRUCKS  # noqa: E402
 
 
+def race_start_lines(race):
+    """Script lines that take a fresh profile from the main menu to the green light of career
+    race `race` (every race opened by driver XP, no adverts)."""
+    return (["ads fill 0", "set-pref int total_driverxp 100000",
+             "click menucanvas/mainmenu_panel/race_button"] +
+            ["click menucanvas/circuit_panel/next_race"] * (race - 1) +
+            ["click menucanvas/circuit_panel/startrace",
+             "wait-until 10 expect-static Game_man.racestart true"])
+
+
 def script(race, truck):
-    lines = ["set-pref int total_driverxp 100000",
-             "set-pref int selectedtruckid %d" % truck,
-             "click menucanvas/mainmenu_panel/race_button"]
-    lines += ["click menucanvas/circuit_panel/next_race"] * (race - 1)
-    lines += ["click menucanvas/circuit_panel/startrace",
-              "wait-until 10 expect-static Game_man.racestart true",
-              "autopilot on",
+    lines = ["set-pref int selectedtruckid %d" % truck] + race_start_lines(race)
+    lines += ["autopilot on",
               "wait-until 1200 expect-static Game_man.racestart false",
               # Deliberately failing checks: their report carries the values.
               "expect-static Game_man.currentposition == -1",
