@@ -106,8 +106,8 @@ void Menuman::PlayButtonSound(const engine::AssetRef<engine::audio::AudioClip>& 
 }
 
 void Menuman::ShowMoneyAndXp(bool show) {
-  SetActive(totalmoneyui, show);
-  SetActive(totaldriverxpui, show);
+  SetActive(totalmoneyui.get(), show);
+  SetActive(totaldriverxpui.get(), show);
 }
 
 void Menuman::ApplySavedVolume() { engine::audio::SetMasterVolume(prefs::GetFloat("soundvolume")); }
@@ -123,13 +123,13 @@ int Menuman::SceneNumberOfRace(int race) {
 void Menuman::Start() {
   // 1. This object and the canvas outlive race scenes.
   engine().DontDestroyOnLoad(game_object());
-  if (menucanvas) engine().DontDestroyOnLoad(menucanvas);
+  if (menucanvas) engine().DontDestroyOnLoad(menucanvas.get());
   bgaudios = GetComponent<engine::audio::AudioSource>();
   // 2. The first race shows.
-  for (Object p : race_panels) SetActive(p, false);
-  if (!race_panels.empty()) SetActive(race_panels[0], true);
+  for (Object p : race_panels) SetActive(p.get(), false);
+  if (!race_panels.empty()) SetActive(race_panels[0].get(), true);
   currentraceid = 1;
-  SetInteractable(changeraceprevuibut, false);
+  SetInteractable(changeraceprevuibut.get(), false);
   // 3. The loading bar's fill image.
   if (loadingui)
     if (engine::Transform* bar = loadingui->transform().Find("loading_bar image"))
@@ -144,29 +144,29 @@ void Menuman::Start() {
   if (bgaudios) bgaudios->Play();
   engine::audio::SetPaused(false);
   // 7.
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
   ShowMoneyAndXp(false);
 }
 
 void Menuman::Update() {
   engine::input::InputSystem* input = engine::input::InputSystem::Current();
   if (input && input->GetKeyDown(engine::input::Key::kEscape)) {
-    if (menus::IsShowing(mainmenu_panel)) {
-      SetActive(quit_panel, true);
-      SetActive(mainmenu_panel, false);
-    } else if (menus::IsShowing(quit_panel)) {
-      SetActive(quit_panel, false);
-      SetActive(mainmenu_panel, true);
+    if (menus::IsShowing(mainmenu_panel.get())) {
+      SetActive(quit_panel.get(), true);
+      SetActive(mainmenu_panel.get(), false);
+    } else if (menus::IsShowing(quit_panel.get())) {
+      SetActive(quit_panel.get(), false);
+      SetActive(mainmenu_panel.get(), true);
     }
   }
   if (loadscenenew) {
     if (!loadscenenew->done) {
       if (loadingbarui_image) loadingbarui_image->fill_amount = loadscenenew->progress;
     } else {
-      SetActive(loadingui, false);
-      SetActive(menucanvas, false);
-      SetActive(camtruck, false);
+      SetActive(loadingui.get(), false);
+      SetActive(menucanvas.get(), false);
+      SetActive(camtruck.get(), false);
       if (bgaudios) bgaudios->Pause();
       loadscenenew.reset();
     }
@@ -176,20 +176,20 @@ void Menuman::Update() {
 // ---- Main menu -------------------------------------------------------------------------------
 
 void Menuman::LetsRacebut() {
-  SetActive(mainmenu_panel, false);
-  SetActive(garage_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(circuit_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(garage_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(circuit_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(true);
   PlayButtonSound(soundbut1);
 }
 
 void Menuman::StartRacebut() {
-  SetActive(circuit_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(circuit_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
-  SetActive(loadingui, true);
+  SetActive(loadingui.get(), true);
   engine().time().set_time_scale(1);
   loadscenenew = engine().scenes().LoadSceneAsync("race_scene_" +
                                                   std::to_string(SceneNumberOfRace(currentraceid)));
@@ -203,8 +203,8 @@ void Menuman::QuitYesbut() {
 }
 
 void Menuman::QuitNobut() {
-  SetActive(quit_panel, false);
-  SetActive(mainmenu_panel, true);
+  SetActive(quit_panel.get(), false);
+  SetActive(mainmenu_panel.get(), true);
   PlayButtonSound(soundbut1);
 }
 
@@ -221,9 +221,9 @@ void Menuman::Privacypolicy() {
 // ---- Settings --------------------------------------------------------------------------------
 
 void Menuman::Settingbut() {
-  SetActive(settingmenu_panel, true);
-  SetActive(mainmenu_panel, false);
-  SetActive(pausemenu_panel, false);
+  SetActive(settingmenu_panel.get(), true);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(pausemenu_panel.get(), false);
   if (soundsliderui)
     if (auto* s = soundsliderui->GetComponent<engine::ui::Slider>())
       s->set_value_without_notify(prefs::GetFloat("soundvolume"));
@@ -231,11 +231,11 @@ void Menuman::Settingbut() {
 }
 
 void Menuman::Backbut() {
-  SetActive(settingmenu_panel, false);
+  SetActive(settingmenu_panel.get(), false);
   if (Game_man::paused)
-    SetActive(pausemenu_panel, true);
+    SetActive(pausemenu_panel.get(), true);
   else
-    SetActive(mainmenu_panel, true);
+    SetActive(mainmenu_panel.get(), true);
   PlayButtonSound(soundbut1);
 }
 
@@ -269,14 +269,14 @@ void Menuman::SpeedometermileToggle() {
 void Menuman::ChangeRaceNext() {
   int count = static_cast<int>(race_panels.size());
   if (currentraceid < count) {
-    for (Object p : race_panels) SetActive(p, false);
-    SetActive(race_panels[currentraceid], true);
+    for (Object p : race_panels) SetActive(p.get(), false);
+    SetActive(race_panels[currentraceid].get(), true);
     ++currentraceid;
     if (currentraceid == count) {
-      SetInteractable(changeracenextuibut, false);
+      SetInteractable(changeracenextuibut.get(), false);
     } else {
-      SetInteractable(changeracenextuibut, true);
-      SetInteractable(changeraceprevuibut, true);
+      SetInteractable(changeracenextuibut.get(), true);
+      SetInteractable(changeraceprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -284,14 +284,14 @@ void Menuman::ChangeRaceNext() {
 
 void Menuman::ChangeRacePrev() {
   if (currentraceid > 1) {
-    for (Object p : race_panels) SetActive(p, false);
-    SetActive(race_panels[currentraceid - 2], true);
+    for (Object p : race_panels) SetActive(p.get(), false);
+    SetActive(race_panels[currentraceid - 2].get(), true);
     --currentraceid;
     if (currentraceid == 1) {
-      SetInteractable(changeraceprevuibut, false);
+      SetInteractable(changeraceprevuibut.get(), false);
     } else {
-      SetInteractable(changeracenextuibut, true);
-      SetInteractable(changeraceprevuibut, true);
+      SetInteractable(changeracenextuibut.get(), true);
+      SetInteractable(changeraceprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -300,32 +300,32 @@ void Menuman::ChangeRacePrev() {
 // ---- Garage ----------------------------------------------------------------------------------
 
 void Menuman::ShowTruckPanel(int index) {
-  for (Object p : truck_panels) SetActive(p, false);
+  for (Object p : truck_panels) SetActive(p.get(), false);
   if (index >= 0 && index < static_cast<int>(truck_panels.size()))
-    SetActive(truck_panels[index], true);
+    SetActive(truck_panels[index].get(), true);
 }
 
 void Menuman::Garagebut() {
   int s = prefs::GetInt("selectedtruckid");
   prefs::SetInt("currenttruckid", s);
   Info("currenttruckid = selectedtruckid = " + std::to_string(s));
-  SetActive(mainmenu_panel, false);
-  SetActive(menu_bg, false);
-  SetActive(gameover_panel, false);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(menu_bg.get(), false);
+  SetActive(gameover_panel.get(), false);
   // The panel choice comes first, so only the shown truck's panel wakes (and seeds its keys).
   ShowTruckPanel(s - 1);
-  SetActive(garage_panel, true);
-  SetActive(camtruck, true);
+  SetActive(garage_panel.get(), true);
+  SetActive(camtruck.get(), true);
   int count = static_cast<int>(truck_panels.size());
   if (s == count) {
-    SetInteractable(changetrucknextuibut, false);
-    SetInteractable(changetruckprevuibut, true);
+    SetInteractable(changetrucknextuibut.get(), false);
+    SetInteractable(changetruckprevuibut.get(), true);
   } else if (s == 1) {
-    SetInteractable(changetruckprevuibut, false);
-    SetInteractable(changetrucknextuibut, true);
+    SetInteractable(changetruckprevuibut.get(), false);
+    SetInteractable(changetrucknextuibut.get(), true);
   } else {
-    SetInteractable(changetrucknextuibut, true);
-    SetInteractable(changetruckprevuibut, true);
+    SetInteractable(changetrucknextuibut.get(), true);
+    SetInteractable(changetruckprevuibut.get(), true);
   }
   ShowMoneyAndXp(true);
   PlayButtonSound(soundbut1);
@@ -341,10 +341,10 @@ void Menuman::ChangeTruckNext() {
     prefs::SetInt("currenttruckid", a + 1);
     Info("currenttruckid = " + std::to_string(a + 1));
     if (a + 1 == count) {
-      SetInteractable(changetrucknextuibut, false);
+      SetInteractable(changetrucknextuibut.get(), false);
     } else {
-      SetInteractable(changetrucknextuibut, true);
-      SetInteractable(changetruckprevuibut, true);
+      SetInteractable(changetrucknextuibut.get(), true);
+      SetInteractable(changetruckprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -357,10 +357,10 @@ void Menuman::ChangeTruckPrev() {
     prefs::SetInt("currenttruckid", a - 1);
     Info("currenttruckid = " + std::to_string(a - 1));
     if (a - 1 == 1) {
-      SetInteractable(changetruckprevuibut, false);
+      SetInteractable(changetruckprevuibut.get(), false);
     } else {
-      SetInteractable(changetrucknextuibut, true);
-      SetInteractable(changetruckprevuibut, true);
+      SetInteractable(changetrucknextuibut.get(), true);
+      SetInteractable(changetruckprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -374,9 +374,9 @@ void Menuman::TruckBuybut() {
   if (!(money > price)) return;
   prefs::SetString(TruckKey(n, "available"), "true");
   prefs::SetInt("total_money", money - price);
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs::GetInt("total_money")));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
-    engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
+    engine().SendMessage(truck_panels[n - 1].get(), "OnTruckbuy");
   TruckSelectbut();
   PlayButtonSound(soundbut2);
 }
@@ -390,18 +390,18 @@ void Menuman::TruckSelectbut() {
   for (int i = 1; i <= count; ++i) prefs::SetString(TruckKey(i, "selected"), "false");
   prefs::SetString(TruckKey(n, "selected"), "true");
   prefs::SetInt("selectedtruckid", n);
-  if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1], "OnTruckSelect");
+  if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1].get(), "OnTruckSelect");
   PlayButtonSound(soundbut2);
 }
 
 // ---- Pause -----------------------------------------------------------------------------------
 
 void Menuman::PauseGame() {
-  SetActive(menucanvas, true);
-  SetActive(pausemenu_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(menucanvas.get(), true);
+  SetActive(pausemenu_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(true);
-  SetActive(camtruck, true);
+  SetActive(camtruck.get(), true);
   Pauseracestatus();
   engine().time().set_time_scale(0);
   Game_man::paused = true;
@@ -411,25 +411,27 @@ void Menuman::PauseGame() {
 
 void Menuman::Pauseracestatus() {
   int n = currentraceid;
-  SetLabel(pause_positionui,
+  SetLabel(pause_positionui.get(),
            " CURRENT POSITION   " + std::to_string(Game_man::currentposition) + " / " + "5");
-  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
-  SetLabel(pause_bronzeui,
+  SetLabel(pause_racetimeui.get(), " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
+  SetLabel(pause_besttimeui.get(),
+           " BEST TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(pause_bronzeui.get(),
            " BRONZE MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "bronze"))));
-  SetLabel(pause_silverui,
+  SetLabel(pause_silverui.get(),
            " SILVER MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "silver"))));
-  SetLabel(pause_goldui, " GOLD MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "gold"))));
-  SetLabel(pause_platinumui,
+  SetLabel(pause_goldui.get(),
+           " GOLD MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "gold"))));
+  SetLabel(pause_platinumui.get(),
            " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "platinum"))));
 }
 
 void Menuman::Resumebut() {
-  SetActive(menucanvas, false);
-  SetActive(pausemenu_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(menucanvas.get(), false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
-  SetActive(camtruck, false);
+  SetActive(camtruck.get(), false);
   engine().time().set_time_scale(1);
   Game_man::paused = false;
   engine().SendMessageTo("game_man", "Resumegame");
@@ -441,9 +443,9 @@ void Menuman::Resumebut() {
 // ---- Game over -------------------------------------------------------------------------------
 
 void Menuman::Gameovermenu() {
-  SetActive(menucanvas, true);
-  SetActive(gameover_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(menucanvas.get(), true);
+  SetActive(gameover_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   Gameoverstatus();
   ShowMoneyAndXp(true);
   engine().scenes().UnloadSceneAsync(engine().scenes().current_scene_name());
@@ -453,14 +455,17 @@ void Menuman::Gameovermenu() {
 
 void Menuman::Gameoverstatus() {
   int n = currentraceid;
-  SetLabel(racewinorlooseui, Game_man::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
-  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs::GetInt("money_earned")));
-  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs::GetFloat("race_time")));
-  SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
-  SetLabel(medal_earnedui, " MEDAL EARNED : " + prefs::GetString(RaceKey(n, "currentmedal")));
-  SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(prefs::GetInt("driver_xp")));
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  SetLabel(racewinorlooseui.get(), Game_man::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(money_earnedui.get(),
+           " MONEY EARNED : " + std::to_string(prefs::GetInt("money_earned")));
+  SetLabel(race_timeui.get(), " RACE TIME : " + FormatRaceTime(prefs::GetFloat("race_time")));
+  SetLabel(best_timeui.get(),
+           " BEST TIME : " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(medal_earnedui.get(), " MEDAL EARNED : " + prefs::GetString(RaceKey(n, "currentmedal")));
+  SetLabel(driverxp_earneduiui.get(),
+           " DRIVER XP EARNED : " + std::to_string(prefs::GetInt("driver_xp")));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
 }
 
 void Menuman::DoubleupMoney() {
@@ -473,7 +478,7 @@ void Menuman::DoubleupMoney() {
     prefs::SetInt("dmoney", 1);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED DRIVER XP ?";
   }
-  SetActive(doublemoney_panel, true);
+  SetActive(doublemoney_panel.get(), true);
   if (doublemoney_panel)
     if (engine::Transform* t = doublemoney_panel->transform().Find("double text"))
       SetLabel(t->game_object(), offer);
@@ -481,20 +486,23 @@ void Menuman::DoubleupMoney() {
 
 void Menuman::Watch_Videobut() {}
 
-void Menuman::Watchlater_Videobut() { SetActive(doublemoney_panel, false); }
+void Menuman::Watchlater_Videobut() {
+  SetActive(doublemoney_panel.get(), false);
+}
 
 void Menuman::Watched_video() {
-  SetActive(doublemoney_panel, false);
+  SetActive(doublemoney_panel.get(), false);
   if (prefs::GetInt("dmoney") != 0) {
     int xp = prefs::GetInt("driver_xp");
-    SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
+    SetLabel(driverxp_earneduiui.get(), " DRIVER XP EARNED : " + std::to_string(2 * xp));
     prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + xp);
-    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+    SetLabel(totaldriverxpui.get(),
+             "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
   } else {
     int money = prefs::GetInt("money_earned");
-    SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
+    SetLabel(money_earnedui.get(), " MONEY EARNED : " + std::to_string(2 * money));
     prefs::SetInt("total_money", prefs::GetInt("total_money") + money);
-    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+    SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs::GetInt("total_money")));
   }
   PlayButtonSound(soundbut2);
 }
@@ -502,12 +510,12 @@ void Menuman::Watched_video() {
 void Menuman::Restartracebut() {
   engine().time().set_time_scale(1);
   engine::audio::SetPaused(false);
-  SetActive(pausemenu_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
   engine().SendMessageTo("game_man", "Hideall");
-  SetActive(loadingui, true);
+  SetActive(loadingui.get(), true);
   if (bgaudios) bgaudios->Stop();
   loadscenenew = engine().scenes().LoadSceneAsync(engine().scenes().current_scene_name());
   ApplySavedVolume();
@@ -521,12 +529,12 @@ engine::Routine Menuman::DelayedUnload() {
 }
 
 void Menuman::Backtomainmenubut() {
-  SetActive(circuit_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(garage_panel, false);
-  SetActive(pausemenu_panel, false);
-  SetActive(mainmenu_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(circuit_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(garage_panel.get(), false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(mainmenu_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(false);
   if (Game_man::paused) {
     std::string scene = engine().scenes().current_scene_name();

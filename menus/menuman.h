@@ -28,7 +28,7 @@ class ImageGraphic;
 class Menuman : public engine::Component {
   ENGINE_COMPONENT(Menuman)
  public:
-  using Object = engine::GameObject*;
+  using Object = engine::Ref<engine::GameObject>;
 
   // Settings, in declaration order.
   Object menu_bg = nullptr;

@@ -103,7 +103,7 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   if (!user || !user->is_active_and_enabled()) user = engine.FindObjectOfType<CarUserControlmy>();
   CarController* car = user ? user->GetComponent<CarController>() : nullptr;
   WaypointProgressTracker* tracker = user ? user->GetComponent<WaypointProgressTracker>() : nullptr;
-  engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit : nullptr;
+  engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit.get() : nullptr;
   if (!car || !circuit || circuit->length() <= 0) return;
 
   engine::Transform& t = *user->transform();

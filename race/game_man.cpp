@@ -87,9 +87,9 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  menus::SetActive(trafficREDlight, red);
-  menus::SetActive(trafficYELLOWlight, yellow);
-  menus::SetActive(trafficGREENlight, green);
+  menus::SetActive(trafficREDlight.get(), red);
+  menus::SetActive(trafficYELLOWlight.get(), yellow);
+  menus::SetActive(trafficGREENlight.get(), green);
 }
 
 void Game_man::Start() {
@@ -103,16 +103,16 @@ void Game_man::Start() {
     selected = 1;
   }
   if (!pcars.empty()) pcar = pcars[selected - 1];
-  menus::SetActive(pcar, true);
+  menus::SetActive(pcar.get(), true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
-    if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
+    if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar.get()));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
   laps = prefs::GetInt(RaceKey(Menuman::currentraceid, "laps"));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
-  engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
+  engine().SendMessage(pcar.get(), "Setlaps", engine::Value(laps));
   AicarsConfig();
   pcarpos = totalcars = static_cast<int>(aicars.size()) + 1;
   Invoke("StartRace", startdelaytime);
@@ -143,7 +143,7 @@ void Game_man::AicarsConfig() {
   float base = 0, top = 0;
   AiStrength(Menuman::currentraceid, base, top);
   for (size_t i = 0; i < aicars.size(); ++i) {
-    engine::GameObject* ai = aicars[i];
+    engine::GameObject* ai = aicars[i].get();
     if (!ai) continue;
     if (auto* car = ai->GetComponent<CarController>()) {
       car->m_FullTorqueOverAllWheels = base + 50.0f * static_cast<float>(i);
@@ -154,7 +154,7 @@ void Game_man::AicarsConfig() {
 }
 
 void Game_man::StartRace() {
-  for (engine::GameObject* ai : aicars)
+  for (const auto& ai : aicars)
     if (auto* driver = ai ? ai->GetComponent<CarAIControl>() : nullptr) driver->m_Driving = true;
   if (pcarcntl) pcarcntl->candrive = true;
   SetLights(false, false, true);
@@ -168,32 +168,35 @@ void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
   int n = menus::TruncateToInt(t);
-  menus::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  menus::SetLabel(racetimeui.get(),
+                  "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
 void Game_man::FixedUpdate() {
   float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  menus::SetLabel(speedui, std::to_string(menus::TruncateToInt(speed)));
-  menus::SetLabel(revstext, std::to_string(menus::TruncateToInt(revs * 10000)));
+  menus::SetLabel(speedui.get(), std::to_string(menus::TruncateToInt(speed)));
+  menus::SetLabel(revstext.get(), std::to_string(menus::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
   }
   if (!finished) {
     ahead = 0;
-    WaypointProgressTracker* mine = Tracker(pcar);
+    WaypointProgressTracker* mine = Tracker(pcar.get());
     float mine_dist = mine ? mine->ProgDis() : 0.0f;
-    for (engine::GameObject* ai : aicars) {
-      WaypointProgressTracker* theirs = Tracker(ai);
+    for (const auto& ai : aicars) {
+      WaypointProgressTracker* theirs = Tracker(ai.get());
       if (mine_dist > (theirs ? theirs->ProgDis() : 0.0f)) ++ahead;
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    menus::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    menus::SetLabel(lapsui, "Lap   " + std::to_string(menus::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
-                        std::to_string(laps));
+    menus::SetLabel(positionui.get(),
+                    "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
+    menus::SetLabel(lapsui.get(),
+                    "Lap   " + std::to_string(menus::TruncateToInt(mine ? mine->Curlap() : 0.0f)) +
+                        " / " + std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
     RaceFinished();
@@ -254,14 +257,14 @@ void Game_man::SetEngineSounds(bool on) {
     if (!truck) return;
     if (auto* sound = truck->GetComponent<engine::vehicle::EngineSound>()) sound->set_enabled(on);
   };
-  for (engine::GameObject* ai : aicars) set(ai);
-  set(pcar);
+  for (const auto& ai : aicars) set(ai.get());
+  set(pcar.get());
 }
 
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  menus::SetActive(multycamactive ? multycam : maincam, false);
+  menus::SetActive((multycamactive ? multycam : maincam).get(), false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -270,22 +273,24 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  menus::SetActive(multycamactive ? multycam : maincam, true);
+  menus::SetActive((multycamactive ? multycam : maincam).get(), true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    menus::SetActive(multycam, false);
-    menus::SetActive(maincam, true);
+    menus::SetActive(multycam.get(), false);
+    menus::SetActive(maincam.get(), true);
     multycamactive = false;
   } else {
-    menus::SetActive(maincam, false);
-    menus::SetActive(multycam, true);
+    menus::SetActive(maincam.get(), false);
+    menus::SetActive(multycam.get(), true);
     multycamactive = true;
   }
 }
 
-void Game_man::ActivateHUD() { menus::SetActive(hud, true); }
+void Game_man::ActivateHUD() {
+  menus::SetActive(hud.get(), true);
+}
 
 void Game_man::CallGameovermenu() {
   engine().SendMessageTo("AdmobMan", "Showadsnow");
@@ -294,12 +299,12 @@ void Game_man::CallGameovermenu() {
 }
 
 void Game_man::Hideall() {
-  for (engine::GameObject* ai : aicars) menus::SetActive(ai, false);
-  menus::SetActive(pcar, false);
-  menus::SetActive(level_objects, false);
-  menus::SetActive(zelk_canv, false);
-  menus::SetActive(canvasui, false);
-  menus::SetActive(cartiltcntl, false);
+  for (const auto& ai : aicars) menus::SetActive(ai.get(), false);
+  menus::SetActive(pcar.get(), false);
+  menus::SetActive(level_objects.get(), false);
+  menus::SetActive(zelk_canv.get(), false);
+  menus::SetActive(canvasui.get(), false);
+  menus::SetActive(cartiltcntl.get(), false);
 }
 
 void Game_man::OnRestart() { finished = false; }

@@ -18,7 +18,7 @@ class CarController;
 class Game_man : public engine::Component {
   ENGINE_COMPONENT(Game_man)
  public:
-  using Object = engine::GameObject*;
+  using Object = engine::Ref<engine::GameObject>;
 
   // Settings.
   std::vector<Object> pcars;  // one per catalogue truck, in catalogue order
@@ -30,7 +30,7 @@ class Game_man : public engine::Component {
   Object positionui = nullptr;
   Object lapsui = nullptr;
   Object racetimeui = nullptr;
-  engine::Transform* tachometer = nullptr;
+  engine::Ref<engine::Transform> tachometer;
   float startdelaytime = 3;
   Object trafficREDlight = nullptr;
   Object trafficYELLOWlight = nullptr;

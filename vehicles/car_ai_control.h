@@ -40,7 +40,7 @@ class CarAIControl : public engine::Component {
   float m_AccelWanderSpeed = 0.1f;
   BrakeCondition m_BrakeCondition = BrakeCondition::TargetDistance;
   bool m_Driving = false;
-  engine::Transform* m_Target = nullptr;
+  engine::Ref<engine::Transform> m_Target;
   bool m_StopWhenTargetReached = false;
   float m_ReachTargetThreshold = 2;
 

@@ -47,9 +47,12 @@ class CarController : public engine::Component, public engine::vehicle::DriveTel
   static constexpr float kMphFactor = 2.2369363f;
 
   // Settings (and the three fields the race flow writes at run time).
-  std::vector<engine::physics::WheelCollider*> m_WheelColliders = std::vector<engine::physics::WheelCollider*>(4, nullptr);
-  std::vector<engine::GameObject*> m_WheelMeshes = std::vector<engine::GameObject*>(4, nullptr);
-  std::vector<engine::vehicle::WheelEffects*> m_WheelEffects = std::vector<engine::vehicle::WheelEffects*>(4, nullptr);
+  std::vector<engine::Ref<engine::physics::WheelCollider>> m_WheelColliders =
+      std::vector<engine::Ref<engine::physics::WheelCollider>>(4);
+  std::vector<engine::Ref<engine::GameObject>> m_WheelMeshes =
+      std::vector<engine::Ref<engine::GameObject>>(4);
+  std::vector<engine::Ref<engine::vehicle::WheelEffects>> m_WheelEffects =
+      std::vector<engine::Ref<engine::vehicle::WheelEffects>>(4);
   engine::Vec3 m_CentreOfMassOffset{0, 0, 0};
   float m_MaximumSteerAngle = 0;
   float m_SteerHelper = 0;

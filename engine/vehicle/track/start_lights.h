@@ -18,10 +18,10 @@ class CircuitTrack;
 class StartLights : public Component {
   ENGINE_COMPONENT(StartLights)
  public:
-  CircuitTrack* circuit = nullptr;  // "circuit": the track whose gantry shows the lights
-  GameObject* red = nullptr;        // "red": the signal object for the red lamp
-  GameObject* yellow = nullptr;     // "yellow"
-  GameObject* green = nullptr;      // "green"
+  Ref<CircuitTrack> circuit;  // "circuit": the track whose gantry shows the lights
+  Ref<GameObject> red;        // "red": the signal object for the red lamp
+  Ref<GameObject> yellow;     // "yellow"
+  Ref<GameObject> green;      // "green"
 
   // The gantry lamp a signal drives (0 red, 1 yellow, 2 green); null before Start or when
   // the gantry is missing.
