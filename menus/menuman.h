@@ -75,8 +75,8 @@ class Menuman : public engine::Component {
 
   // Run-time state.
   std::shared_ptr<const engine::AsyncOperation> loadscenenew;
-  engine::audio::AudioSource* bgaudios = nullptr;
-  engine::ui::ImageGraphic* loadingbarui_image = nullptr;
+  engine::Ref<engine::audio::AudioSource> bgaudios;
+  engine::Ref<engine::ui::ImageGraphic> loadingbarui_image;
 
   // Main menu and settings.
   void LetsRacebut();

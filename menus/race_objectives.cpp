@@ -82,11 +82,11 @@ void RaceObjectives::OnEnable() {
   engine::GameObject* start = engine().Find("startrace");
   int need = prefs::GetInt(RaceKey(n, "unlockxp"));
   if (prefs::GetInt("total_driverxp") < need) {
-    menus::SetActive(unlockui, true);
+    menus::SetActive(unlockui.get(), true);
     Label("unlock Image/unlockxp Text", std::to_string(need) + " DRIVER XP REQUIRE TO UNLOCK");
     menus::SetInteractable(start, false);
   } else {
-    menus::SetActive(unlockui, false);
+    menus::SetActive(unlockui.get(), false);
     menus::SetInteractable(start, true);
   }
 }

@@ -56,7 +56,7 @@ class Game_man : public engine::Component {
 
   // Run-time state.
   Object pcar = nullptr;
-  CarController* pcarcntl = nullptr;
+  engine::Ref<CarController> pcarcntl;
   bool multycamactive = true;
   int laps = 1;
   int pcarpos = 0;

@@ -33,7 +33,7 @@ class WaypointProgressTracker : public engine::Component {
   float pointToPointThreshold = 4;
   int curlapno = 0;
   int totallap = 0;
-  CarController* m_Car = nullptr;
+  engine::Ref<CarController> m_Car;
   bool raceover = false;
   engine::vehicle::RoutePoint progressPoint;
   engine::Ref<engine::Transform> target;

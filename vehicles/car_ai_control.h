@@ -45,11 +45,11 @@ class CarAIControl : public engine::Component {
   float m_ReachTargetThreshold = 2;
 
   float m_RandomPerlin = 0;
-  CarController* m_CarController = nullptr;
+  engine::Ref<CarController> m_CarController;
   float m_AvoidOtherCarTime = 0;
   float m_AvoidOtherCarSlowdown = 0;
   float m_AvoidPathOffset = 0;
-  engine::physics::Rigidbody* m_Rigidbody = nullptr;
+  engine::Ref<engine::physics::Rigidbody> m_Rigidbody;
 
   void Setdriving(bool trueorfalse) { m_Driving = trueorfalse; }
   void SetTarget(engine::Transform* target) {

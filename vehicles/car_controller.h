@@ -75,7 +75,7 @@ class CarController : public engine::Component, public engine::vehicle::DriveTel
   float m_GearFactor = 0;
   float m_OldRotation = 0;
   float m_CurrentTorque = 0;
-  engine::physics::Rigidbody* m_Rigidbody = nullptr;
+  engine::Ref<engine::physics::Rigidbody> m_Rigidbody;
   float stype = 0;
   float BrakeInput = 0;
   float Revs = 0;
