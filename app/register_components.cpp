@@ -8,6 +8,7 @@
 #include "engine/ui/register_components.h"
 #include "engine/vehicle/register_components.h"
 #include "engine/vehicle/track/register_components.h"
+#include "endless/register.h"
 #include "menus/register.h"
 #include "race/register.h"
 #include "vehicles/register.h"
@@ -27,6 +28,7 @@ void RegisterComponents() {
   race::RegisterComponents();
   menus::RegisterComponents();
   ads::RegisterComponents();
+  endless::RegisterComponents();
 }
 
 }  // namespace app
