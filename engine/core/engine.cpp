@@ -246,6 +246,22 @@ void Engine::Destroy(GameObject* object) {
   destroy_objects_.push_back(object);
 }
 
+void Engine::Destroy(GameObject* object, float delay) {
+  if (!object || object->destroy_queued_) return;
+  if (!(delay > 0)) return Destroy(object);
+  timed_destroys_.push_back({object, time_.time() + delay});
+}
+
+void Engine::RunTimedDestroys() {
+  if (timed_destroys_.empty()) return;
+  const double now = time_.time();
+  std::erase_if(timed_destroys_, [this, now](const TimedDestroy& t) {
+    if (t.due > now) return false;
+    Destroy(t.object);
+    return true;
+  });
+}
+
 void Engine::Destroy(Component* component) {
   if (!component || component->destroy_queued_) return;
   component->destroy_queued_ = true;
@@ -317,6 +333,8 @@ void Engine::DestroyNow(GameObject* object) {
   objects_[i] = objects_.back();
   objects_[i]->index_ = i;
   objects_.pop_back();
+  if (!timed_destroys_.empty())
+    std::erase_if(timed_destroys_, [object](const TimedDestroy& t) { return t.object == object; });
   delete object;
   ++objects_freed_;
 }
@@ -640,6 +658,7 @@ void Engine::Frame(double real_dt) {
     if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->Update();
   }
   RunInvokes();
+  RunTimedDestroys();
   RunRoutines();
   for (size_t i = 0, n = late_list_.size(); i < n; ++i) {
     Component* c = late_list_[i];
