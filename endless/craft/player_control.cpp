@@ -27,7 +27,7 @@ void PlayerControl::Reflect(engine::TypeBuilder<PlayerControl>& t) {
   t.Field("speedMultiplier", &PlayerControl::speedMultiplier);
   t.Field("crashed", &PlayerControl::crashed);
   t.Property("startingSpeed", &PlayerControl::startingSpeed);
-  t.Property("shipModel", &PlayerControl::shipModel);
+  t.Property("shipModel", &PlayerControl::ShipModel);
   t.Property("powerupLayer", &PlayerControl::powerupLayer);
   t.Property("Steer", &PlayerControl::Steer);
   t.Property("Speed", &PlayerControl::Speed);
@@ -55,19 +55,20 @@ void PlayerControl::Reset() {
 }
 
 void PlayerControl::SetShipModel(const Template& templ) {
-  if (shipModel) engine().Destroy(shipModel);
-  shipModel = nullptr;
+  engine().Destroy(shipModel.get());
+  shipModel.reset();
   if (!templ) return;
-  shipModel = engine::scene_format::Instantiate(engine(), *templ.get(), game_object());
-  if (!shipModel) return;
-  shipModel->transform().set_local_position(engine::Vec3(0));
-  shipModel->transform().set_local_rotation(engine::Quat(1, 0, 0, 0));
+  engine::GameObject* model = engine::scene_format::Instantiate(engine(), *templ.get(), game_object());
+  if (!model) return;
+  model->transform().set_local_position(engine::Vec3(0));
+  model->transform().set_local_rotation(engine::Quat(1, 0, 0, 0));
+  shipModel = model;
 }
 
 float PlayerControl::GetSteerInput() const {
   const engine::Screen& screen = engine().screen();
-  if (!screen.mobile) return engine::input::VirtualInput::GetAxis("Horizontal");
-  const engine::input::InputSystem* input = engine::input::InputSystem::Current();
+  if (!screen.mobile) return engine::input::VirtualInput::Of(engine()).GetAxis("Horizontal");
+  const engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   if (!input) return 0;
   if (inputMode == MobileInputMode::Accelerometer)
     return accelerometerSensitivity * input->acceleration().x;

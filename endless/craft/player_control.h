@@ -12,6 +12,7 @@
 #include "endless/craft/mobile_input_mode.h"
 #include "endless/level/level_section.h"
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
 namespace endless {
@@ -37,13 +38,14 @@ class PlayerControl : public engine::Component {
   float speedMultiplier = 1;   // set by the slow-motion and speed-boost power-ups
   bool crashed = false;
   float startingSpeed = 0;     // `speed` when the craft started
-  engine::GameObject* shipModel = nullptr;  // the current model, a child of the craft
+  engine::Ref<engine::GameObject> shipModel;  // the current model, a child of the craft
   int powerupLayer = -1;       // layer number of "Powerup"
 
   float Steer() const { return steer; }
   // 0 when crashed, else speed * speedMultiplier.
   float Speed() const { return crashed ? 0.0f : speed * speedMultiplier; }
   float SpeedMultiplier() const { return speedMultiplier; }
+  engine::GameObject* ShipModel() const { return shipModel.get(); }
   void SetSpeedMultiplier(float m) { speedMultiplier = m; }
 
   // Steering and roll 0, multiplier 1, not crashed, speed back to the starting speed.

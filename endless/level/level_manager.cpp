@@ -19,13 +19,25 @@ void LevelManager::Reflect(engine::TypeBuilder<LevelManager>& t) {
   t.Field("currentScrollX", &LevelManager::currentScrollX);
   t.Field("currentSection", &LevelManager::currentSection);
   t.Field("totalDistance", &LevelManager::totalDistance);
-  t.Property("blocks", &LevelManager::blocks);
-  t.Property("levelSections", &LevelManager::levelSections);
+  t.Property("blocks", &LevelManager::Blocks);
+  t.Property("levelSections", &LevelManager::Sections);
   t.Property("TotalDistance", &LevelManager::TotalDistance);
   t.Operation("Reset", &LevelManager::Reset);
   t.Operation("StartGame", &LevelManager::StartGame);
   t.Operation("SetCurrentSectionIndex", &LevelManager::SetCurrentSectionIndex);
   t.Operation("SetTotalDistance", &LevelManager::SetTotalDistance);
+}
+
+std::vector<engine::GameObject*> LevelManager::Blocks() const {
+  std::vector<engine::GameObject*> out;
+  for (const auto& b : blocks) out.push_back(b.get());
+  return out;
+}
+
+std::vector<engine::GameObject*> LevelManager::Sections() const {
+  std::vector<engine::GameObject*> out;
+  for (const auto& s : levelSections) out.push_back(s ? s->game_object() : nullptr);
+  return out;
 }
 
 int LevelManager::BlocksPerRow() const {
@@ -41,7 +53,9 @@ int LevelManager::BlockLimit() const {
 void LevelManager::FindSections() {
   if (sections_found_) return;
   sections_found_ = true;
-  levelSections = game_object()->GetComponentsInChildren<LevelSection>();
+  levelSections.clear();
+  for (LevelSection* s : game_object()->GetComponentsInChildren<LevelSection>())
+    levelSections.push_back(s);
 }
 
 void LevelManager::Start() {
@@ -57,8 +71,9 @@ void LevelManager::Reset() {
   totalDistance = 0;
   currentScrollPos = 0;
   currentScrollX = 0;
-  for (LevelSection* s : levelSections) s->Reset();
-  for (engine::GameObject* b : blocks) engine().Destroy(b);
+  for (const auto& s : levelSections)
+    if (s) s->Reset();
+  for (const auto& b : blocks) engine().Destroy(b.get());
   blocks.clear();
 }
 
@@ -70,7 +85,7 @@ void LevelManager::StartGame() {
 void LevelManager::SetCurrentSectionIndex(int idx) {
   FindSections();
   currentSection = idx;
-  if (idx >= 0 && idx < static_cast<int>(levelSections.size()))
+  if (idx >= 0 && idx < static_cast<int>(levelSections.size()) && levelSections[idx])
     engine().SendMessage(levelSections[idx]->game_object(), "OnSectionStarted");
 }
 
@@ -83,7 +98,8 @@ void LevelManager::GenerateBlocks() {
                        std::to_string(count) + "; using section 0");
     currentSection = 0;
   }
-  LevelSection* section = levelSections[currentSection];
+  LevelSection* section = levelSections[currentSection].get();
+  if (!section) return;  // destroyed under the generator: nothing to make rows from
   const int half = static_cast<int>(std::ceil(horizonWidth * 0.015625f)) / 2;
   section->StartNewBlockRow(currentScrollPos);
   for (int i = -half; i <= half; ++i) {
@@ -108,7 +124,7 @@ void LevelManager::GenerateBlocks() {
   const size_t limit = static_cast<size_t>(BlockLimit());
   if (blocks.size() > limit) {
     const size_t excess = blocks.size() - limit;
-    for (size_t i = 0; i < excess; ++i) engine().Destroy(blocks[i]);
+    for (size_t i = 0; i < excess; ++i) engine().Destroy(blocks[i].get());
     blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(excess));
   }
 }
@@ -124,9 +140,11 @@ void LevelManager::SkipPassedRows() {
 void LevelManager::Scroll(float dx, float dz) {
   if (dx != 0 || dz != 0) {
     const engine::Vec3 delta(-dx, 0, -dz);
-    for (engine::GameObject* b : blocks) {
-      engine::Transform& t = b->transform();
-      t.set_position(t.position() + delta);
+    for (const auto& b : blocks) {
+      if (engine::GameObject* o = b.get()) {
+        engine::Transform& t = o->transform();
+        t.set_position(t.position() + delta);
+      }
     }
   }
   currentScrollPos -= dz;

@@ -15,6 +15,7 @@
 
 #include "endless/level/level_section.h"
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
 namespace endless {
@@ -28,14 +29,17 @@ class LevelManager : public engine::Component {
   float horizonDist = 300;    // rows are made until the next one lies this far ahead; fog end
   float horizonWidth = 300;   // width a row must cover
 
-  std::vector<engine::GameObject*> blocks;  // every live block, oldest first
+  std::vector<engine::Ref<engine::GameObject>> blocks;  // every live block, oldest first
   float currentScrollPos = 0;               // distance ahead at which the next row is made
   float currentScrollX = 0;                 // sideways offset of the column grid, in [0, 64)
-  std::vector<LevelSection*> levelSections;  // the sections, in hierarchy order
+  std::vector<engine::Ref<LevelSection>> levelSections;  // the sections, in hierarchy order
   int currentSection = 0;                   // index of the section making the next row
   float totalDistance = 0;                  // distance moved toward the craft since the reset
 
   float TotalDistance() const { return totalDistance; }
+  // The live blocks and the sections as plain lists (for scripts).
+  std::vector<engine::GameObject*> Blocks() const;
+  std::vector<engine::GameObject*> Sections() const;
   void SetTotalDistance(float distance) { totalDistance = distance; }
 
   // Section 0 in charge without notice, sections reset, every block destroyed.

@@ -9,6 +9,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/scene_format/scene_library.h"
 
@@ -25,7 +26,7 @@ engine::GameObject* CreateFromTemplate(engine::Engine& engine, const Template& t
 class LevelSection : public engine::Component {
  public:
   // The section's power-up spawner (on its own object), found at Start; may be null.
-  engine::Component* PowerupSpawner() const { return powerupSpawner; }
+  engine::Component* PowerupSpawner() const { return powerupSpawner.get(); }
   // Lets the spawner place a power-up into a freshly created block; nothing without one.
   void SpawnPowerups(engine::GameObject* block);
 
@@ -44,10 +45,10 @@ class LevelSection : public engine::Component {
   LevelSection() = default;
   template <class T>
   static void ReflectBase(engine::TypeBuilder<T>& t) {
-    t.template Property<engine::Component*>("powerupSpawner", &T::powerupSpawner);
+    t.template Property<engine::Component*>("powerupSpawner", &T::PowerupSpawner);
   }
 
-  engine::Component* powerupSpawner = nullptr;
+  engine::Ref<engine::Component> powerupSpawner;
 };
 
 }  // namespace endless

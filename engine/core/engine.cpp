@@ -273,8 +273,9 @@ void Engine::RunTimedDestroys() {
   if (timed_destroys_.empty()) return;
   const double now = time_.time();
   std::erase_if(timed_destroys_, [this, now](const TimedDestroy& t) {
+    if (!t.object) return true;  // gone before its time
     if (t.due > now) return false;
-    Destroy(t.object);
+    Destroy(t.object.get());
     return true;
   });
 }
@@ -359,8 +360,6 @@ void Engine::FreeObject(GameObject* object) {
   objects_[i] = objects_.back();
   objects_[i]->index_ = i;
   objects_.pop_back();
-  if (!timed_destroys_.empty())
-    std::erase_if(timed_destroys_, [object](const TimedDestroy& t) { return t.object == object; });
   delete object;
   ++objects_freed_;
 }

@@ -288,7 +288,7 @@ class Engine {
   bool lists_dirty_ = false;
 
   struct TimedDestroy {
-    GameObject* object;
+    Ref<GameObject> object;
     double due;
   };
   void RunTimedDestroys();

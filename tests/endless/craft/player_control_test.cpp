@@ -34,7 +34,6 @@ class CraftTest : public ::testing::Test {
     craft_object->transform().set_position({0, 1.5f, 0});
     craft = craft_object->AddComponent<PlayerControl>();
   }
-  void TearDown() override { VirtualInput::Reset(); }
   // A query-only box obstacle (or pick-up, on the "Powerup" layer) ahead of the craft.
   engine::GameObject* Box(float z, bool pickup = false) {
     engine::GameObject* o = engine().CreateObject(pickup ? "Pickup" : "Obstacle");
@@ -56,7 +55,7 @@ class CraftTest : public ::testing::Test {
 };
 
 TEST_F(CraftTest, FullInputForOneSecondSteersAtNearlySteerSpeedAndRollsIntoTheTurn) {
-  VirtualInput::HoldScriptAxis("Horizontal", 1);
+  VirtualInput::Of(engine()).HoldScriptAxis("Horizontal", 1);
   world.Run(60);
   const float expected = 8 * (1 - std::pow(5.0f / 6.0f, 60.0f));
   EXPECT_NEAR(craft->steer, expected, 1e-3f);

@@ -41,14 +41,14 @@ class LevelTest : public ::testing::Test {
   engine::Engine& engine() { return world.engine(); }
   std::vector<float> RowsZ() const {
     std::set<float> z;
-    for (engine::GameObject* b : level->blocks) z.insert(b->transform().position().z);
+    for (engine::GameObject* b : level->Blocks()) z.insert(b->transform().position().z);
     return {z.begin(), z.end()};
   }
   // Names of the blocks of each row, oldest row first, one letter per row (the row's first).
   std::string RowNames() const {
     std::string out;
     for (size_t i = 0; i < level->blocks.size(); i += level->BlocksPerRow())
-      out += level->blocks[i]->name().substr(0, 1);
+      out += level->blocks[i].get()->name().substr(0, 1);
     return out;
   }
 
@@ -73,11 +73,10 @@ TEST_F(LevelTest, FirstFrameMakesFiveRowsOfFiveAndTheSixthRowCapsTheFloorAtThirt
   EXPECT_EQ(level->blocks.size(), 25u);
   world.Run(2);
   EXPECT_EQ(level->blocks.size(), 30u);
-  engine::GameObject* oldest = level->blocks.front();
+  engine::Ref<engine::GameObject> oldest = level->blocks.front();
   world.Run(64 * 3);
   EXPECT_EQ(level->blocks.size(), 30u);
-  EXPECT_NE(level->blocks.front(), oldest);
-  EXPECT_TRUE(oldest->destroy_queued() || engine().FindPath("A") != oldest);
+  EXPECT_FALSE(oldest);  // destroyed with its row
 }
 
 TEST_F(LevelTest, RowCountsFollowTheHorizonWidth) {
@@ -108,7 +107,7 @@ TEST_F(LevelTest, SideScrollStaysInOneBlockAndNewRowsKeepTheColumns) {
     world.Run(40);
     EXPECT_GE(level->currentScrollX, 0.0f);
     EXPECT_LT(level->currentScrollX, 64.0f);
-    for (engine::GameObject* b : level->blocks) {
+    for (engine::GameObject* b : level->Blocks()) {
       float col = std::fmod(b->transform().position().x - level->currentScrollX, 64.0f);
       if (col < 0) col += 64;
       EXPECT_TRUE(col < 1e-2f || col > 64 - 1e-2f) << b->transform().position().x;
