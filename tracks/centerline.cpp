@@ -1,33 +1,33 @@
-#include "engine/vehicle/track/centerline.h"
+#include "tracks/centerline.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace engine::vehicle::track {
+namespace tracks {
 namespace {
 
 constexpr int kDenseSteps = 48;  // curve evaluations per leg before resampling
 
-Vec3 Flat(Vec3 v) {
+engine::Vec3 Flat(engine::Vec3 v) {
   v.y = 0;
   float l = glm::length(v);
-  return l > 1e-6f ? v / l : Vec3(0, 0, 1);
+  return l > 1e-6f ? v / l : engine::Vec3(0, 0, 1);
 }
 
 }  // namespace
 
-Centerline::Centerline(const std::vector<Vec3>& points, float spacing) {
+Centerline::Centerline(const std::vector<engine::Vec3>& points, float spacing) {
   const size_t n = points.size();
   if (n < 3) return;
-  std::vector<Vec3> dense;
+  std::vector<engine::Vec3> dense;
   dense.reserve(n * kDenseSteps + 1);
   for (size_t leg = 0; leg < n; ++leg) {
-    const Vec3& p0 = points[(leg + n - 1) % n];
-    const Vec3& p1 = points[leg];
-    const Vec3& p2 = points[(leg + 1) % n];
-    const Vec3& p3 = points[(leg + 2) % n];
+    const engine::Vec3& p0 = points[(leg + n - 1) % n];
+    const engine::Vec3& p1 = points[leg];
+    const engine::Vec3& p2 = points[(leg + 1) % n];
+    const engine::Vec3& p3 = points[(leg + 2) % n];
     for (int s = 0; s < kDenseSteps; ++s)
-      dense.push_back(math::CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
+      dense.push_back(engine::math::CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
   }
   dense.push_back(dense.front());
   std::vector<float> cum(dense.size(), 0);
@@ -49,15 +49,15 @@ Centerline::Centerline(const std::vector<Vec3>& points, float spacing) {
     samples_[i].distance = d;
   }
   for (size_t i = 0; i < count; ++i) {
-    const Vec3& prev = samples_[(i + count - 1) % count].position;
-    const Vec3& next = samples_[(i + 1) % count].position;
+    const engine::Vec3& prev = samples_[(i + count - 1) % count].position;
+    const engine::Vec3& next = samples_[(i + 1) % count].position;
     samples_[i].forward = Flat(next - prev);
-    samples_[i].right = glm::normalize(glm::cross(Vec3(0, 1, 0), samples_[i].forward));
+    samples_[i].right = glm::normalize(glm::cross(engine::Vec3(0, 1, 0), samples_[i].forward));
   }
   for (size_t i = 0; i < count; ++i) {
     const CenterSample& a = samples_[(i + count - 1) % count];
     const CenterSample& b = samples_[(i + 1) % count];
-    float turn = std::acos(math::Clamp(glm::dot(a.forward, b.forward), -1, 1));
+    float turn = std::acos(engine::math::Clamp(glm::dot(a.forward, b.forward), -1, 1));
     float sign = glm::dot(b.forward - a.forward, samples_[i].right) >= 0 ? 1.0f : -1.0f;
     samples_[i].curvature = sign * turn / (2 * step);
   }
@@ -77,21 +77,21 @@ CenterSample Centerline::At(float distance) const {
   CenterSample s;
   s.position = a.position + (b.position - a.position) * t;
   s.forward = Flat(a.forward + (b.forward - a.forward) * t);
-  s.right = glm::normalize(glm::cross(Vec3(0, 1, 0), s.forward));
+  s.right = glm::normalize(glm::cross(engine::Vec3(0, 1, 0), s.forward));
   s.curvature = a.curvature + (b.curvature - a.curvature) * t;
   s.distance = d;
   return s;
 }
 
-Vec4 Centerline::BoundsXZ() const {
-  Vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+engine::Vec4 Centerline::BoundsXZ() const {
+  engine::Vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
   for (const CenterSample& s : samples_) {
     b.x = std::min(b.x, s.position.x);
     b.y = std::min(b.y, s.position.z);
     b.z = std::max(b.z, s.position.x);
     b.w = std::max(b.w, s.position.z);
   }
-  return samples_.empty() ? Vec4(0) : b;
+  return samples_.empty() ? engine::Vec4(0) : b;
 }
 
 float Centerline::MinRadius() const {
@@ -101,7 +101,7 @@ float Centerline::MinRadius() const {
 }
 
 void Centerline::BuildBuckets() {
-  Vec4 b = BoundsXZ();
+  engine::Vec4 b = BoundsXZ();
   origin_x_ = b.x - bucket_size_;
   origin_z_ = b.y - bucket_size_;
   bx_ = static_cast<int>((b.z - origin_x_) / bucket_size_) + 2;
@@ -109,8 +109,8 @@ void Centerline::BuildBuckets() {
   const size_t count = samples_.size();
   std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(bx_) * bz_);
   for (size_t i = 0; i < count; ++i) {
-    const Vec3& a = samples_[i].position;
-    const Vec3& c = samples_[(i + 1) % count].position;
+    const engine::Vec3& a = samples_[i].position;
+    const engine::Vec3& c = samples_[(i + 1) % count].position;
     int x0 = static_cast<int>((std::min(a.x, c.x) - origin_x_) / bucket_size_);
     int x1 = static_cast<int>((std::max(a.x, c.x) - origin_x_) / bucket_size_);
     int z0 = static_cast<int>((std::min(a.z, c.z) - origin_z_) / bucket_size_);
@@ -140,11 +140,11 @@ float Centerline::DistanceXZ(float x, float z, float max_radius, float* height) 
       size_t cell = static_cast<size_t>(cz) * bx_ + cx;
       for (uint32_t k = bucket_start_[cell]; k < bucket_start_[cell + 1]; ++k) {
         uint32_t i = bucket_items_[k];
-        const Vec3& a = samples_[i].position;
-        const Vec3& b = samples_[(i + 1) % count].position;
+        const engine::Vec3& a = samples_[i].position;
+        const engine::Vec3& b = samples_[(i + 1) % count].position;
         float dx = b.x - a.x, dz = b.z - a.z;
         float len2 = dx * dx + dz * dz;
-        float t = len2 > 0 ? math::Clamp01(((x - a.x) * dx + (z - a.z) * dz) / len2) : 0;
+        float t = len2 > 0 ? engine::math::Clamp01(((x - a.x) * dx + (z - a.z) * dz) / len2) : 0;
         float px = a.x + dx * t - x, pz = a.z + dz * t - z;
         float d = std::sqrt(px * px + pz * pz);
         if (d < best) {
@@ -158,4 +158,4 @@ float Centerline::DistanceXZ(float x, float z, float max_radius, float* height) 
   return best;
 }
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

@@ -8,10 +8,10 @@
 
 #include "engine/render/mesh.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 struct SceneryModel {
-  render::Mesh mesh;
+  engine::render::Mesh mesh;
   float radius = 1;  // footprint radius at scale 1
 };
 
@@ -22,4 +22,4 @@ inline constexpr int kSceneryVariants = 4;
 // 0..kSceneryVariants-1. An unknown kind gives a small grey box.
 SceneryModel MakeSceneryModel(std::string_view kind, int variant);
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

@@ -1,4 +1,4 @@
-#include "engine/vehicle/track/track_data.h"
+#include "tracks/track_data.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +16,7 @@
 #define TRUCK_SOURCE_CONTENT_DIR "content"
 #endif
 
-namespace engine::vehicle::track {
+namespace tracks {
 namespace {
 
 using Json = nlohmann::json;
@@ -74,10 +74,10 @@ class Reader {
     if (!obj[key].is_string()) return Fail(at + "/" + key, "a string");
     out = obj[key].get<std::string>();
   }
-  bool ColorValue(const Json& v, const std::string& p, Color& out) {
+  bool ColorValue(const Json& v, const std::string& p, engine::Color& out) {
     if (!v.is_array() || v.size() < 3 || v.size() > 4)
       return Fail(p, "a colour [r, g, b] or [r, g, b, a] of numbers 0..1"), false;
-    Color c(1);
+    engine::Color c(1);
     for (size_t i = 0; i < v.size(); ++i) {
       if (!v[i].is_number() || v[i].get<float>() < 0 || v[i].get<float>() > 1)
         return Fail(p + "/" + std::to_string(i), "a number from 0 to 1"), false;
@@ -86,15 +86,15 @@ class Reader {
     out = c;
     return true;
   }
-  void ColorKey(const Json& obj, const std::string& at, const char* key, Color& out) {
+  void ColorKey(const Json& obj, const std::string& at, const char* key, engine::Color& out) {
     if (ok() && obj.contains(key)) ColorValue(obj[key], at + "/" + key, out);
   }
-  void Colors(const Json& obj, const std::string& at, const char* key, std::vector<Color>& out) {
+  void Colors(const Json& obj, const std::string& at, const char* key, std::vector<engine::Color>& out) {
     if (!ok() || !obj.contains(key)) return;
     const Json& v = obj[key];
     const std::string p = at + "/" + key;
     if (!v.is_array() || v.empty()) return Fail(p, "a list of colours");
-    std::vector<Color> colors(v.size());
+    std::vector<engine::Color> colors(v.size());
     for (size_t i = 0; i < v.size(); ++i)
       if (!ColorValue(v[i], p + "/" + std::to_string(i), colors[i])) return;
     out = std::move(colors);
@@ -137,7 +137,7 @@ void ReadPoints(Reader& r, const Json& root, TrackData& t) {
     float x = p[0].get<float>(), z = p[1].get<float>();
     float y = p.size() > 2 ? p[2].get<float>() : 0.0f;
     if (!t.points.empty()) {
-      const Vec3& q = t.points.back();
+      const engine::Vec3& q = t.points.back();
       if (std::hypot(q.x - x, q.z - z) < 1.0f)
         return r.Fail(at, "a point at least 1 m from the one before");
     }
@@ -282,7 +282,7 @@ std::string TrackDir() {
 }
 
 void RegisterTrackAssets() {
-  Assets& assets = Assets::Global();
+  engine::Assets& assets = engine::Assets::Global();
   if (assets.HasKind(TrackData::kAssetKind)) return;
   assets.AddKind(TrackData::kAssetKind,
                  [](std::string_view name, std::string& error) -> std::shared_ptr<void> {
@@ -303,4 +303,4 @@ void RegisterTrackAssets() {
                  });
 }
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

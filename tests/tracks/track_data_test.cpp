@@ -1,4 +1,4 @@
-#include "engine/vehicle/track/track_data.h"
+#include "tracks/track_data.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +11,9 @@
 #include "engine/core/log.h"
 #include "engine/scene_format/scene_builder.h"
 #include "engine/scene_format/scene_parser.h"
-#include "engine/vehicle/track/register_components.h"
+#include "tracks/register_components.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 namespace {
 
 const char* kSquare = R"({"points": [[0, 0], [100, 0], [100, 100], [0, 100, 5]]})";
@@ -23,8 +23,8 @@ TEST(TrackData, ParsesPointsAndDefaults) {
   auto t = ParseTrack(kSquare, "square.json", error);
   ASSERT_TRUE(t) << error;
   ASSERT_EQ(t->points.size(), 4u);
-  EXPECT_EQ(t->points[1], Vec3(100, 0, 0));
-  EXPECT_EQ(t->points[3], Vec3(0, 5, 100));  // [x, z, height]
+  EXPECT_EQ(t->points[1], engine::Vec3(100, 0, 0));
+  EXPECT_EQ(t->points[3], engine::Vec3(0, 5, 100));  // [x, z, height]
   EXPECT_FLOAT_EQ(t->road_width, 12);
   EXPECT_EQ(t->barrier_style, BarrierStyle::kWall);
 }
@@ -69,7 +69,7 @@ class TrackAssetTest : public ::testing::Test {
     std::ofstream(dir_ / "tracks" / "broken.json") << R"({"points": [[0, 0], [50, 0], true, [0, 50]]})";
     std::ofstream(dir_ / "tracks" / "square.json") << kSquare;
     ::setenv("TRUCKRACE_CONTENT", dir_.c_str(), 1);
-    log::SetStderrEnabled(false);
+    engine::log::SetStderrEnabled(false);
     RegisterComponents();
   }
   void TearDown() override {
@@ -82,13 +82,13 @@ class TrackAssetTest : public ::testing::Test {
 TEST_F(TrackAssetTest, BrokenTrackFailsTheSceneLoadNamingFileAndPointer) {
   const std::string scene_text = R"({"objects": [{"name": "circuit", "components": [
       {"type": "CircuitTrack", "settings": {"track": "track:broken"}}]}]})";
-  scene_format::LoadError error;
-  auto data = scene_format::ParseScene(scene_text, "scenes/t.json", {}, error);
+  engine::scene_format::LoadError error;
+  auto data = engine::scene_format::ParseScene(scene_text, "scenes/t.json", {}, error);
   ASSERT_TRUE(data) << error.ToString();
-  Engine engine;
-  Scene scene("t");
-  std::vector<GameObject*> roots;
-  EXPECT_FALSE(scene_format::BuildScene(engine, scene, *data, error, roots));
+  engine::Engine engine;
+  engine::Scene scene("t");
+  std::vector<engine::GameObject*> roots;
+  EXPECT_FALSE(engine::scene_format::BuildScene(engine, scene, *data, error, roots));
   const std::string line = error.ToString();
   EXPECT_NE(line.find("scenes/t.json"), std::string::npos) << line;
   EXPECT_NE(line.find((dir_ / "tracks" / "broken.json").string() + " at /points/2"),
@@ -98,11 +98,11 @@ TEST_F(TrackAssetTest, BrokenTrackFailsTheSceneLoadNamingFileAndPointer) {
 
 TEST_F(TrackAssetTest, LoadsByNameAndRefusesUnsafeNames) {
   std::string error;
-  EXPECT_TRUE(Assets::Global().Get("track", "square", error)) << error;
-  EXPECT_FALSE(Assets::Global().Get("track", "../square", error));
-  EXPECT_FALSE(Assets::Global().Get("track", "missing", error));
+  EXPECT_TRUE(engine::Assets::Global().Get("track", "square", error)) << error;
+  EXPECT_FALSE(engine::Assets::Global().Get("track", "../square", error));
+  EXPECT_FALSE(engine::Assets::Global().Get("track", "missing", error));
   EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
 }
 
 }  // namespace
-}  // namespace engine::vehicle::track
+}  // namespace tracks

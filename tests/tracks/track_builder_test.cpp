@@ -1,11 +1,11 @@
-#include "engine/vehicle/track/track_builder.h"
+#include "tracks/track_builder.h"
 
 #include <cmath>
 #include <map>
 
 #include <gtest/gtest.h>
 
-namespace engine::vehicle::track {
+namespace tracks {
 namespace {
 
 const char* const kTracks[] = {"proving_ground", "race_1", "race_2", "race_3", "race_4", "race_5"};
@@ -34,15 +34,15 @@ TEST(TrackBuilder, ClosedRoadHasTheLengthItsPointsImply) {
   TrackData circle;
   const float radius = 150;
   for (int i = 0; i < 16; ++i) {
-    float a = 2 * math::kPi * i / 16;
+    float a = 2 * engine::math::kPi * i / 16;
     circle.points.emplace_back(radius * std::sin(a), 0, radius * std::cos(a));
   }
   Centerline line(circle.points, 3);
-  EXPECT_NEAR(line.length(), 2 * math::kPi * radius, 0.005f * 2 * math::kPi * radius);
+  EXPECT_NEAR(line.length(), 2 * engine::math::kPi * radius, 0.005f * 2 * engine::math::kPi * radius);
   // Closed: the lap's end meets its start, and every sample lies on the circle.
   EXPECT_LT(glm::length(line.At(line.length()).position - line.At(0).position), 1e-3f);
   for (const CenterSample& s : line.samples())
-    EXPECT_NEAR(glm::length(Vec2(s.position.x, s.position.z)), radius, 1.0f);
+    EXPECT_NEAR(glm::length(engine::Vec2(s.position.x, s.position.z)), radius, 1.0f);
   EXPECT_NEAR(line.MinRadius(), radius, 0.1f * radius);
   EXPECT_EQ(line.At(0).position, circle.points[0]);  // starts at the first control point
 }
@@ -68,7 +68,7 @@ TEST_P(ContentTrack, WaypointsSitOnTheCentreAndAreReachedFromAnyLane) {
   ASSERT_TRUE(b.data);
   const Centerline& line = *b.build.centerline;
   const float threshold = b.build.waypoint_threshold;
-  std::vector<Vec3> wps;
+  std::vector<engine::Vec3> wps;
   for (float d : b.build.waypoint_distances) wps.push_back(line.At(d).position);
   ASSERT_GE(wps.size(), 3u);
   EXPECT_FLOAT_EQ(b.build.waypoint_distances[0], 0);
@@ -84,7 +84,7 @@ TEST_P(ContentTrack, WaypointsSitOnTheCentreAndAreReachedFromAnyLane) {
     size_t next = 0;
     for (float d = -5; d < line.length() + 5 && next < wps.size(); d += 0.5f) {
       CenterSample s = line.At(d);
-      Vec3 p = s.position + s.right * offset;
+      engine::Vec3 p = s.position + s.right * offset;
       if (glm::length(p - wps[next]) < threshold) ++next;
     }
     EXPECT_EQ(next, wps.size()) << "offset " << offset;
@@ -138,4 +138,4 @@ TEST(TrackBuilder, IsDeterministicForASeed) {
 }
 
 }  // namespace
-}  // namespace engine::vehicle::track
+}  // namespace tracks

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace menus {
+namespace state {
 std::string FormatRaceTime(float seconds);
 // A value truncated toward zero to a whole number; 0 for values no int holds (a corrupt key).
 int TruncateToInt(float value);

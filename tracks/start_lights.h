@@ -11,21 +11,21 @@ namespace engine::render {
 class MeshRenderer;
 }
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 class CircuitTrack;
 
-class StartLights : public Component {
+class StartLights : public engine::Component {
   ENGINE_COMPONENT(StartLights)
  public:
   CircuitTrack* circuit = nullptr;  // "circuit": the track whose gantry shows the lights
-  GameObject* red = nullptr;        // "red": the signal object for the red lamp
-  GameObject* yellow = nullptr;     // "yellow"
-  GameObject* green = nullptr;      // "green"
+  engine::GameObject* red = nullptr;        // "red": the signal object for the red lamp
+  engine::GameObject* yellow = nullptr;     // "yellow"
+  engine::GameObject* green = nullptr;      // "green"
 
   // The gantry lamp a signal drives (0 red, 1 yellow, 2 green); null before Start or when
   // the gantry is missing.
-  render::MeshRenderer* lamp(int i) const { return i >= 0 && i < 3 ? lamps_[i] : nullptr; }
+  engine::render::MeshRenderer* lamp(int i) const { return i >= 0 && i < 3 ? lamps_[i] : nullptr; }
   // A gantry lamp is shining (0 red, 1 yellow, 2 green).
   bool lit(int i) const;
   bool red_lit() const { return lit(0); }
@@ -38,7 +38,7 @@ class StartLights : public Component {
   void LateUpdate() override;
 
  private:
-  render::MeshRenderer* lamps_[3] = {nullptr, nullptr, nullptr};
+  engine::render::MeshRenderer* lamps_[3] = {nullptr, nullptr, nullptr};
 };
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

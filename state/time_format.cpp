@@ -1,9 +1,9 @@
-#include "menus/time_format.h"
+#include "state/time_format.h"
 
 #include <cmath>
 #include <limits>
 
-namespace menus {
+namespace state {
 
 int TruncateToInt(float value) {
   double t = std::trunc(static_cast<double>(value));
@@ -17,4 +17,4 @@ std::string FormatRaceTime(float seconds) {
   return std::to_string(s / 60) + " : " + std::to_string(s % 60);
 }
 
-}  // namespace menus
+}  // namespace state

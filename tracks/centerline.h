@@ -9,12 +9,12 @@
 
 #include "engine/core/math.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 struct CenterSample {
-  Vec3 position{0};    // on the road surface
-  Vec3 forward{0, 0, 1};  // horizontal unit tangent, direction of travel
-  Vec3 right{1, 0, 0};    // horizontal unit, square to forward
+  engine::Vec3 position{0};    // on the road surface
+  engine::Vec3 forward{0, 0, 1};  // horizontal unit tangent, direction of travel
+  engine::Vec3 right{1, 0, 0};    // horizontal unit, square to forward
   float distance = 0;  // along the line from the first control point
   float curvature = 0; // signed 1/m in the ground plane, + turning right
 };
@@ -23,7 +23,7 @@ class Centerline {
  public:
   // `points` are (x, height, z) control points, closed from the last to the first.
   // `spacing` is the target distance between samples in metres.
-  Centerline(const std::vector<Vec3>& points, float spacing);
+  Centerline(const std::vector<engine::Vec3>& points, float spacing);
 
   // One lap's length along the curve.
   float length() const { return length_; }
@@ -39,7 +39,7 @@ class Centerline {
   // Minimum turning radius along the lap (metres; large for a gentle circuit).
   float MinRadius() const;
   // Bounds of the samples in x/z: min x, min z, max x, max z.
-  Vec4 BoundsXZ() const;
+  engine::Vec4 BoundsXZ() const;
 
  private:
   void BuildBuckets();
@@ -53,4 +53,4 @@ class Centerline {
   std::vector<uint32_t> bucket_items_;  // segment indices
 };
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

@@ -1,4 +1,4 @@
-#include "engine/vehicle/track/track_builder.h"
+#include "tracks/track_builder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +9,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/random.h"
-#include "engine/vehicle/track/scenery_models.h"
+#include "tracks/scenery_models.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 namespace {
 
-using render::Mesh;
-using render::Vertex;
+using engine::render::Mesh;
+using engine::render::Vertex;
 
 constexpr float kTerrainDrop = 0.1f;   // ground under the road sits this far below it
 constexpr float kSkirt = 0.35f;        // road and kerb sides reach this far down
@@ -46,11 +46,11 @@ uint32_t HashString(const std::string& s) {
   return h;
 }
 
-Color Shade(const Color& c, float f) { return Color(Vec3(c) * f, c.a); }
+engine::Color Shade(const engine::Color& c, float f) { return engine::Color(engine::Vec3(c) * f, c.a); }
 
 // Mesh::Append reserves exactly what it adds; growing geometrically first keeps merging
 // hundreds of props into one mesh linear.
-void AppendMerged(Mesh& into, const Mesh& part, const Mat4& m, const Color& tint) {
+void AppendMerged(Mesh& into, const Mesh& part, const engine::Mat4& m, const engine::Color& tint) {
   auto grow = [](auto& v, size_t extra) {
     if (v.capacity() < v.size() + extra) v.reserve(std::max(v.capacity() * 2, v.size() + extra));
   };
@@ -60,13 +60,13 @@ void AppendMerged(Mesh& into, const Mesh& part, const Mat4& m, const Color& tint
 }
 
 // A flat-shaded quad, wound to face `outward`.
-void Quad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Vec3& outward, const Color& color) {
-  Vec3 n = glm::cross(b - a, c - a);
+void Quad(Mesh& m, engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 d, const engine::Vec3& outward, const engine::Color& color) {
+  engine::Vec3 n = glm::cross(b - a, c - a);
   if (glm::dot(n, outward) < 0) std::swap(b, d), n = -n;
   float len = glm::length(n);
-  n = len > 1e-9f ? n / len : Vec3(0, 1, 0);
+  n = len > 1e-9f ? n / len : engine::Vec3(0, 1, 0);
   uint32_t base = static_cast<uint32_t>(m.vertices.size());
-  for (const Vec3& p : {a, b, c, d}) m.vertices.push_back({p, n, Vec2(p.x, p.z) * 0.25f, color});
+  for (const engine::Vec3& p : {a, b, c, d}) m.vertices.push_back({p, n, engine::Vec2(p.x, p.z) * 0.25f, color});
   m.AddQuad(base, base + 1, base + 2, base + 3);
 }
 
@@ -77,15 +77,15 @@ constexpr float kBarrierHoldHeight = 3.0f;
 constexpr float kBarrierHoldDepth = 2.0f;
 
 struct Sweep {
-  std::vector<Vec2> profile;  // x metres right of `offset`, y metres up; left to right over the top
+  std::vector<engine::Vec2> profile;  // x metres right of `offset`, y metres up; left to right over the top
   float offset = 0;           // metres right of the centre line
   float lift = 0;             // metres above the road surface
-  std::vector<Color> colors;
+  std::vector<engine::Color> colors;
   float stripe_length = 0;    // colours alternate every so many metres of lap distance
 };
 
-Vec3 SweepPoint(const CenterSample& s, const Sweep& w, const Vec2& q) {
-  return s.position + s.right * (w.offset + q.x) + Vec3(0, q.y + w.lift, 0);
+engine::Vec3 SweepPoint(const CenterSample& s, const Sweep& w, const engine::Vec2& q) {
+  return s.position + s.right * (w.offset + q.x) + engine::Vec3(0, q.y + w.lift, 0);
 }
 
 // Segment i (sample i to i+1) of a sweep.
@@ -97,25 +97,25 @@ void SweepSegment(Mesh& m, const Centerline& line, size_t i, const Sweep& w) {
   size_t stripe = w.stripe_length > 0
                       ? static_cast<size_t>((a.distance + step * 0.5f) / w.stripe_length)
                       : 0;
-  const Color& color = w.colors[stripe % w.colors.size()];
-  Vec3 mid_right = glm::normalize(a.right + b.right);
+  const engine::Color& color = w.colors[stripe % w.colors.size()];
+  engine::Vec3 mid_right = glm::normalize(a.right + b.right);
   for (size_t k = 0; k + 1 < w.profile.size(); ++k) {
-    Vec2 q0 = w.profile[k], q1 = w.profile[k + 1];
-    Vec2 d = q1 - q0;
-    Vec3 out = mid_right * (-d.y) + Vec3(0, d.x, 0);
+    engine::Vec2 q0 = w.profile[k], q1 = w.profile[k + 1];
+    engine::Vec2 d = q1 - q0;
+    engine::Vec3 out = mid_right * (-d.y) + engine::Vec3(0, d.x, 0);
     Quad(m, SweepPoint(a, w, q0), SweepPoint(a, w, q1), SweepPoint(b, w, q1),
          SweepPoint(b, w, q0), out, color);
   }
 }
 
 // Welded triangles of a closed sweep, for a collider.
-void SweepCollider(physics::TriangleMesh& out, const Centerline& line, const Sweep& w) {
+void SweepCollider(engine::physics::TriangleMesh& out, const Centerline& line, const Sweep& w) {
   const auto& s = line.samples();
   const uint32_t n = static_cast<uint32_t>(s.size());
   const uint32_t p = static_cast<uint32_t>(w.profile.size());
   const uint32_t base = static_cast<uint32_t>(out.vertices.size());
   for (const CenterSample& c : s)
-    for (const Vec2& q : w.profile) out.vertices.push_back(SweepPoint(c, w, q));
+    for (const engine::Vec2& q : w.profile) out.vertices.push_back(SweepPoint(c, w, q));
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t j = (i + 1) % n;
     for (uint32_t k = 0; k + 1 < p; ++k) {
@@ -126,7 +126,7 @@ void SweepCollider(physics::TriangleMesh& out, const Centerline& line, const Swe
   }
 }
 
-std::vector<Vec2> BarrierProfile(BarrierStyle style, float height, float* thickness) {
+std::vector<engine::Vec2> BarrierProfile(BarrierStyle style, float height, float* thickness) {
   const float base = -0.4f;
   switch (style) {
     case BarrierStyle::kTyres: {
@@ -166,13 +166,13 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
   Sweep edge_r = edge_l;
   edge_r.offset = hw - 0.45f;
   const float kw = d.kerb_width;
-  std::vector<Vec2> kerb_profile{{-kw / 2, -kSkirt}, {-kw / 2, 0}, {-kw / 2 + 0.25f, 0.07f},
+  std::vector<engine::Vec2> kerb_profile{{-kw / 2, -kSkirt}, {-kw / 2, 0}, {-kw / 2 + 0.25f, 0.07f},
                                  {kw / 2 - 0.25f, 0.07f}, {kw / 2, 0}, {kw / 2 + 0.1f, -kSkirt}};
   Sweep kerb_l{kerb_profile, -(hw + kw / 2 - 0.3f), 0.01f, d.kerb_colors, 1.5f};
   Sweep kerb_r = kerb_l;
   kerb_r.offset = -kerb_l.offset;
   float thickness = 0.6f;
-  std::vector<Vec2> barrier_profile = BarrierProfile(d.barrier_style, d.barrier_height, &thickness);
+  std::vector<engine::Vec2> barrier_profile = BarrierProfile(d.barrier_style, d.barrier_height, &thickness);
   const float barrier_offset = hw + d.barrier_offset + thickness / 2;
   Sweep barrier_l{barrier_profile, -barrier_offset, 0, d.barrier_colors, StripeFor(d.barrier_style)};
   Sweep barrier_r = barrier_l;
@@ -208,10 +208,10 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
         CenterSample a = line.At(row - 1.0f), b = line.At(static_cast<float>(row));
         for (int c = 0; c < columns; ++c) {
           float x0 = -hw + c * cw, x1 = x0 + cw;
-          Color col = (row + c) % 2 ? Color(0.95f, 0.95f, 0.95f, 1) : Color(0.08f, 0.08f, 0.08f, 1);
-          Vec3 lift(0, 0.02f, 0);
+          engine::Color col = (row + c) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1) : engine::Color(0.08f, 0.08f, 0.08f, 1);
+          engine::Vec3 lift(0, 0.02f, 0);
           Quad(*mesh, a.position + a.right * x0 + lift, a.position + a.right * x1 + lift,
-               b.position + b.right * x1 + lift, b.position + b.right * x0 + lift, Vec3(0, 1, 0), col);
+               b.position + b.right * x1 + lift, b.position + b.right * x0 + lift, engine::Vec3(0, 1, 0), col);
         }
       }
     }
@@ -219,13 +219,13 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
   }
 
   // Colliders: the drivable strip (road and kerbs, flat across) and the two barriers.
-  auto road_col = std::make_shared<physics::TriangleMesh>();
+  auto road_col = std::make_shared<engine::physics::TriangleMesh>();
   const float reach_x = hw + kw - 0.3f;
   Sweep drive{{{-reach_x, 0}, {0, 0}, {reach_x, 0}}, 0, 0, {d.asphalt}, 0};
   SweepCollider(*road_col, line, drive);
   // The barriers' colliders stand taller and reach further out than the walls drawn: a truck
   // that hits one at top speed neither climbs it nor passes through it within one step.
-  auto barrier_col = std::make_shared<physics::TriangleMesh>();
+  auto barrier_col = std::make_shared<engine::physics::TriangleMesh>();
   const float inner = thickness / 2, base = -0.4f;
   Sweep hold_l = barrier_l, hold_r = barrier_r;
   hold_l.profile = {{-inner - kBarrierHoldDepth, base}, {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
@@ -246,23 +246,23 @@ struct GroundInfo {
 
 void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, TrackBuild& out,
                   GroundInfo& info) {
-  const Vec4 b = line.BoundsXZ();
+  const engine::Vec4 b = line.BoundsXZ();
   const float cell = d.terrain_cell;
   const float hw = d.road_width / 2;
   const float size_x = b.z - b.x + 2 * d.terrain_margin, size_z = b.w - b.y + 2 * d.terrain_margin;
-  render::HeightField& f = out.ground;
+  engine::render::HeightField& f = out.ground;
   f.cell = cell;
   f.columns = static_cast<int>(std::ceil(size_x / cell)) + 1;
   f.rows = static_cast<int>(std::ceil(size_z / cell)) + 1;
   f.heights.assign(static_cast<size_t>(f.columns) * f.rows, 0);
-  out.ground_center = Vec3((b.x + b.z) / 2, 0, (b.y + b.w) / 2);
+  out.ground_center = engine::Vec3((b.x + b.z) / 2, 0, (b.y + b.w) / 2);
 
   // Flat (road height) out to past the barrier and at least one and a half cells beyond the
   // road edge, so no ground triangle that reaches under the road can rise above it.
   const float flat = hw + std::max(d.barrier_offset + 2.0f, 1.5f * cell);
   const float radius = flat + d.hills_blend;
   // Far ground follows the circuit's heights (inverse-distance weights of sparse samples).
-  std::vector<Vec3> sparse;
+  std::vector<engine::Vec3> sparse;
   const auto& s = line.samples();
   const size_t stride = std::max<size_t>(1, s.size() / 96);
   for (size_t i = 0; i < s.size(); i += stride) sparse.push_back(s[i].position);
@@ -281,7 +281,7 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
         h = road_h - kTerrainDrop;
       } else {
         float wsum = 0, hsum = 0;
-        for (const Vec3& p : sparse) {
+        for (const engine::Vec3& p : sparse) {
           float dx = p.x - wx, dz = p.z - wz;
           float w = 1.0f / (dx * dx + dz * dz + 400.0f);
           w *= w;
@@ -289,10 +289,10 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           hsum += w * p.y;
         }
         float base = hsum / wsum;
-        float n = PerlinNoise(wx * scale + ox, wz * scale + oz) * 0.7f +
-                  PerlinNoise(wx * scale * 2.7f + oz, wz * scale * 2.7f + ox) * 0.3f;
+        float n = engine::PerlinNoise(wx * scale + ox, wz * scale + oz) * 0.7f +
+                  engine::PerlinNoise(wx * scale * 2.7f + oz, wz * scale * 2.7f + ox) * 0.3f;
         float hills = base + n * d.hills_amplitude;
-        float t = math::Clamp01((dist - flat) / d.hills_blend);
+        float t = engine::math::Clamp01((dist - flat) / d.hills_blend);
         t = t * t * (3 - 2 * t);
         h = dist >= radius ? hills : (road_h - kTerrainDrop) * (1 - t) + hills * t;
       }
@@ -307,28 +307,28 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
   const float range = std::max(hi - lo, 1e-3f);
   const float verge_edge = hw + d.barrier_offset + 1.5f;
   auto point = [&](int x, int z) {
-    return Vec3(out.ground_center.x + (x - (f.columns - 1) * 0.5f) * cell, f.At(x, z),
+    return engine::Vec3(out.ground_center.x + (x - (f.columns - 1) * 0.5f) * cell, f.At(x, z),
                 out.ground_center.z + (z - (f.rows - 1) * 0.5f) * cell);
   };
   auto dist_at = [&](int x, int z) { return info.road_distance[static_cast<size_t>(z) * f.columns + x]; };
-  auto color = [&](const Vec3& a, const Vec3& b2, const Vec3& c, float road_d, uint32_t id) {
-    Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
+  auto color = [&](const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c, float road_d, uint32_t id) {
+    engine::Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
     if (n.y < 0) n = -n;
     float height = ((a.y + b2.y + c.y) / 3 - lo) / range;
-    Color col = glm::mix(d.terrain_low, d.terrain_high, height);
-    col = glm::mix(col, d.terrain_slope, math::Clamp01((0.9f - n.y) / 0.2f));
-    col = glm::mix(d.verge, col, math::Clamp01((road_d - verge_edge) / 6.0f));
+    engine::Color col = glm::mix(d.terrain_low, d.terrain_high, height);
+    col = glm::mix(col, d.terrain_slope, engine::math::Clamp01((0.9f - n.y) / 0.2f));
+    col = glm::mix(d.verge, col, engine::math::Clamp01((road_d - verge_edge) / 6.0f));
     float jitter = 1 + ((Hash(id) & 0xffff) / 65535.0f - 0.5f) * 0.1f;
-    return Color(Vec3(col) * jitter, 1);
+    return engine::Color(engine::Vec3(col) * jitter, 1);
   };
-  auto tri = [](Mesh& m, const Vec3& a, const Vec3& b2, const Vec3& c, const Color& col) {
-    Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
+  auto tri = [](Mesh& m, const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c, const engine::Color& col) {
+    engine::Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
     uint32_t base = static_cast<uint32_t>(m.vertices.size());
     bool up = n.y >= 0;
     if (!up) n = -n;
-    m.vertices.push_back({a, n, Vec2(a.x, a.z) * 0.25f, col});
-    m.vertices.push_back({up ? b2 : c, n, Vec2(0), col});
-    m.vertices.push_back({up ? c : b2, n, Vec2(0), col});
+    m.vertices.push_back({a, n, engine::Vec2(a.x, a.z) * 0.25f, col});
+    m.vertices.push_back({up ? b2 : c, n, engine::Vec2(0), col});
+    m.vertices.push_back({up ? c : b2, n, engine::Vec2(0), col});
     m.AddTriangle(base, base + 1, base + 2);
   };
   // The diagonal alternates for a less regular look; the collider uses the same split.
@@ -340,7 +340,7 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
       mesh->vertices.reserve(static_cast<size_t>(z1 - tz) * (x1 - tx) * 6);
       for (int z = tz; z < z1; ++z) {
         for (int x = tx; x < x1; ++x) {
-          Vec3 a = point(x, z), b2 = point(x + 1, z), c = point(x + 1, z + 1), e = point(x, z + 1);
+          engine::Vec3 a = point(x, z), b2 = point(x + 1, z), c = point(x + 1, z + 1), e = point(x, z + 1);
           float da = dist_at(x, z), db = dist_at(x + 1, z), dc = dist_at(x + 1, z + 1), de = dist_at(x, z + 1);
           uint32_t id = static_cast<uint32_t>(z * f.columns + x) * 2 + seed * 7919u;
           if (split_ac(x, z)) {
@@ -358,7 +358,7 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
     }
   }
 
-  auto col = std::make_shared<physics::TriangleMesh>();
+  auto col = std::make_shared<engine::physics::TriangleMesh>();
   col->vertices.reserve(f.heights.size());
   for (int z = 0; z < f.rows; ++z)
     for (int x = 0; x < f.columns; ++x) col->vertices.push_back(point(x, z));
@@ -404,7 +404,7 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
     for (int v = 0; v < kSceneryVariants; ++v) models[v] = MakeSceneryModel(g.kind, v);
 
     // Tries one item; true when placed.
-    auto place = [&](Vec3 p, float yaw_deg, int variant, float scale) {
+    auto place = [&](engine::Vec3 p, float yaw_deg, int variant, float scale) {
       const SceneryModel& model = models[variant];
       const float r = model.radius * scale;
       if (std::abs(p.x - out.ground_center.x) > g_half_x - r ||
@@ -413,16 +413,16 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
       // Clear of the barrier (and so of the road) by at least a metre everywhere round it.
       if (line.DistanceXZ(p.x, p.z, barrier_outer + r + 1.0f) < barrier_outer + r + 1.0f) return false;
       for (const SceneryItem& o : large)
-        if (glm::length(Vec2(o.position.x - p.x, o.position.z - p.z)) < o.radius + r) return false;
+        if (glm::length(engine::Vec2(o.position.x - p.x, o.position.z - p.z)) < o.radius + r) return false;
       float ground = GroundAt(out, p.x, p.z);
       const float probe = r * 0.7f;
-      for (Vec2 q : {Vec2(probe, 0), Vec2(-probe, 0), Vec2(0, probe), Vec2(0, -probe)})
+      for (engine::Vec2 q : {engine::Vec2(probe, 0), engine::Vec2(-probe, 0), engine::Vec2(0, probe), engine::Vec2(0, -probe)})
         ground = std::min(ground, GroundAt(out, p.x + q.x, p.z + q.y));
       p.y = ground - 0.25f;
-      Mat4 m = glm::translate(Mat4(1), p);
-      m = glm::rotate(m, glm::radians(yaw_deg), Vec3(0, 1, 0));
-      m = glm::scale(m, Vec3(scale));
-      Color tint = g.colors.empty() ? Color(1) : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
+      engine::Mat4 m = glm::translate(engine::Mat4(1), p);
+      m = glm::rotate(m, glm::radians(yaw_deg), engine::Vec3(0, 1, 0));
+      m = glm::scale(m, engine::Vec3(scale));
+      engine::Color tint = g.colors.empty() ? engine::Color(1) : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
       int tx = static_cast<int>(std::floor(p.x / kSceneryTile));
       int tz = static_cast<int>(std::floor(p.z / kSceneryTile));
       AppendMerged(buckets[{g.kind, tx, tz}].mesh, model.mesh, m, tint);
@@ -434,7 +434,7 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
     auto side_of = [&](int preferred) { return preferred != 0 ? preferred : (rng.U() < 0.5f ? -1 : 1); };
     // Yaw that turns a model's +Z toward the road from a point on `side` of it.
     auto facing = [](const CenterSample& s, int side) {
-      Vec3 f = s.right * static_cast<float>(-side);
+      engine::Vec3 f = s.right * static_cast<float>(-side);
       return glm::degrees(std::atan2(f.x, f.z));
     };
 
@@ -446,7 +446,7 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           int side = side_of(g.side);
           float u = rng.U();
           float lateral = barrier_outer + g.min_distance + u * u * (g.max_distance - g.min_distance);
-          Vec3 p = s.position + s.right * (side * lateral) + s.forward * rng.Range(-10, 10);
+          engine::Vec3 p = s.position + s.right * (side * lateral) + s.forward * rng.Range(-10, 10);
           int variant = rng.Int(kSceneryVariants);
           float scale = rng.Range(g.min_scale, g.max_scale);
           float yaw = rng.Range(0, 360);
@@ -497,31 +497,31 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
 void BuildGantry(const TrackData& d, TrackBuild& out) {
   auto m = std::make_shared<Mesh>();
   const float post_x = d.road_width / 2 + d.barrier_offset + 2.0f;
-  const Color frame(0.25f, 0.27f, 0.3f, 1), panel(0.06f, 0.06f, 0.07f, 1);
-  auto box = [&](const Vec3& c, const Vec3& s, const Color& col) {
-    m->Append(render::MakeBox(s, col), glm::translate(Mat4(1), c));
+  const engine::Color frame(0.25f, 0.27f, 0.3f, 1), panel(0.06f, 0.06f, 0.07f, 1);
+  auto box = [&](const engine::Vec3& c, const engine::Vec3& s, const engine::Color& col) {
+    m->Append(engine::render::MakeBox(s, col), glm::translate(engine::Mat4(1), c));
   };
-  for (float x : {-post_x, post_x}) box(Vec3(x, 3.6f, 0), Vec3(0.8f, 9.2f, 0.8f), frame);
-  box(Vec3(0, 7.8f, 0), Vec3(2 * post_x + 0.8f, 1.0f, 0.8f), frame);
+  for (float x : {-post_x, post_x}) box(engine::Vec3(x, 3.6f, 0), engine::Vec3(0.8f, 9.2f, 0.8f), frame);
+  box(engine::Vec3(0, 7.8f, 0), engine::Vec3(2 * post_x + 0.8f, 1.0f, 0.8f), frame);
   // Chequered banner on the beam, both faces.
   const int squares = static_cast<int>(2 * post_x / 1.0f);
   for (int i = 0; i < squares; ++i) {
     float x = -post_x + (i + 0.5f) * (2 * post_x / squares);
     for (int row = 0; row < 2; ++row) {
-      Color c = (i + row) % 2 ? Color(0.95f, 0.95f, 0.95f, 1) : Color(0.08f, 0.08f, 0.08f, 1);
-      box(Vec3(x, 7.55f + row * 0.5f, 0), Vec3(2 * post_x / squares, 0.5f, 0.86f), c);
+      engine::Color c = (i + row) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1) : engine::Color(0.08f, 0.08f, 0.08f, 1);
+      box(engine::Vec3(x, 7.55f + row * 0.5f, 0), engine::Vec3(2 * post_x / squares, 0.5f, 0.86f), c);
     }
   }
-  box(Vec3(0, 6.3f, -0.1f), Vec3(3.6f, 1.4f, 0.5f), panel);
-  box(Vec3(0, 7.05f, -0.1f), Vec3(0.3f, 0.4f, 0.3f), frame);
+  box(engine::Vec3(0, 6.3f, -0.1f), engine::Vec3(3.6f, 1.4f, 0.5f), panel);
+  box(engine::Vec3(0, 7.05f, -0.1f), engine::Vec3(0.3f, 0.4f, 0.3f), frame);
   out.lamp_positions.clear();
   for (int i = 0; i < 3; ++i) {
-    Vec3 c((i - 1) * 1.1f, 6.3f, -0.42f);
+    engine::Vec3 c((i - 1) * 1.1f, 6.3f, -0.42f);
     // Dark hood round each lamp, facing the grid behind the line.
-    m->Append(render::MakeCylinder(0.55f, 0.16f, 12, Color(0.12f, 0.12f, 0.13f, 1)),
-              glm::rotate(glm::translate(Mat4(1), c + Vec3(0, 0, 0.04f)), glm::radians(90.0f),
-                          Vec3(1, 0, 0)));
-    out.lamp_positions.push_back(c - Vec3(0, 0, 0.06f));
+    m->Append(engine::render::MakeCylinder(0.55f, 0.16f, 12, engine::Color(0.12f, 0.12f, 0.13f, 1)),
+              glm::rotate(glm::translate(engine::Mat4(1), c + engine::Vec3(0, 0, 0.04f)), glm::radians(90.0f),
+                          engine::Vec3(1, 0, 0)));
+    out.lamp_positions.push_back(c - engine::Vec3(0, 0, 0.06f));
   }
   out.gantry = m;
 }
@@ -553,4 +553,4 @@ TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
   return out;
 }
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

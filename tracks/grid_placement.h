@@ -4,11 +4,11 @@
 
 #include "engine/core/registry.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 class CircuitTrack;
 
-class GridPlacement : public Component {
+class GridPlacement : public engine::Component {
   ENGINE_COMPONENT(GridPlacement)
  public:
   CircuitTrack* circuit = nullptr;
@@ -18,4 +18,4 @@ class GridPlacement : public Component {
   void Awake() override;
 };
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

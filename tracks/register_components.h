@@ -3,8 +3,8 @@
 // start-up, before any scene loads. Idempotent.
 #pragma once
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 void RegisterComponents();
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

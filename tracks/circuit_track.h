@@ -22,16 +22,16 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/registry.h"
-#include "engine/vehicle/track/track_builder.h"
-#include "engine/vehicle/track/track_data.h"
 #include "engine/vehicle/waypoint_circuit.h"
+#include "tracks/track_builder.h"
+#include "tracks/track_data.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 
-class CircuitTrack : public Component {
+class CircuitTrack : public engine::Component {
   ENGINE_COMPONENT(CircuitTrack)
  public:
-  AssetRef<TrackData> track;     // setting "track": "track:NAME"
+  engine::AssetRef<TrackData> track;     // setting "track": "track:NAME"
   int seed = 1;                  // scenery and ground variation
   float waypointSpacing = 40;    // metres between waypoints along the centre line
   bool applyAtmosphere = true;   // write the track's fog and sky into RenderSettings
@@ -50,23 +50,23 @@ class CircuitTrack : public Component {
 
   // Centre of the road surface and direction of travel `distance` metres from the start
   // line (wrapped; negative counts back from it), in world space.
-  RoutePoint RoadPointAt(float distance) const;
+  engine::vehicle::RoutePoint RoadPointAt(float distance) const;
   // Starting grid behind the start line: slot 0 is pole (left), two abreast, rows 10 m
   // apart; position on the road surface and a rotation facing the direction of travel.
-  Vec3 GridSlotPosition(int slot) const;
-  Quat GridSlotRotation(int slot) const;
+  engine::Vec3 GridSlotPosition(int slot) const;
+  engine::Quat GridSlotRotation(int slot) const;
   // Metres behind the start line of a slot's row.
   float GridSlotSetback(int slot) const;
 
   // The build result (geometry, scenery items, waypoint distances) in the object's space.
   const TrackBuild& build() const { return build_; }
-  WaypointCircuit* circuit() const { return circuit_; }
+  engine::vehicle::WaypointCircuit* circuit() const { return circuit_; }
 
  private:
   void CreateChildren();
   TrackBuild build_;
-  WaypointCircuit* circuit_ = nullptr;
+  engine::vehicle::WaypointCircuit* circuit_ = nullptr;
   bool built_ = false;
 };
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks

@@ -13,22 +13,22 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/render/mesh.h"
 #include "engine/render/primitives.h"
-#include "engine/vehicle/track/centerline.h"
-#include "engine/vehicle/track/track_data.h"
+#include "tracks/centerline.h"
+#include "tracks/track_data.h"
 
-namespace engine::vehicle::track {
+namespace tracks {
 
 // A mesh to draw, in the track object's space, with the name its child object gets.
 struct TrackPiece {
   std::string name;
-  std::shared_ptr<render::Mesh> mesh;
+  std::shared_ptr<engine::render::Mesh> mesh;
   bool cast_shadows = true;
 };
 
 // One placed scenery item (for tests and tools; the meshes are already merged).
 struct SceneryItem {
   std::string kind;
-  Vec3 position{0};  // base, on the ground
+  engine::Vec3 position{0};  // base, on the ground
   float radius = 1;  // footprint radius, metres
 };
 
@@ -48,16 +48,16 @@ struct TrackBuild {
   std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
   std::vector<TrackPiece> terrain;  // ground tiles
   std::vector<TrackPiece> scenery;  // merged per kind and area
-  std::shared_ptr<render::Mesh> gantry;  // in the gantry's own frame (start point, facing travel)
-  std::vector<Vec3> lamp_positions;      // red, yellow, green, in the gantry's frame
+  std::shared_ptr<engine::render::Mesh> gantry;  // in the gantry's own frame (start point, facing travel)
+  std::vector<engine::Vec3> lamp_positions;      // red, yellow, green, in the gantry's frame
   float lamp_radius = 0.45f;
 
-  std::shared_ptr<physics::TriangleMesh> road_collider;     // road and kerbs
-  std::shared_ptr<physics::TriangleMesh> barrier_collider;  // both walls
-  std::shared_ptr<physics::TriangleMesh> terrain_collider;
+  std::shared_ptr<engine::physics::TriangleMesh> road_collider;     // road and kerbs
+  std::shared_ptr<engine::physics::TriangleMesh> barrier_collider;  // both walls
+  std::shared_ptr<engine::physics::TriangleMesh> terrain_collider;
 
-  render::HeightField ground;  // terrain heights, centred on ground_center
-  Vec3 ground_center{0};
+  engine::render::HeightField ground;  // terrain heights, centred on ground_center
+  engine::Vec3 ground_center{0};
 
   std::vector<SceneryItem> items;
   std::vector<float> waypoint_distances;  // along the centre line, first at the start line
@@ -68,4 +68,4 @@ TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options);
 // The recommended waypoint threshold for a road width.
 float WaypointThresholdFor(float road_width);
 
-}  // namespace engine::vehicle::track
+}  // namespace tracks
