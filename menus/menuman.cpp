@@ -16,10 +16,11 @@
 #include "state/time_format.h"
 
 using engine::log::Info;
-using state::FormatRaceTime;
 using engine::ui::SetActive;
 using engine::ui::SetInteractable;
 using engine::ui::SetLabel;
+using state::FormatBestTime;
+using state::FormatRaceTime;
 using state::RaceFlags;
 using state::RaceKey;
 using state::TruckKey;
@@ -425,7 +426,7 @@ void Menuman::Pauseracestatus() {
   SetLabel(pause_positionui,
            " CURRENT POSITION   " + std::to_string(RaceFlags::currentposition) + " / " + "5");
   SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(pause_besttimeui, " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, "besttime"))));
   SetLabel(pause_bronzeui,
            " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "bronze"))));
   SetLabel(pause_silverui,
