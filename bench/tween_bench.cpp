@@ -30,7 +30,7 @@ namespace {
 void BM_FrameWith10000RunningTweens(benchmark::State& state) {
   SimpleTween::RegisterComponents();
   engine::Engine engine;
-  engine.MakeCurrent();
+  engine::GameObject* target = engine.CreateObject("target");
   constexpr int kTweens = 10000;
   std::vector<float> alphas(kTweens / 2);
   std::vector<engine::Vec2> positions(kTweens / 4);
@@ -38,17 +38,19 @@ void BM_FrameWith10000RunningTweens(benchmark::State& state) {
   std::vector<int32_t> counts(kTweens - alphas.size() - positions.size() - scales.size());
   using SimpleTween::SimpleTweener;
   for (float& a : alphas)
-    SimpleTweener::AddTween<float>([&a] { return a; }, [&a](float v) { a = v; }, 1.0f, 1e9f);
+    SimpleTweener::AddTween<float>(
+        target, [&a] { return a; }, [&a](float v) { a = v; }, 1.0f, 1e9f);
   for (engine::Vec2& p : positions)
-    SimpleTweener::AddTween<engine::Vec2>([&p] { return p; }, [&p](engine::Vec2 v) { p = v; },
-                                          engine::Vec2(0, -30), 1e9f)
+    SimpleTweener::AddTween<engine::Vec2>(
+        target, [&p] { return p; }, [&p](engine::Vec2 v) { p = v; }, engine::Vec2(0, -30), 1e9f)
         ->UseRealTime(true);
   for (engine::Vec3& s : scales)
-    SimpleTweener::AddTween<engine::Vec3>([&s] { return s; }, [&s](engine::Vec3 v) { s = v; },
-                                          engine::Vec3(1.5f), 1e9f)
+    SimpleTweener::AddTween<engine::Vec3>(
+        target, [&s] { return s; }, [&s](engine::Vec3 v) { s = v; }, engine::Vec3(1.5f), 1e9f)
         ->Ease(SimpleTween::Easing::EaseKick);
   for (int32_t& c : counts)
-    SimpleTweener::AddTween<int32_t>([&c] { return c; }, [&c](int32_t v) { c = v; }, 5000, 1e9f)
+    SimpleTweener::AddTween<int32_t>(
+        target, [&c] { return c; }, [&c](int32_t v) { c = v; }, 5000, 1e9f)
         ->Ease(SimpleTween::Easing::EaseLinear);
   engine.Frame(1.0 / 60.0);
 

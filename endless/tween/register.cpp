@@ -4,6 +4,8 @@
 
 namespace SimpleTween {
 
-void RegisterComponents() { engine::Registry::Global().Add<SimpleTweener>(); }
+void RegisterComponents() {
+  engine::Registry::Global().Add<SimpleTweener>();
+}
 
 }  // namespace SimpleTween

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace SimpleTween {
+
+namespace {
+// The one runner of an engine.
+struct EngineRunner {
+  engine::Ref<SimpleTweener> runner;
+};
+}  // namespace
 
 SimpleTweener* SimpleTweener::instance = nullptr;
 
@@ -16,15 +22,17 @@ void SimpleTweener::Reflect(engine::TypeBuilder<SimpleTweener>& t) {
   t.Property("activeTweens", &SimpleTweener::activeTweens);
 }
 
-SimpleTweener& SimpleTweener::Runner() {
-  // A runner whose object is queued for destruction goes with its scene at the end of this
-  // frame: tweens added now belong to a fresh one.
-  if (!instance || instance->game_object()->destroy_queued()) {
-    engine::Engine* engine = engine::Engine::Current();
+SimpleTweener& SimpleTweener::Of(engine::Engine& engine) {
+  EngineRunner& slot = engine.Own<EngineRunner>();
+  // A runner whose object is being destroyed already reads null: tweens added now belong
+  // to a fresh one.
+  if (!slot.runner) {
     engine::Registry::Global().Add<SimpleTweener>();
-    instance = engine->CreateObject("TweenHandler")->AddComponent<SimpleTweener>();
+    SimpleTweener* made = engine.CreateObject("TweenHandler")->AddComponent<SimpleTweener>();
+    slot.runner = made;
+    instance = made;
   }
-  return *instance;
+  return *slot.runner;
 }
 
 void SimpleTweener::ReportUnsupported(const std::type_info& type) {
@@ -35,10 +43,14 @@ void SimpleTweener::ReportUnsupported(const std::type_info& type) {
   std::free(readable);
 }
 
-void SimpleTweener::Append(TweenPtr tween) { tweens.push_back(std::move(tween)); }
+void SimpleTweener::Append(const TweenPtr& tween) {
+  tween->runner_ = this;
+  tweens.push_back(tween);
+}
 
 void SimpleTweener::RemoveTween(const TweenPtr& tween) {
-  if (instance && tween) instance->Remove(tween);
+  if (!tween || tween->removed_) return;
+  if (SimpleTweener* runner = tween->runner_.get()) runner->Remove(tween);
 }
 
 void SimpleTweener::Remove(const TweenPtr& tween) {
@@ -61,17 +73,19 @@ void SimpleTweener::Update() {
 
   updating_ = true;
   removed_during_update_ = false;
-  // Compacts in place: `kept` tweens stay at the front in their order. Callbacks may append
-  // (the loop reads the size each round) or remove, so no reference into the list is held
-  // across a call.
+  // Compacts in place: the tweens kept stay at the front in their order. Callbacks and
+  // setters may append (the loop reads the size each round) or remove, so no reference into
+  // the list is held across a call.
   size_t kept = 0;
   for (size_t i = 0; i < tweens.size(); ++i) {
     Tween* tween = tweens[i].get();
+    if (!tween->removed_ && !tween->target_.alive()) tween->removed_ = true;
     if (!tween->removed_) {
       tween->Advance(dt, unscaled_dt);
       if (!tween->removed_ && tween->IsComplete()) {
         tween->removed_ = true;
-        if (tween->callback) {
+        // The setter may have destroyed the target: then the callback is not called either.
+        if (tween->callback && tween->target_.alive()) {
           // Moved out for the call, so a callback that replaces itself does not destroy the
           // function that is running; put back for whoever still holds the tween.
           SimpleTween::Callback cb = std::move(tween->callback);
@@ -94,6 +108,9 @@ void SimpleTweener::Update() {
 
 void SimpleTweener::OnDestroy() {
   if (instance == this) instance = nullptr;
+  // The tweens die with their runner; whoever still holds one holds an inert tween.
+  for (const TweenPtr& tween : tweens) tween->removed_ = true;
+  tweens.clear();
 }
 
 }  // namespace SimpleTween

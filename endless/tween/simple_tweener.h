@@ -1,12 +1,13 @@
 // SimpleTweener: the runner that advances every tween once a frame (game code never animates
 // values by hand; every fade, slide, count-up and pulse of the mode is a tween).
 //
-// One runner lives in the current scene, on an object "TweenHandler" that AddTween creates on
-// first use (and again after the runner was destroyed with its scene). Each Update:
-//   for each tween in creation order: advance it by the frame step (game or real time); once
-//   its progress reaches 1, call its callback (if any) and drop it. Tweens added by a callback
-//   are advanced in the same pass; a tween removed during the pass neither advances nor
-//   completes again.
+// Each engine has at most one runner, on an object "TweenHandler" of its current scene that
+// AddTween creates on first use (and again after the runner was destroyed with its scene).
+// Each Update:
+//   for each tween in creation order: drop it if its target was destroyed; else advance it by
+//   the frame step (game or real time); once its progress reaches 1, call its callback (if
+//   any) and drop it. Tweens added by a callback are advanced in the same pass; a tween
+//   removed during the pass neither advances nor completes again.
 // Game-time tweens stand still while the time scale is 0; real-time ones keep running.
 // A frame allocates nothing once the list has grown to its working size.
 // Main thread only.
@@ -15,11 +16,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "endless/tween/tween.h"
+#include "engine/core/engine.h"
 #include "engine/core/registry.h"
 
 namespace SimpleTween {
@@ -27,61 +29,82 @@ namespace SimpleTween {
 class SimpleTweener : public engine::Component {
   ENGINE_COMPONENT(SimpleTweener)
  public:
-  // The runner tweens are added to; null until the first AddTween and after its object was
-  // destroyed.
+  // The runner made most recently (for inspection); null once it is destroyed.
   static SimpleTweener* instance;
 
   // A tween of the value read by `getter` (once, now) to `end` over `duration` seconds, for
-  // M one of float, int32_t, Vec2, Vec3, Color. The setter gets the start value at once; the
-  // tween advances from the next runner pass that reaches it. Any other M logs the error
+  // M one of float, int32_t, Vec2, Vec3, Color, run by the runner of the target's engine.
+  // The setter gets the start value at once; the tween advances from the next runner pass
+  // that reaches it, and stops without a call once `target` is destroyed. A target already
+  // destroyed gets an inert tween that never calls anything. Any other M logs the error
   // "Tween type not supported <type>" and returns null.
   template <class M>
-  static TweenPtr AddTween(std::type_identity_t<Getter<M>> getter,
+  static TweenPtr AddTween(TweenTarget target, std::type_identity_t<Getter<M>> getter,
                            std::type_identity_t<Setter<M>> setter, std::type_identity_t<M> end,
                            float duration);
 
-  // Takes `tween` out of the runner's list; its callback never fires. A tween that is not in
-  // the list, or null, is ignored.
+  // Takes `tween` out of its runner's list; its callback never fires. A tween that is not in
+  // a list (completed, removed, its runner gone), or null, is ignored.
   static void RemoveTween(const TweenPtr& tween);
 
-  int32_t activeTweens = 0;  // tweens left after the last update (for inspection)
+  // The runner of `engine`, created in its current scene when it has none.
+  static SimpleTweener& Of(engine::Engine& engine);
+
+  int32_t activeTweens = 0;      // tweens left after the last update (for inspection)
   std::vector<TweenPtr> tweens;  // in creation order
 
   void Update() override;
   void OnDestroy() override;
 
  private:
-  // The runner of the current scene, created when there is none.
-  static SimpleTweener& Runner();
+  template <class Typed, class M>
+  static TweenPtr Make(TweenTarget& target, Getter<M>& getter, Setter<M>& setter, M end,
+                       float duration);
   static void ReportUnsupported(const std::type_info& type);
-  void Append(TweenPtr tween);
+  void Append(const TweenPtr& tween);
   void Remove(const TweenPtr& tween);
 
   bool updating_ = false;
   bool removed_during_update_ = false;
 };
 
+template <class Typed, class M>
+TweenPtr SimpleTweener::Make(TweenTarget& target, Getter<M>& getter, Setter<M>& setter, M end,
+                             float duration) {
+  if (!target.alive()) {
+    auto inert = std::make_shared<Typed>(nullptr, end, end, duration);
+    inert->target_ = target;
+    inert->removed_ = true;
+    return inert;
+  }
+  auto tween = std::make_shared<Typed>(std::move(setter), getter(), end, duration);
+  tween->target_ = target;
+  // The getter or the setter may have destroyed the target.
+  if (target.alive())
+    Of(target.engine()).Append(tween);
+  else
+    tween->removed_ = true;
+  return tween;
+}
+
 template <class M>
-TweenPtr SimpleTweener::AddTween(std::type_identity_t<Getter<M>> getter,
+TweenPtr SimpleTweener::AddTween(TweenTarget target, std::type_identity_t<Getter<M>> getter,
                                  std::type_identity_t<Setter<M>> setter,
                                  std::type_identity_t<M> end, float duration) {
-  TweenPtr tween;
   if constexpr (std::is_same_v<M, float>) {
-    tween = std::make_shared<TweenFloat>(std::move(setter), getter(), end, duration);
+    return Make<TweenFloat, M>(target, getter, setter, end, duration);
   } else if constexpr (std::is_same_v<M, int32_t>) {
-    tween = std::make_shared<TweenInt>(std::move(setter), getter(), end, duration);
+    return Make<TweenInt, M>(target, getter, setter, end, duration);
   } else if constexpr (std::is_same_v<M, engine::Vec2>) {
-    tween = std::make_shared<TweenVector2>(std::move(setter), getter(), end, duration);
+    return Make<TweenVector2, M>(target, getter, setter, end, duration);
   } else if constexpr (std::is_same_v<M, engine::Vec3>) {
-    tween = std::make_shared<TweenVector3>(std::move(setter), getter(), end, duration);
+    return Make<TweenVector3, M>(target, getter, setter, end, duration);
   } else if constexpr (std::is_same_v<M, engine::Color>) {
-    tween = std::make_shared<TweenColor>(std::move(setter), getter(), end, duration);
+    return Make<TweenColor, M>(target, getter, setter, end, duration);
   } else {
     ReportUnsupported(typeid(M));
     return nullptr;
   }
-  Runner().Append(tween);
-  return tween;
 }
 
 }  // namespace SimpleTween

@@ -9,6 +9,11 @@
 //
 // The typed tweens call their setter with the start value as soon as they are constructed,
 // so the driven value jumps to the start when the tween is created.
+//
+// Every tween the runner holds is bound to a target (TweenTarget): the object or component
+// its setter and callback reach. Once the target is destroyed the tween stops at once,
+// without another call of its setter or its callback, so no tween ever reaches a destroyed
+// object.
 // Main thread only.
 #pragma once
 
@@ -17,7 +22,10 @@
 #include <memory>
 
 #include "endless/tween/easing.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace SimpleTween {
 
@@ -28,7 +36,24 @@ template <class T>
 using Setter = std::function<void(T)>;
 
 class Tween;
+class SimpleTweener;
 using TweenPtr = std::shared_ptr<Tween>;
+
+// What a tween drives: an object, or one component (given as a pointer; held as a Ref).
+class TweenTarget {
+ public:
+  TweenTarget(engine::GameObject* object) : object_(object) {}
+  TweenTarget(engine::Component* component) : component_(component) {}
+
+  // Not destroyed (a Destroy call counts at once, though the engine frees at frame end).
+  bool alive() const { return object_ || component_; }
+  // The engine the target belongs to; only while alive.
+  engine::Engine& engine() const { return object_ ? object_->engine() : component_->engine(); }
+
+ private:
+  engine::Ref<engine::GameObject> object_;
+  engine::Ref<engine::Component> component_;
+};
 
 // The shortest duration a tween runs for: a duration of 0 would divide by zero.
 inline constexpr float kMinDuration = 0.01f;
@@ -39,9 +64,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
 
-  float duration = 1.0f;   // seconds of running time, at least kMinDuration
-  float delay = 0.0f;      // seconds still to wait before progress starts
-  float t = 0.0f;          // linear progress, clamped to [0, 1]
+  float duration = 1.0f;  // seconds of running time, at least kMinDuration
+  float delay = 0.0f;     // seconds still to wait before progress starts
+  float t = 0.0f;         // linear progress, clamped to [0, 1]
   Easing ease = Easing::EaseOut;
   SimpleTween::Callback callback;  // called once on completion; may be empty
   bool useRealTime = false;        // advance by the unscaled frame time
@@ -63,15 +88,20 @@ class Tween : public std::enable_shared_from_this<Tween> {
   const SimpleTween::Callback& Callback() const { return callback; }
 
   // One frame: consumes the delay, or advances t by dt / duration and sets the value. `dt`
-  // is the game-time step, `unscaled_dt` the real one. The runner calls it.
+  // is the game-time step, `unscaled_dt` the real one. The runner calls it (after checking
+  // that the target is alive).
   void Advance(float dt, float unscaled_dt);
+
+  const TweenTarget& target() const { return target_; }
 
  protected:
   explicit Tween(float run_time) : duration(run_time < kMinDuration ? kMinDuration : run_time) {}
 
  private:
   friend class SimpleTweener;
-  bool removed_ = false;  // taken out of the runner; never advances or completes again
+  TweenTarget target_{static_cast<engine::GameObject*>(nullptr)};
+  engine::Ref<SimpleTweener> runner_;  // the runner whose list holds it
+  bool removed_ = false;               // taken out of the runner; never advances or completes again
 };
 
 // Tween of a value that blends as start * (1 - b) + end * b: float, vectors, colours.

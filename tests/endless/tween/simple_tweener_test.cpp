@@ -14,23 +14,44 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
+// A component whose field tweens drive through a raw pointer, as scene code does: a call
+// after its destruction is a use after free that AddressSanitizer reports.
+class Probe : public engine::Component {
+  ENGINE_COMPONENT(Probe)
+ public:
+  float value = 0;
+};
+void Probe::Reflect(engine::TypeBuilder<Probe>&) {}
+
 class SimpleTweenerTest : public ::testing::Test {
  protected:
   SimpleTweenerTest() {
     RegisterComponents();
+    engine::Registry::Global().Add<Probe>();
     engine::log::SetStderrEnabled(false);
     engine::log::ClearCapture();
-    engine_.MakeCurrent();
+    target_ = engine_.CreateObject("target");
   }
   void Frames(int n, double dt = kFrame) {
     for (int i = 0; i < n; ++i) engine_.Frame(dt);
   }
+  // A tween of probe->value bound to `target`, counting its setter calls.
+  TweenPtr ProbeTween(TweenTarget target, Probe* probe, int* sets, float duration) {
+    return SimpleTweener::AddTween<float>(
+        target, [probe] { return probe->value; },
+        [probe, sets](float v) {
+          probe->value = v;
+          ++*sets;
+        },
+        1.0f, duration);
+  }
   TweenPtr FloatTween(float& value, float end, float duration) {
-    return SimpleTweener::AddTween<float>([&value] { return value; },
-                                          [&value](float v) { value = v; }, end, duration);
+    return SimpleTweener::AddTween<float>(
+        target_, [&value] { return value; }, [&value](float v) { value = v; }, end, duration);
   }
 
   engine::Engine engine_;
+  engine::GameObject* target_ = nullptr;
 };
 
 TEST_F(SimpleTweenerTest, TheFirstTweenCreatesTheRunnerObject) {
@@ -97,6 +118,7 @@ TEST_F(SimpleTweenerTest, StartValueIsReadOnceThroughTheGetter) {
   int reads = 0;
   float value = 4;
   SimpleTweener::AddTween<float>(
+      target_,
       [&] {
         ++reads;
         return value;
@@ -111,12 +133,13 @@ TEST_F(SimpleTweenerTest, IntegerCountUpShowsTruncatedValuesAndTheEndOnlyOnCompl
   int32_t shown = -1;
   std::vector<int32_t> seen;
   bool done = false;
-  SimpleTweener::AddTween<int32_t>([] { return 0; },
-                                   [&](int32_t v) {
-                                     shown = v;
-                                     seen.push_back(v);
-                                   },
-                                   3, 1.0f)
+  SimpleTweener::AddTween<int32_t>(
+      target_, [] { return 0; },
+      [&](int32_t v) {
+        shown = v;
+        seen.push_back(v);
+      },
+      3, 1.0f)
       ->Ease(Easing::EaseLinear)
       ->OnCompleted([&] { done = true; });
   EXPECT_EQ(shown, 0);
@@ -129,12 +152,13 @@ TEST_F(SimpleTweenerTest, IntegerCountUpShowsTruncatedValuesAndTheEndOnlyOnCompl
 TEST_F(SimpleTweenerTest, KickedScaleReachesItsPeakAtThirtyPercentAndEndsAtTheStart) {
   engine::Vec3 scale(1);
   std::vector<engine::Vec3> seen;
-  SimpleTweener::AddTween<engine::Vec3>([&] { return scale; },
-                                        [&](engine::Vec3 s) {
-                                          scale = s;
-                                          seen.push_back(s);
-                                        },
-                                        scale * 1.5f, 1.0f)
+  SimpleTweener::AddTween<engine::Vec3>(
+      target_, [&] { return scale; },
+      [&](engine::Vec3 s) {
+        scale = s;
+        seen.push_back(s);
+      },
+      scale * 1.5f, 1.0f)
       ->Ease(Easing::EaseKick);
   Frames(3, 0.1);
   EXPECT_NEAR(scale.x, 1.5f, 1e-5f);
@@ -255,7 +279,7 @@ TEST_F(SimpleTweenerTest, ASetterThatRemovesItsOwnTweenStopsItsCompletion) {
   bool done = false;
   TweenPtr tween;
   tween = SimpleTweener::AddTween<float>(
-      [] { return 0.0f; },
+      target_, [] { return 0.0f; },
       [&](float v) {
         if (v >= 1.0f) SimpleTweener::RemoveTween(tween);
       },
@@ -282,16 +306,17 @@ TEST_F(SimpleTweenerTest, ACallbackMayReplaceItself) {
 TEST_F(SimpleTweenerTest, EveryValueTypeIsTweenedAndOthersAreRefused) {
   engine::Vec2 v2(0);
   engine::Color colour(0);
-  SimpleTweener::AddTween<engine::Vec2>([&] { return v2; }, [&](engine::Vec2 v) { v2 = v; },
-                                        engine::Vec2(2, 4), 0.1f);
-  SimpleTweener::AddTween<engine::Color>([&] { return colour; },
-                                         [&](engine::Color c) { colour = c; },
-                                         engine::Color(1, 1, 1, 1), 0.1f);
+  SimpleTweener::AddTween<engine::Vec2>(
+      target_, [&] { return v2; }, [&](engine::Vec2 v) { v2 = v; }, engine::Vec2(2, 4), 0.1f);
+  SimpleTweener::AddTween<engine::Color>(
+      target_, [&] { return colour; }, [&](engine::Color c) { colour = c; },
+      engine::Color(1, 1, 1, 1), 0.1f);
   Frames(10);
   EXPECT_EQ(v2, engine::Vec2(2, 4));
   EXPECT_EQ(colour, engine::Color(1, 1, 1, 1));
 
-  TweenPtr refused = SimpleTweener::AddTween<double>([] { return 0.0; }, [](double) {}, 1.0, 1);
+  TweenPtr refused = SimpleTweener::AddTween<double>(
+      target_, [] { return 0.0; }, [](double) {}, 1.0, 1);
   EXPECT_EQ(refused, nullptr);
   EXPECT_TRUE(engine::log::CaptureContains("Tween type not supported double"));
   EXPECT_EQ(SimpleTweener::instance->tweens.size(), 0u);
@@ -307,9 +332,107 @@ TEST_F(SimpleTweenerTest, ActiveTweensCountsWhatIsLeftAfterAnUpdate) {
   Frames(3);
   EXPECT_EQ(SimpleTweener::instance->activeTweens, 1);
   engine::Value count;
-  ASSERT_TRUE(SimpleTweener::instance->type().ReadMember(*SimpleTweener::instance,
-                                                         "activeTweens", count));
+  ASSERT_TRUE(
+      SimpleTweener::instance->type().ReadMember(*SimpleTweener::instance, "activeTweens", count));
   EXPECT_EQ(count, engine::Value(1));
+}
+
+TEST_F(SimpleTweenerTest, ATweenOfAnObjectDestroyedInAnEarlierFrameStopsWithoutACall) {
+  engine::GameObject* craft = engine_.CreateObject("craft");
+  Probe* probe = craft->AddComponent<Probe>();
+  int sets = 0;
+  bool done = false;
+  TweenPtr tween = ProbeTween(craft, probe, &sets, 0.5f)->OnCompleted([&] { done = true; });
+  EXPECT_EQ(sets, 1);  // the start value
+  Frames(2);
+  EXPECT_EQ(sets, 3);
+  engine_.Destroy(craft);
+  Frames(60);  // freed at the end of the first of these
+  EXPECT_EQ(sets, 3);
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(SimpleTweener::instance->tweens.empty());
+  SimpleTweener::RemoveTween(tween);  // still a valid handle
+}
+
+TEST_F(SimpleTweenerTest, ATweenWhoseTargetDiesEarlierInTheSamePassIsNotCalled) {
+  engine::GameObject* block = engine_.CreateObject("block");
+  engine::GameObject* child = engine_.CreateObject("pickup", block);
+  Probe* probe = child->AddComponent<Probe>();
+  int sets = 0;
+  bool done = false;
+  float trigger = 0;
+  // The first tween completes in this frame and destroys the parent of the second's target.
+  FloatTween(trigger, 1, 0.01f)->OnCompleted([&] { engine_.Destroy(block); });
+  ProbeTween(probe, probe, &sets, 0.01f)->OnCompleted([&] { done = true; });
+  Frames(1);
+  EXPECT_EQ(sets, 1);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(SimpleTweener::instance->activeTweens, 0);
+  Frames(2);
+  EXPECT_EQ(sets, 1);
+}
+
+TEST_F(SimpleTweenerTest, ASetterThatDestroysItsTargetSkipsTheCallback) {
+  engine::GameObject* popup = engine_.CreateObject("popup");
+  bool done = false;
+  SimpleTweener::AddTween<float>(
+      popup, [] { return 0.0f; },
+      [&](float v) {
+        if (v >= 1.0f) engine_.Destroy(popup);
+      },
+      1.0f, 0.01f)
+      ->OnCompleted([&] { done = true; });
+  Frames(2);
+  EXPECT_FALSE(done);
+}
+
+TEST_F(SimpleTweenerTest, AComponentTargetStopsWhenTheComponentIsDestroyedAlone) {
+  engine::GameObject* hud = engine_.CreateObject("hud");
+  Probe* probe = hud->AddComponent<Probe>();
+  int sets = 0;
+  ProbeTween(probe, probe, &sets, 1.0f);
+  Frames(1);
+  engine_.Destroy(probe);
+  Frames(3);
+  EXPECT_EQ(sets, 2);
+  EXPECT_TRUE(SimpleTweener::instance->tweens.empty());
+  EXPECT_NE(engine_.Find("hud"), nullptr);
+}
+
+TEST_F(SimpleTweenerTest, ATargetAlreadyDestroyedGetsAnInertTween) {
+  engine::GameObject* gone = engine_.CreateObject("gone");
+  engine_.Destroy(gone);
+  int reads = 0, sets = 0;
+  bool done = false;
+  TweenPtr tween = SimpleTweener::AddTween<float>(
+      gone,
+      [&] {
+        ++reads;
+        return 0.0f;
+      },
+      [&](float) { ++sets; }, 1.0f, 0.01f);
+  ASSERT_NE(tween, nullptr);
+  tween->OnCompleted([&] { done = true; })->Delay(0);  // chaining still works
+  Frames(3);
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(sets, 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(SimpleTweener::instance, nullptr);  // nothing was made for it
+}
+
+TEST_F(SimpleTweenerTest, EachEngineRunsItsOwnTweens) {
+  engine::Engine other;
+  engine::GameObject* there = other.CreateObject("there");
+  float here_value = 0, there_value = 0;
+  FloatTween(here_value, 1, 1);
+  SimpleTweener::AddTween<float>(
+      there, [&] { return there_value; }, [&](float v) { there_value = v; }, 1.0f, 1.0f);
+  Frames(10);
+  EXPECT_GT(here_value, 0.0f);
+  EXPECT_EQ(there_value, 0.0f);
+  other.Frame(kFrame);
+  EXPECT_GT(there_value, 0.0f);
+  EXPECT_NE(&SimpleTweener::Of(engine_), &SimpleTweener::Of(other));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ struct IntCase {
 
 TEST(Tween, IntegersTruncateTowardZero) {
   const std::vector<IntCase> cases = {
-      {0, 3, 0.0f, 0},   {0, 3, 0.33f, 0},  {0, 3, 0.34f, 1},  {0, 3, 0.66f, 1},
-      {0, 3, 0.67f, 2},  {0, 3, 0.99f, 2},  {0, 3, 1.0f, 3},   {0, -3, 0.5f, -1},
+      {0, 3, 0.0f, 0},    {0, 3, 0.33f, 0},  {0, 3, 0.34f, 1}, {0, 3, 0.66f, 1},
+      {0, 3, 0.67f, 2},   {0, 3, 0.99f, 2},  {0, 3, 1.0f, 3},  {0, -3, 0.5f, -1},
       {0, -3, 0.99f, -2}, {10, 0, 0.05f, 9}, {5, 5, 0.5f, 5},  {0, 100, 1.0f, 100},
   };
   for (const IntCase& c : cases) {
@@ -86,12 +86,11 @@ struct DelayCase {
 
 TEST(Tween, DelayIsConsumedBeforeProgressWithoutCarryingTheRemainder) {
   const std::vector<DelayCase> cases = {
-      {0.2f, 0.25f, 1, 0.0f},    // the first frame only consumes the delay (-0.05 left)
-      {0.2f, 0.25f, 2, 0.25f},   // progress starts with the second
-      {0.5f, 0.25f, 2, 0.0f},    // exactly used up: still waiting this frame
-      {0.5f, 0.25f, 3, 0.25f},
-      {0.0f, 0.25f, 1, 0.25f},   // no delay: progress from the first frame
-      {-1.0f, 0.25f, 1, 0.25f},  // a negative delay does not wait
+      {0.2f, 0.25f, 1, 0.0f},   // the first frame only consumes the delay (-0.05 left)
+      {0.2f, 0.25f, 2, 0.25f},  // progress starts with the second
+      {0.5f, 0.25f, 2, 0.0f},   // exactly used up: still waiting this frame
+      {0.5f, 0.25f, 3, 0.25f},  {0.0f, 0.25f, 1, 0.25f},  // no delay: progress from the first frame
+      {-1.0f, 0.25f, 1, 0.25f},                           // a negative delay does not wait
   };
   for (const DelayCase& c : cases) {
     TweenFloat tween([](float) {}, 0, 1, 1.0f);
@@ -119,8 +118,8 @@ TEST(Tween, RealTimeTweensAdvanceByTheUnscaledStep) {
 TEST(Tween, SettingsChainOnTheSameTween) {
   auto tween = std::make_shared<TweenFloat>([](float) {}, 0.0f, 1.0f, 1.0f);
   int calls = 0;
-  TweenPtr same = tween->Delay(0.5f)->Ease(Easing::EaseKick)->UseRealTime(true)->OnCompleted(
-      [&] { ++calls; });
+  TweenPtr same =
+      tween->Delay(0.5f)->Ease(Easing::EaseKick)->UseRealTime(true)->OnCompleted([&] { ++calls; });
   EXPECT_EQ(same.get(), tween.get());
   EXPECT_EQ(tween->delay, 0.5f);
   EXPECT_EQ(tween->ease, Easing::EaseKick);
