@@ -16,6 +16,7 @@
 #include "state/saved_state.h"
 
 using engine::log::Info;
+using menus::FormatBestTime;
 using menus::FormatRaceTime;
 using menus::SetActive;
 using menus::SetInteractable;
@@ -426,7 +427,7 @@ void Menuman::Pauseracestatus() {
   SetLabel(pause_positionui,
            " CURRENT POSITION   " + std::to_string(Game_man::currentposition) + " / " + "5");
   SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(pause_besttimeui, " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, "besttime"))));
   SetLabel(pause_bronzeui,
            " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "bronze"))));
   SetLabel(pause_silverui,

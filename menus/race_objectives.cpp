@@ -63,6 +63,7 @@ void RaceObjectives::OnEnable() {
   medalid = prefs.GetInt(RaceKey(n, "medalid"));
   if (medalid >= 1 && medalid <= 5) medal = PanelMedalName(medalid);
 
+  using menus::FormatBestTime;
   using menus::FormatRaceTime;
   Label("bronze Text", " BRONZE   " + FormatRaceTime(bronze));
   Label("silver Text", " SILVER   " + FormatRaceTime(silver));
@@ -73,7 +74,7 @@ void RaceObjectives::OnEnable() {
   Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
   float best = prefs.GetFloat(RaceKey(n, "besttime"));
   Label("objectivebg Image/besttime Text",
-        best > 12340.0f ? " BEST TIME : ---" : " BEST TIME : " + FormatRaceTime(best));
+        " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
 
   // The lock overlay can only be found while it shows; remember it once found.

@@ -17,4 +17,9 @@ std::string FormatRaceTime(float seconds) {
   return std::to_string(s / 60) + " : " + std::to_string(s % 60);
 }
 
+std::string FormatBestTime(float seconds) {
+  // The seeded best time is 12345 s; no race is run that slowly.
+  return seconds > 12340.0f ? "---" : FormatRaceTime(seconds);
+}
+
 }  // namespace menus

@@ -295,6 +295,10 @@ void Game_man::CallGameovermenu() {
 }
 
 void Game_man::Hideall() {
+  // Leaving the race (restart, or the menu from the pause screen): nothing the race scheduled
+  // may run after it, neither the start at the green light nor the game-over hand-over.
+  CancelInvoke();
+  StopAllRoutines();
   for (engine::GameObject* ai : aicars) menus::SetActive(ai, false);
   menus::SetActive(pcar, false);
   menus::SetActive(level_objects, false);
