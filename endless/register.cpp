@@ -2,6 +2,7 @@
 
 #include "endless/craft/register.h"
 #include "endless/level/register.h"
+#include "endless/tween/register.h"
 
 namespace endless {
 
@@ -9,6 +10,7 @@ namespace endless {
 void RegisterComponents() {
   level::RegisterComponents();
   craft::RegisterComponents();
+  SimpleTween::RegisterComponents();
 }
 
 }  // namespace endless
