@@ -1,30 +1,21 @@
 #include "race/game_man.h"
 
-
+#include "engine/audio/audio_listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/audio/audio_listener.h"
 #include "engine/platform/system_services.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/widget_helpers.h"
 #include "engine/vehicle/engine_sound.h"
-#include "menus/menuman.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
 #include "race/waypoint_progress_tracker.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
 
-namespace prefs = engine::prefs;
+using state::MenuFlags;
 using state::RaceKey;
-
-bool Game_man::finished = false;
-float Game_man::currracetime = 0.0f;
-int Game_man::currentposition = 0;
-bool Game_man::paused = false;
-bool Game_man::racewin = false;
-bool Game_man::racestart = false;
 
 namespace {
 
@@ -87,14 +78,15 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  menus::SetActive(trafficREDlight.get(), red);
-  menus::SetActive(trafficYELLOWlight.get(), yellow);
-  menus::SetActive(trafficGREENlight.get(), green);
+  engine::ui::SetActive(trafficREDlight.get(), red);
+  engine::ui::SetActive(trafficYELLOWlight.get(), yellow);
+  engine::ui::SetActive(trafficGREENlight.get(), green);
 }
 
 void Game_man::Start() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   engine::platform::KeepScreenAwake(true);
-  int selected = prefs::GetInt("selectedtruckid");
+  int selected = prefs.GetInt("selectedtruckid");
   engine::log::Info("selectedtruckid = " + std::to_string(selected));
   if (selected < 1 || selected > static_cast<int>(pcars.size())) {
     // Only a race scene started on its own (no menu has stored a choice) gets here.
@@ -103,14 +95,14 @@ void Game_man::Start() {
     selected = 1;
   }
   if (!pcars.empty()) pcar = pcars[selected - 1];
-  menus::SetActive(pcar.get(), true);
+  engine::ui::SetActive(pcar.get(), true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
     if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar.get()));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
-  laps = prefs::GetInt(RaceKey(Menuman::currentraceid, "laps"));
+  laps = prefs.GetInt(RaceKey(MenuFlags::currentraceid, "laps"));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
   engine().SendMessage(pcar.get(), "Setlaps", engine::Value(laps));
   AicarsConfig();
@@ -141,7 +133,7 @@ void Game_man::AiStrength(int race, float& torque, float& top_speed) {
 
 void Game_man::AicarsConfig() {
   float base = 0, top = 0;
-  AiStrength(Menuman::currentraceid, base, top);
+  AiStrength(MenuFlags::currentraceid, base, top);
   for (size_t i = 0; i < aicars.size(); ++i) {
     engine::GameObject* ai = aicars[i].get();
     if (!ai) continue;
@@ -167,17 +159,17 @@ void Game_man::StartRace() {
 void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
-  int n = menus::TruncateToInt(t);
-  menus::SetLabel(racetimeui.get(),
-                  "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  int n = state::TruncateToInt(t);
+  engine::ui::SetLabel(racetimeui.get(),
+                       "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
 void Game_man::FixedUpdate() {
   float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  menus::SetLabel(speedui.get(), std::to_string(menus::TruncateToInt(speed)));
-  menus::SetLabel(revstext.get(), std::to_string(menus::TruncateToInt(revs * 10000)));
+  engine::ui::SetLabel(speedui.get(), std::to_string(state::TruncateToInt(speed)));
+  engine::ui::SetLabel(revstext.get(), std::to_string(state::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
@@ -192,11 +184,12 @@ void Game_man::FixedUpdate() {
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    menus::SetLabel(positionui.get(),
-                    "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    menus::SetLabel(lapsui.get(),
-                    "Lap   " + std::to_string(menus::TruncateToInt(mine ? mine->Curlap() : 0.0f)) +
-                        " / " + std::to_string(laps));
+    engine::ui::SetLabel(positionui.get(), "Position   " + std::to_string(pcarpos) + " / " +
+                                               std::to_string(totalcars));
+    engine::ui::SetLabel(lapsui.get(),
+                         "Lap   " +
+                             std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) +
+                             " / " + std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
     RaceFinished();
@@ -214,17 +207,18 @@ void Game_man::RaceFinished() {
 }
 
 void Game_man::RaceStatus() {
-  const int r = Menuman::currentraceid;
-  prefs::SetFloat("race_time", racetime);
-  if (racetime < prefs::GetFloat(RaceKey(r, "besttime")))
-    prefs::SetFloat(RaceKey(r, "besttime"), racetime);
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  const int r = MenuFlags::currentraceid;
+  prefs.SetFloat("race_time", racetime);
+  if (racetime < prefs.GetFloat(RaceKey(r, "besttime")))
+    prefs.SetFloat(RaceKey(r, "besttime"), racetime);
 
   // Times count for a medal when they lie within the same whole second as the medal time.
-  const int t = menus::TruncateToInt(racetime);
-  const int b = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "bronze")));
-  const int s = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "silver")));
-  const int g = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "gold")));
-  const int p = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "platinum")));
+  const int t = state::TruncateToInt(racetime);
+  const int b = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "bronze")));
+  const int s = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "silver")));
+  const int g = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "gold")));
+  const int p = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "platinum")));
   int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
   if (!racewin)
     step = 0;
@@ -239,15 +233,15 @@ void Game_man::RaceStatus() {
   else
     step = 5;
   const int medal_id = step == 0 ? 1 : step;
-  prefs::SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
-  prefs::SetInt(RaceKey(r, "currentmedalid"), medal_id);
-  prefs::SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
-  prefs::SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
+  prefs.SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
+  prefs.SetInt(RaceKey(r, "currentmedalid"), medal_id);
+  prefs.SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
+  prefs.SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
 
-  prefs::SetInt("total_money", prefs::GetInt("total_money") + prefs::GetInt("money_earned"));
-  prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + prefs::GetInt("driver_xp"));
-  if (prefs::GetInt(RaceKey(r, "currentmedalid")) > prefs::GetInt(RaceKey(r, "medalid")))
-    prefs::SetInt(RaceKey(r, "medalid"), prefs::GetInt(RaceKey(r, "currentmedalid")));
+  prefs.SetInt("total_money", prefs.GetInt("total_money") + prefs.GetInt("money_earned"));
+  prefs.SetInt("total_driverxp", prefs.GetInt("total_driverxp") + prefs.GetInt("driver_xp"));
+  if (prefs.GetInt(RaceKey(r, "currentmedalid")) > prefs.GetInt(RaceKey(r, "medalid")))
+    prefs.SetInt(RaceKey(r, "medalid"), prefs.GetInt(RaceKey(r, "currentmedalid")));
 }
 
 // ---- Pause, cameras, hand-over -------------------------------------------------------------
@@ -264,7 +258,7 @@ void Game_man::SetEngineSounds(bool on) {
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  menus::SetActive((multycamactive ? multycam : maincam).get(), false);
+  engine::ui::SetActive((multycamactive ? multycam : maincam).get(), false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -273,23 +267,23 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  menus::SetActive((multycamactive ? multycam : maincam).get(), true);
+  engine::ui::SetActive((multycamactive ? multycam : maincam).get(), true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    menus::SetActive(multycam.get(), false);
-    menus::SetActive(maincam.get(), true);
+    engine::ui::SetActive(multycam.get(), false);
+    engine::ui::SetActive(maincam.get(), true);
     multycamactive = false;
   } else {
-    menus::SetActive(maincam.get(), false);
-    menus::SetActive(multycam.get(), true);
+    engine::ui::SetActive(maincam.get(), false);
+    engine::ui::SetActive(multycam.get(), true);
     multycamactive = true;
   }
 }
 
 void Game_man::ActivateHUD() {
-  menus::SetActive(hud.get(), true);
+  engine::ui::SetActive(hud.get(), true);
 }
 
 void Game_man::CallGameovermenu() {
@@ -299,12 +293,16 @@ void Game_man::CallGameovermenu() {
 }
 
 void Game_man::Hideall() {
-  for (const auto& ai : aicars) menus::SetActive(ai.get(), false);
-  menus::SetActive(pcar.get(), false);
-  menus::SetActive(level_objects.get(), false);
-  menus::SetActive(zelk_canv.get(), false);
-  menus::SetActive(canvasui.get(), false);
-  menus::SetActive(cartiltcntl.get(), false);
+  // Leaving the race (restart, or the menu from the pause screen): nothing the race scheduled
+  // may run after it, neither the start at the green light nor the game-over hand-over.
+  CancelInvoke();
+  StopAllRoutines();
+  for (const auto& ai : aicars) engine::ui::SetActive(ai.get(), false);
+  engine::ui::SetActive(pcar.get(), false);
+  engine::ui::SetActive(level_objects.get(), false);
+  engine::ui::SetActive(zelk_canv.get(), false);
+  engine::ui::SetActive(canvasui.get(), false);
+  engine::ui::SetActive(cartiltcntl.get(), false);
 }
 
 void Game_man::OnRestart() { finished = false; }

@@ -175,6 +175,17 @@ struct FieldCodec<Ref<Transform>> {
   static Value Get(const Ref<Transform>& in);
 };
 
+// Read-only properties may return plain pointers: they have Get only, as settings fields
+// hold Ref.
+template <>
+struct FieldCodec<GameObject*> {
+  static Value Get(GameObject* in) { return Value(in); }
+};
+template <class C>
+struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static Value Get(const C* in);
+};
+
 // A reference to a component is written as the path of its object.
 template <class C>
 struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
@@ -261,4 +272,11 @@ engine::FieldCodec<engine::Ref<C>, std::enable_if_t<std::is_base_of_v<engine::Co
     const Ref<C>& in) {
   C* c = in.get();
   return Value(c ? c->game_object() : nullptr);
+}
+
+template <class C>
+engine::Value
+engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Get(
+    const C* in) {
+  return Value(in ? in->game_object() : nullptr);
 }

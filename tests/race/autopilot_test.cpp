@@ -25,7 +25,6 @@ class AutopilotCache : public ::testing::Test {
     race::RegisterComponents();
     engine::Registry::Global().Add<engine::vehicle::WaypointCircuit>();
     engine::log::SetStderrEnabled(false);
-    VirtualInput::Reset();
     engine::GameObject* route = engine.CreateDetached("route", nullptr, nullptr);
     circuit = route->AddComponent<engine::vehicle::WaypointCircuit>();
     const Vec3 corners[6] = {{0, 0, 0},     {60, 0, 0},   {120, 0, 0},
@@ -47,7 +46,6 @@ class AutopilotCache : public ::testing::Test {
   void TearDown() override {
     autopilot.set_enabled(false);
     engine.RemoveSystem(&autopilot);
-    VirtualInput::Reset();
     engine::log::SetStderrEnabled(true);
   }
   engine::GameObject* Truck(const std::string& name, Vec3 at) {
@@ -59,7 +57,7 @@ class AutopilotCache : public ::testing::Test {
   }
   float Pedal() {
     engine.Frame(1.0 / 60.0);
-    return VirtualInput::GetAxisRaw("Vertical");
+    return VirtualInput::Of(engine).GetAxisRaw("Vertical");
   }
 
   engine::Engine engine;
