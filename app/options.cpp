@@ -3,9 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
+#include <cstdio>
 
 namespace app {
 
@@ -46,8 +46,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   }
   if (seed_option->count() == 0) {
     // Every game plays differently; the log names the seed so a run can be repeated.
-    out.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() &
-                                     0x7fffffffffffffff);
+    out.seed = static_cast<uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffffffffffff);
     out.seed_from_clock = true;
   }
   if (render_clip.size() == 2) {

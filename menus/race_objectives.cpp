@@ -73,7 +73,8 @@ void RaceObjectives::OnEnable() {
   Label("objectivebg Image/laps Text", " LAPS : " + std::to_string(laps));
   Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
   float best = prefs.GetFloat(RaceKey(n, "besttime"));
-  Label("objectivebg Image/besttime Text", " BEST TIME : " + FormatBestTime(best));
+  Label("objectivebg Image/besttime Text",
+        " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
 
   // The lock overlay can only be found while it shows; remember it once found.

@@ -81,9 +81,8 @@ Vec3 TruckRecovery::ClearSpot(const engine::vehicle::RoutePoint& at) const {
   const auto trucks = engine().FindObjectsOfType<TruckRecovery>();
   for (float along : kAlong)
     for (float across : kAcross) {
-      const Vec3 spot =
-          tracker_->circuit->GetRoutePoint(tracker_->progressDistance + along).position +
-          right * across;
+      const Vec3 spot = tracker_->circuit->GetRoutePoint(tracker_->progressDistance + along)
+                            .position + right * across;
       bool clear = true;
       for (const TruckRecovery* other : trucks)
         if (other != this && glm::length(other->transform()->position() - spot) < kClearance)
@@ -117,10 +116,9 @@ void TruckRecovery::Recover(RecoveryReason reason) {
     fade->game_object()->SetActive(true);
     fade->alpha = 1;
   }
-  engine::log::Info(
-      "Recovered " + game_object()->name() + " (" +
-      std::string(engine::EnumTraits<RecoveryReason>::kNames[static_cast<int>(reason)]) + ") at " +
-      std::to_string(static_cast<int>(tracker_->progressDistance)) + " m");
+  engine::log::Info("Recovered " + game_object()->name() + " (" +
+                    std::string(engine::EnumTraits<RecoveryReason>::kNames[static_cast<int>(reason)]) +
+                    ") at " + std::to_string(static_cast<int>(tracker_->progressDistance)) + " m");
 }
 
 void TruckRecovery::Update() {

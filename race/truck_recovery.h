@@ -45,13 +45,13 @@ class TruckRecovery : public engine::Component {
  public:
   // Settings.
   float stuckSeconds = 3;
-  float minProgress = 2;  // metres of progress that count as moving on
+  float minProgress = 2;         // metres of progress that count as moving on
   float upsideDownSeconds = 2;
   float offWorldSeconds = 0.5f;
-  float fallDepth = 4;          // metres below the road's centre line
-  float boundaryDistance = 60;  // metres from the route across the ground
-  float lift = 0.6f;            // metres above the road the truck is put down
-  float fadeSeconds = 0.35f;    // the player's view fades out and back in over this
+  float fallDepth = 4;           // metres below the road's centre line
+  float boundaryDistance = 60;   // metres from the route across the ground
+  float lift = 0.6f;             // metres above the road the truck is put down
+  float fadeSeconds = 0.35f;     // the player's view fades out and back in over this
   engine::Ref<engine::ui::CanvasGroup> fade;
 
   // Run-time state, readable by scripts.
@@ -74,7 +74,7 @@ class TruckRecovery : public engine::Component {
   // Where on the road near `at` the truck can be put down without landing on another truck.
   engine::Vec3 ClearSpot(const engine::vehicle::RoutePoint& at) const;
   static constexpr float kClearance = 6;  // metres between truck centres
-  CarController* car_ = nullptr;          // siblings: they live as long as this one
+  CarController* car_ = nullptr;               // siblings: they live as long as this one
   WaypointProgressTracker* tracker_ = nullptr;
   engine::physics::Rigidbody* body_ = nullptr;
   float best_progress_ = 0;

@@ -11,4 +11,4 @@ std::string FormatRaceTime(float seconds);
 std::string FormatBestTime(float seconds);
 // A value truncated toward zero to a whole number; 0 for values no int holds (a corrupt key).
 int TruncateToInt(float value);
-}  // namespace state
+}

@@ -10,16 +10,14 @@ RunState CurrentState(engine::Engine& engine) {
   // Until the scene has a game manager: a run is on while the craft flies.
   PlayerControl* player = Player(engine);
   return player && player->game_object()->active_in_hierarchy() ? RunState::kPlaying
-                                                                : RunState::kInMenus;
+                                                                 : RunState::kInMenus;
 }
 
 PlayerControl* Player(engine::Engine& engine) {
   return engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
 }
 
-void ShowInfo(engine::Engine&, const std::string& message) {
-  engine::log::Info(message);
-}
+void ShowInfo(engine::Engine&, const std::string& message) { engine::log::Info(message); }
 
 void OnGameOver(engine::Engine&) {}
 

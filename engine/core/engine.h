@@ -88,9 +88,9 @@ class Engine {
 
   // ---- State other layers keep per engine ---------------------------------------------------
   // This engine's one T (made on first use, from this engine when T(Engine&) exists, else
-  // default-constructed), destroyed with the engine after its objects. How a layer keeps per-engine
-  // state (render lists, canvases, the UI atlas) instead of process-wide; callers reach it through
-  // that layer's X::Of(engine).
+  // default-constructed), destroyed with the engine after its objects. How a layer keeps per-engine state (render
+  // lists, canvases, the UI atlas) instead of process-wide; callers reach it through that
+  // layer's X::Of(engine).
   template <class T>
   T& Own() {
     const size_t id = OwnedId<T>();
@@ -211,10 +211,8 @@ class Engine {
   struct Owned : OwnedBase {
     explicit Owned(Engine& engine) : value(Make(engine)) {}
     static T Make(Engine& engine) {
-      if constexpr (std::is_constructible_v<T, Engine&>)
-        return T(engine);
-      else
-        return T();
+      if constexpr (std::is_constructible_v<T, Engine&>) return T(engine);
+      else return T();
     }
     T value;
   };

@@ -13,9 +13,7 @@
 
 namespace engine::input {
 
-VirtualInput& VirtualInput::Of(Engine& engine) {
-  return engine.Own<VirtualInput>();
-}
+VirtualInput& VirtualInput::Of(Engine& engine) { return engine.Own<VirtualInput>(); }
 
 VirtualInput::Control* VirtualInput::ControlAt(Handle h) {
   return h >= 0 && static_cast<size_t>(h) < controls_.size() && controls_[h].used ? &controls_[h]
@@ -24,7 +22,7 @@ VirtualInput::Control* VirtualInput::ControlAt(Handle h) {
 
 VirtualInput::Wheel* VirtualInput::WheelAt(Handle h) {
   return h >= 0 && static_cast<size_t>(h) < wheels_.size() && wheels_[h].has_control ? &wheels_[h]
-                                                                                     : nullptr;
+                                                                                      : nullptr;
 }
 
 const VirtualInput::Wheel* VirtualInput::FindWheel(std::string_view name) const {
@@ -86,9 +84,7 @@ float VirtualInput::GetAxisRaw(std::string_view name) const {
   return HardwareAxis(name, true);
 }
 
-bool VirtualInput::IsAxisHeld(std::string_view name) const {
-  return HeldAxis(name) != nullptr;
-}
+bool VirtualInput::IsAxisHeld(std::string_view name) const { return HeldAxis(name) != nullptr; }
 
 bool VirtualInput::GetButton(std::string_view name) const {
   for (const Control& c : controls_)

@@ -56,10 +56,7 @@ class Collider : public Component {
   Rigidbody* attached_rigidbody() const;
   void set_center(const Vec3& c) { center = c; Refresh(); }
   void set_is_trigger(bool t) { is_trigger = t; Refresh(); }
-  void set_query_only(bool q) {
-    query_only = q;
-    Refresh();
-  }
+  void set_query_only(bool q) { query_only = q; Refresh(); }
   // Rebuilds the shape from the current settings at the next step.
   void Refresh();
   // Stable id in the order colliders were enabled; used to order contact reports.

@@ -4,9 +4,7 @@
 
 namespace engine::ads {
 
-AdsSdk* AdsSdk::Of(const Engine& engine) {
-  return engine.GetSystem<AdsSdk>();
-}
+AdsSdk* AdsSdk::Of(const Engine& engine) { return engine.GetSystem<AdsSdk>(); }
 
 void Interstitial::SetHandlers(AdEvents events) {
   std::lock_guard lock(handlers_mutex_);

@@ -22,7 +22,9 @@ class AdsFixture : public ::testing::Test {
     engine.AddSystem(&provider);
     Addscript::intershownum = 3;  // as at program start
   }
-  void TearDown() override { engine::log::SetStderrEnabled(true); }
+  void TearDown() override {
+    engine::log::SetStderrEnabled(true);
+  }
   Addscript* MakeManager() {
     auto* a = engine.CreateObject("AdmobMan")->AddComponent<Addscript>();
     Seconds(1.0 / 60.0);

@@ -58,7 +58,9 @@ class EndlessWorld {
     return t;
   }
   // A plain floor tile named NAME, without colliders.
-  Template Block(const std::string& name) { return Prefab(name, "{\"name\": \"" + name + "\"}"); }
+  Template Block(const std::string& name) {
+    return Prefab(name, "{\"name\": \"" + name + "\"}");
+  }
 
   // Runs `frames` frames of `dt` seconds.
   void Run(int frames, double dt = 1.0 / 60.0) {
