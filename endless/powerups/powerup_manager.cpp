@@ -1,0 +1,57 @@
+#include "endless/powerups/powerup_manager.h"
+
+#include "endless/audio/sound_manager.h"
+#include "endless/powerups/powerup.h"
+
+PowerupManager* PowerupManager::instance = nullptr;
+
+void PowerupManager::Reflect(engine::TypeBuilder<PowerupManager>& t) {
+  t.Property("activePowerup", &PowerupManager::activePowerup);
+  t.Operation("CancelAllPowerups", &PowerupManager::Reset);
+}
+
+void PowerupManager::Awake() {
+  instance = this;
+  activePowerup = nullptr;
+}
+
+void PowerupManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+Powerup* PowerupManager::ActivePowerup() { return instance ? instance->activePowerup : nullptr; }
+
+void PowerupManager::OnPowerupCollected(Powerup* powerup) {
+  if (instance && powerup) instance->Collect(powerup);
+}
+
+void PowerupManager::OnPowerupCompleted(Powerup* powerup) {
+  if (instance && powerup) instance->Complete(powerup);
+}
+
+void PowerupManager::CancelAllPowerups() {
+  if (instance) instance->Reset();
+}
+
+void PowerupManager::Collect(Powerup* powerup) {
+  if (powerup == activePowerup) return;
+  if (activePowerup) {
+    activePowerup->Cancel();
+    engine().Destroy(activePowerup->game_object());
+  }
+  SoundManager::PlaySfx(powerup->collectedSfx);
+  activePowerup = powerup;
+  powerup->ApplyPowerup();
+}
+
+void PowerupManager::Complete(Powerup* powerup) {
+  if (powerup == activePowerup) activePowerup = nullptr;
+  engine().Destroy(powerup->game_object());
+}
+
+void PowerupManager::Reset() {
+  if (!activePowerup) return;
+  activePowerup->Cancel();
+  engine().Destroy(activePowerup->game_object());
+  activePowerup = nullptr;
+}

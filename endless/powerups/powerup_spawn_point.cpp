@@ -1,0 +1,3 @@
+#include "endless/powerups/powerup_spawn_point.h"
+
+void PowerupSpawnPoint::Reflect(engine::TypeBuilder<PowerupSpawnPoint>&) {}

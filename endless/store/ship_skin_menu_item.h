@@ -1,0 +1,16 @@
+// ShipSkinMenuItem: a store entry for a ship skin; the active skin reads "ACTIVE".
+#pragma once
+
+#include "endless/store/shop_menu_item.h"
+
+class ShipSkin;
+
+class ShipSkinMenuItem : public ShopMenuItem {
+  ENGINE_COMPONENT(ShipSkinMenuItem)
+ public:
+  ShipSkin* skin = nullptr;  // the entry's item when it is a ShipSkin
+
+  // As an entry, then "ACTIVE" in place of the status when this owned skin is the active one.
+  void UpdateStatus() override;
+  void Awake() override;
+};

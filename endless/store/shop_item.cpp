@@ -1,0 +1,51 @@
+#include "endless/store/shop_item.h"
+
+#include <algorithm>
+
+#include "endless/store/purchase.h"
+#include "endless/store/saved_values.h"
+#include "engine/prefs/pref_store.h"
+
+using endless::store::ReadCredits;
+using endless::store::ReadSavedCount;
+
+void ShopItem::Reflect(engine::TypeBuilder<ShopItem>& t) { ReflectBase(t); }
+
+void ShopItem::Awake() {
+  endless::store::RepairInterruptedPurchase();
+  GrantDefaultCopy();
+}
+
+int ShopItem::Count() const { return ReadSavedCount(itemID, std::max(maxInventoryCount, 0)); }
+
+void ShopItem::SetCount(int count) {
+  engine::prefs::SetInt(itemID, std::clamp(count, 0, std::max(maxInventoryCount, 0)));
+}
+
+bool ShopItem::CanAfford() const { return ReadCredits() >= cost; }
+
+bool ShopItem::TryPurchase() {
+  const int credits = ReadCredits();
+  if (credits < cost) return false;
+  const int count = Count();
+  if (count >= maxInventoryCount) return false;
+  endless::store::CommitPurchase({itemID, credits - std::max(cost, 0), count + 1});
+  OnActivated();
+  return true;
+}
+
+void ShopItem::RemoveFromInventory() { SetCount(0); }
+
+bool ShopItem::GrantDefaultCopy() {
+  if (!ownByDefault || Count() != 0 || maxInventoryCount < 1) return false;
+  SetCount(1);
+  return true;
+}
+
+void ShopItem::OnGameStarted() {
+  GrantDefaultCopy();
+  const int count = Count();
+  if (count < 1) return;
+  Apply();
+  if (isConsumable) SetCount(count - 1);
+}

@@ -1,0 +1,43 @@
+#include "endless/store/store_menu.h"
+
+#include <string>
+
+#include "endless/audio/sound_manager.h"
+#include "endless/game/game_manager.h"
+#include "endless/store/saved_values.h"
+#include "endless/store/ship_skin.h"
+#include "endless/store/shop_menu_item.h"
+#include "endless/ui/menu_system.h"
+#include "engine/core/engine.h"
+#include "engine/ui/graphic.h"
+
+void StoreMenu::Reflect(engine::TypeBuilder<StoreMenu>& t) {
+  MenuScreen::ReflectBase(t);
+  t.Operation("ExitStore", &StoreMenu::ExitStore);
+  t.Operation("RefreshItemStatus", &StoreMenu::RefreshItemStatus);
+}
+
+void StoreMenu::Awake() {
+  MenuScreen::Awake();
+  if (engine::Transform* child = transform()->Find("CreditText"))
+    availableFunds = child->game_object()->GetComponent<engine::ui::Text>();
+}
+
+void StoreMenu::Show(float fade, TransitionDirection direction, SimpleTween::Callback callback) {
+  ShipSkin::ResolveActiveSkin(engine());
+  if (availableFunds) availableFunds->text = std::to_string(endless::store::ReadCredits());
+  MenuScreen::Show(fade, direction, std::move(callback));
+  RefreshItemStatus();
+}
+
+void StoreMenu::RefreshItemStatus() {
+  ShipSkin::ResolveActiveSkin(engine());
+  if (availableFunds) availableFunds->text = std::to_string(endless::store::ReadCredits());
+  for (ShopMenuItem* entry : game_object()->GetComponentsInChildren<ShopMenuItem>())
+    entry->UpdateStatus();
+}
+
+void StoreMenu::ExitStore() {
+  SoundManager::PlaySfx(std::string("ButtonPress"));
+  if (MenuSystem* menus = GameManager::MenuSystem()) menus->GoBack(0.5f, {});
+}
