@@ -13,7 +13,8 @@
 //   7. systems' EndFrame (render)
 //   8. the destroy queue: OnDisable / OnDestroy, objects freed
 // Components created during a phase join the lists from the next phase that starts after
-// their Start; destroyed ones stay valid until step 8.
+// their Start. Destroyed ones stay in memory until step 8, but references to them (Ref)
+// read null from the Destroy call on, and their delayed calls and routines no longer run.
 //
 // Several engines may exist (tests); Engine::Current() is the one whose frame is running or,
 // outside a frame, the one most recently created or run. Main thread only, except Post().
@@ -29,6 +30,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/identity_table.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
@@ -98,7 +100,7 @@ class Engine {
   // `parent` is given. The copy is live and active as the original was.
   GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
   // Queues `object` and its subtree (or one component) for destruction at the end of the
-  // frame. Safe to call repeatedly and from any hook.
+  // frame; references to them read null at once. Safe to call repeatedly and from any hook.
   void Destroy(GameObject* object);
   void Destroy(Component* component);
   // Moves a root object (or the root of `object`) into the persistent pseudo-scene.
@@ -182,14 +184,15 @@ class Engine {
   friend class SceneManager;
 
   struct InvokeEntry {
-    Component* target;
+    Ref<Component> target;
     const OperationInfo* op;
     double due;
     double rate;  // <= 0: once
     uint64_t seq;
   };
   struct RoutineEntry {
-    Component* owner;
+    const Component* owner;  // the key StopRoutines matches; null for engine-level routines
+    Ref<Component> owner_ref;  // reads null once the owner is destroyed
     Routine routine;
     double due;  // in the clock its wait names
     WaitKind kind;
@@ -212,6 +215,9 @@ class Engine {
   void ProcessDestroyQueue();
   void DestroyNow(GameObject* object);
   void MarkSubtreeQueued(GameObject* object);
+  void QueueSubtree(GameObject* object);
+  void RetireIdentities(GameObject* object);
+  void FreeObject(GameObject* object);
   void ForgetComponent(Component* c);
   void DestroySceneObjects(Scene& scene);
   void RemoveRoot(GameObject* object);
@@ -227,6 +233,7 @@ class Engine {
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;
   Scene* persistent_ = nullptr;
+  IdentityTable identities_;          // of objects and attached components
   std::vector<GameObject*> objects_;  // owned; each object knows its index
   uint64_t objects_freed_ = 0;
 
