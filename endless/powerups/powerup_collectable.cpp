@@ -7,7 +7,7 @@
 #include "endless/powerups/powerup_manager.h"
 
 void PowerupCollectable::Reflect(engine::TypeBuilder<PowerupCollectable>& t) {
-  t.Property("powerup", &PowerupCollectable::powerup);
+  t.Property("powerup", &PowerupCollectable::carried_powerup);
   t.Operation("OnCollected", &PowerupCollectable::OnCollected);
 }
 
@@ -19,8 +19,8 @@ void PowerupCollectable::Awake() {
 
 void PowerupCollectable::OnCollected() {
   if (game_object()->destroy_queued()) return;
-  Powerup* effect = powerup;
-  powerup = nullptr;
+  Powerup* effect = powerup.get();
+  powerup.reset();
   if (!effect) {
     engine::log::Warning("Power-up pick-up " + game_object()->name() + " carries no power-up");
   } else {

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
 class Powerup;
@@ -17,7 +18,8 @@ inline constexpr std::string_view kPowerupLayerName = "Powerup";
 class PowerupCollectable : public engine::Component {
   ENGINE_COMPONENT(PowerupCollectable)
  public:
-  Powerup* powerup = nullptr;  // the effect it carries, found when it wakes
+  engine::Ref<Powerup> powerup;  // the effect it carries, found when it wakes
+  Powerup* carried_powerup() const { return powerup.get(); }
 
   // Detaches the power-up (it outlives the pick-up and its block), hands it to the
   // PowerupManager and destroys the pick-up. A second call in the same frame does nothing.

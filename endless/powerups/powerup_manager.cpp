@@ -6,7 +6,7 @@
 PowerupManager* PowerupManager::instance = nullptr;
 
 void PowerupManager::Reflect(engine::TypeBuilder<PowerupManager>& t) {
-  t.Property("activePowerup", &PowerupManager::activePowerup);
+  t.Property("activePowerup", &PowerupManager::active_powerup);
   t.Operation("CancelAllPowerups", &PowerupManager::Reset);
 }
 
@@ -19,7 +19,9 @@ void PowerupManager::OnDestroy() {
   if (instance == this) instance = nullptr;
 }
 
-Powerup* PowerupManager::ActivePowerup() { return instance ? instance->activePowerup : nullptr; }
+Powerup* PowerupManager::ActivePowerup() {
+  return instance ? instance->activePowerup.get() : nullptr;
+}
 
 void PowerupManager::OnPowerupCollected(Powerup* powerup) {
   if (instance && powerup) instance->Collect(powerup);
@@ -34,10 +36,10 @@ void PowerupManager::CancelAllPowerups() {
 }
 
 void PowerupManager::Collect(Powerup* powerup) {
-  if (powerup == activePowerup) return;
-  if (activePowerup) {
-    activePowerup->Cancel();
-    engine().Destroy(activePowerup->game_object());
+  if (activePowerup == powerup) return;
+  if (Powerup* previous = activePowerup.get()) {
+    previous->Cancel();
+    engine().Destroy(previous->game_object());
   }
   SoundManager::PlaySfx(powerup->collectedSfx);
   activePowerup = powerup;
@@ -45,13 +47,14 @@ void PowerupManager::Collect(Powerup* powerup) {
 }
 
 void PowerupManager::Complete(Powerup* powerup) {
-  if (powerup == activePowerup) activePowerup = nullptr;
+  if (activePowerup == powerup) activePowerup.reset();
   engine().Destroy(powerup->game_object());
 }
 
 void PowerupManager::Reset() {
-  if (!activePowerup) return;
-  activePowerup->Cancel();
-  engine().Destroy(activePowerup->game_object());
-  activePowerup = nullptr;
+  Powerup* active = activePowerup.get();
+  activePowerup.reset();
+  if (!active) return;
+  active->Cancel();
+  engine().Destroy(active->game_object());
 }

@@ -6,6 +6,7 @@
 // when a newer pick-up replaces it, or when the run ends (CancelAllPowerups).
 #pragma once
 
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
 class Powerup;
@@ -15,9 +16,11 @@ class PowerupManager : public engine::Component {
  public:
   static PowerupManager* instance;
 
-  Powerup* activePowerup = nullptr;  // the active power-up, or none
+  engine::Ref<Powerup> activePowerup;  // the active power-up, or none
 
-  // The active power-up, or none.
+  Powerup* active_powerup() const { return activePowerup.get(); }
+
+  // The active power-up of the instance, or none.
   static Powerup* ActivePowerup();
   // Makes `powerup` the active one: a different active power-up is cancelled and destroyed,
   // the new one's pick-up sound plays and its effect starts. Collecting the active one again

@@ -29,7 +29,7 @@ engine::GameObject* PowerupSpawner::SpawnPowerups(engine::GameObject* block) {
       powerupTemplates[random.Range(0, static_cast<int>(powerupTemplates.size()))];
   if (!chosen) return nullptr;
   engine::GameObject* pickup =
-      engine::scene_format::Instantiate(engine(), *chosen, point->game_object());
+      engine::scene_format::Instantiate(engine(), *chosen.get(), point->game_object());
   if (!pickup) return nullptr;
   pickup->transform().set_local_position({0, 0, 0});
   pickup->transform().set_local_rotation({1, 0, 0, 0});

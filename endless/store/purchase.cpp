@@ -41,15 +41,13 @@ void WriteValues(engine::PrefStore& prefs, const PurchaseChange& c) {
 
 }  // namespace
 
-void CommitPurchase(const PurchaseChange& change) {
-  engine::PrefStore& prefs = engine::prefs::Current();
+void CommitPurchase(engine::PrefStore& prefs, const PurchaseChange& change) {
   prefs.SetString(kPendingPurchaseKey, EncodeNote(change));
   WriteValues(prefs, change);
   prefs.SetString(kPendingPurchaseKey, "");
 }
 
-void RepairInterruptedPurchase() {
-  engine::PrefStore& prefs = engine::prefs::Current();
+void RepairInterruptedPurchase(engine::PrefStore& prefs) {
   if (!prefs.HasKey(kPendingPurchaseKey)) return;
   const std::string note = prefs.GetString(kPendingPurchaseKey);
   if (note.empty()) return;

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <string>
 
+namespace engine {
+class PrefStore;
+}
+
 namespace endless::store {
 
 struct PurchaseChange {
@@ -20,10 +24,10 @@ struct PurchaseChange {
 };
 
 // Writes the purchase to the preference store as one change (visible to reads at once).
-void CommitPurchase(const PurchaseChange& change);
+void CommitPurchase(engine::PrefStore& prefs, const PurchaseChange& change);
 
 // Completes a purchase that a crash interrupted; a no-op when none was. Run before the
 // store's counts or balance are read. A malformed note is logged and dropped.
-void RepairInterruptedPurchase();
+void RepairInterruptedPurchase(engine::PrefStore& prefs);
 
 }  // namespace endless::store

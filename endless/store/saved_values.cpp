@@ -38,8 +38,7 @@ int64_t ReadAsInteger(engine::PrefStore& prefs, std::string_view key, std::strin
 
 }  // namespace
 
-int32_t ReadSavedCount(std::string_view key, int32_t max) {
-  engine::PrefStore& prefs = engine::prefs::Current();
+int32_t ReadSavedCount(engine::PrefStore& prefs, std::string_view key, int32_t max) {
   if (!prefs.HasKey(key)) return 0;
   std::string why;
   const int64_t raw = ReadAsInteger(prefs, key, why);
@@ -54,8 +53,8 @@ int32_t ReadSavedCount(std::string_view key, int32_t max) {
   return static_cast<int32_t>(value);
 }
 
-int32_t ReadCredits() {
-  return ReadSavedCount(kTotalCreditsKey, std::numeric_limits<int32_t>::max());
+int32_t ReadCredits(engine::PrefStore& prefs) {
+  return ReadSavedCount(prefs, kTotalCreditsKey, std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace endless::store

@@ -9,13 +9,17 @@
 #include <cstdint>
 #include <string_view>
 
+namespace engine {
+class PrefStore;
+}
+
 namespace endless::store {
 
 // The integer under `key`, 0 when absent, kept within [0, max]. A float is truncated toward
 // zero, a string that holds a whole number is taken as that number, anything else reads 0.
-int32_t ReadSavedCount(std::string_view key, int32_t max);
+int32_t ReadSavedCount(engine::PrefStore& prefs, std::string_view key, int32_t max);
 
 // The saved credit balance ("TotalCredits"), repaired the same way (never negative).
-int32_t ReadCredits();
+int32_t ReadCredits(engine::PrefStore& prefs);
 
 }  // namespace endless::store

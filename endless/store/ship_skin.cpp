@@ -17,15 +17,14 @@ void ShipSkin::Reflect(engine::TypeBuilder<ShipSkin>& t) {
 }
 
 bool ShipSkin::IsActiveSkin() const {
-  return engine::prefs::GetString(kActiveSkinKey) == itemID;
+  return prefs().GetString(kActiveSkinKey) == itemID;
 }
 
-void ShipSkin::SetAsActiveSkin() { engine::prefs::SetString(kActiveSkinKey, itemID); }
+void ShipSkin::SetAsActiveSkin() { prefs().SetString(kActiveSkinKey, itemID); }
 
 void ShipSkin::Awake() {
   ShopItem::Awake();
-  engine::PrefStore& prefs = engine::prefs::Current();
-  if (ownByDefault && !prefs.HasKey(kActiveSkinKey)) SetAsActiveSkin();
+  if (ownByDefault && !prefs().HasKey(kActiveSkinKey)) SetAsActiveSkin();
 }
 
 void ShipSkin::Apply() {
@@ -37,7 +36,7 @@ void ShipSkin::Apply() {
 void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
   std::vector<ShipSkin*> skins = engine.FindObjectsOfType<ShipSkin>(true);
   if (skins.empty()) return;
-  engine::PrefStore& prefs = engine::prefs::Current();
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine);
   std::string saved;
   if (auto type = prefs.TypeOf(kActiveSkinKey); type && *type != engine::PrefType::kString)
     saved = "a value that is not a skin id";

@@ -2,13 +2,15 @@
 #pragma once
 
 #include "endless/store/shop_menu_item.h"
+#include "engine/core/ref.h"
 
 class ShipSkin;
 
 class ShipSkinMenuItem : public ShopMenuItem {
   ENGINE_COMPONENT(ShipSkinMenuItem)
  public:
-  ShipSkin* skin = nullptr;  // the entry's item when it is a ShipSkin
+  engine::Ref<ShipSkin> skin;  // the entry's item when it is a ShipSkin
+  ShipSkin* ship_skin() const { return skin.get(); }
 
   // As an entry, then "ACTIVE" in place of the status when this owned skin is the active one.
   void UpdateStatus() override;

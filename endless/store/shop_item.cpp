@@ -4,6 +4,7 @@
 
 #include "endless/store/purchase.h"
 #include "endless/store/saved_values.h"
+#include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
 
 using endless::store::ReadCredits;
@@ -11,25 +12,29 @@ using endless::store::ReadSavedCount;
 
 void ShopItem::Reflect(engine::TypeBuilder<ShopItem>& t) { ReflectBase(t); }
 
+engine::PrefStore& ShopItem::prefs() const {
+  return engine::PrefStore::Of(game_object()->engine());
+}
+
 void ShopItem::Awake() {
-  endless::store::RepairInterruptedPurchase();
+  endless::store::RepairInterruptedPurchase(prefs());
   GrantDefaultCopy();
 }
 
-int ShopItem::Count() const { return ReadSavedCount(itemID, std::max(maxInventoryCount, 0)); }
+int ShopItem::Count() const { return ReadSavedCount(prefs(), itemID, std::max(maxInventoryCount, 0)); }
 
 void ShopItem::SetCount(int count) {
-  engine::prefs::SetInt(itemID, std::clamp(count, 0, std::max(maxInventoryCount, 0)));
+  prefs().SetInt(itemID, std::clamp(count, 0, std::max(maxInventoryCount, 0)));
 }
 
-bool ShopItem::CanAfford() const { return ReadCredits() >= cost; }
+bool ShopItem::CanAfford() const { return ReadCredits(prefs()) >= cost; }
 
 bool ShopItem::TryPurchase() {
-  const int credits = ReadCredits();
+  const int credits = ReadCredits(prefs());
   if (credits < cost) return false;
   const int count = Count();
   if (count >= maxInventoryCount) return false;
-  endless::store::CommitPurchase({itemID, credits - std::max(cost, 0), count + 1});
+  endless::store::CommitPurchase(prefs(), {itemID, credits - std::max(cost, 0), count + 1});
   OnActivated();
   return true;
 }

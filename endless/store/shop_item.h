@@ -12,6 +12,10 @@
 
 #include "engine/core/registry.h"
 
+namespace engine {
+class PrefStore;
+}
+
 class ShopItem : public engine::Component {
   ENGINE_COMPONENT(ShopItem)
  public:
@@ -61,4 +65,5 @@ class ShopItem : public engine::Component {
   }
   // Gives the free copy of a default item whose count is 0; true when it did.
   bool GrantDefaultCopy();
+  engine::PrefStore& prefs() const;
 };

@@ -38,14 +38,14 @@ void ShopMenuItem::Reflect(engine::TypeBuilder<ShopMenuItem>& t) { ReflectBase(t
 
 void ShopMenuItem::Awake() {
   engine::GameObject* made =
-      itemTemplate ? engine::scene_format::Instantiate(engine(), *itemTemplate, game_object())
+      itemTemplate ? engine::scene_format::Instantiate(engine(), *itemTemplate.get(), game_object())
                    : nullptr;
   if (made) {
     // Top-level, but in this entry's scene: it lives as long as the store does.
     made->transform().SetParent(nullptr);
     item = made->GetComponent<ShopItem>();
   }
-  if (!item)
+  if (!item.get())
     engine::log::Error("Store entry " + game_object()->name() + ": the template \"" +
                        itemTemplate.name + "\" has no store item attached");
   engine::Transform* self = transform();
@@ -54,36 +54,41 @@ void ShopMenuItem::Awake() {
   costNumText = ChildComponent<engine::ui::Text>(self, "CostNumber");
   if (engine::Transform* overlay = self->Find("DisabledOverlay"))
     disabledOverlay = overlay->game_object();
-  if (costNumText && item) costNumText->text = std::to_string(item->cost);
+  if (costNumText.get() && item.get()) costNumText->text = std::to_string(item->cost);
 }
 
 void ShopMenuItem::UpdateStatus() {
-  if (!item) return;
-  if (item->Count() >= 1) {
-    SetText(statusText, "OWNED", blueText);
-    if (disabledOverlay) disabledOverlay->SetActive(false);
-    SetShown(costText, false);
-    SetShown(costNumText, false);
+  ShopItem* sold = item.get();
+  if (!sold) return;
+  engine::ui::Text* caption = costText.get();
+  engine::ui::Text* price = costNumText.get();
+  engine::GameObject* overlay = disabledOverlay.get();
+  if (sold->Count() >= 1) {
+    SetText(statusText.get(), "OWNED", blueText);
+    if (overlay) overlay->SetActive(false);
+    SetShown(caption, false);
+    SetShown(price, false);
     return;
   }
-  SetShown(costText, true);
-  SetShown(costNumText, true);
-  const bool affordable = item->CanAfford();
+  SetShown(caption, true);
+  SetShown(price, true);
+  const bool affordable = sold->CanAfford();
   const engine::Color& price_colour = affordable ? greyText : redText;
-  SetText(statusText, affordable ? "PURCHASE" : "NOT ENOUGH CREDITS",
+  SetText(statusText.get(), affordable ? "PURCHASE" : "NOT ENOUGH CREDITS",
           affordable ? greenText : engine::Color{1, 1, 1, 1});
-  if (disabledOverlay) disabledOverlay->SetActive(!affordable);
-  if (costText) costText->color = price_colour;
-  if (costNumText) costNumText->color = price_colour;
+  if (overlay) overlay->SetActive(!affordable);
+  if (caption) caption->color = price_colour;
+  if (price) price->color = price_colour;
 }
 
 void ShopMenuItem::OnPressed() {
-  if (!item) return;
+  ShopItem* sold = item.get();
+  if (!sold) return;
   bool done = true;
-  if (item->Count() < item->maxInventoryCount)
-    done = item->TryPurchase();
+  if (sold->Count() < sold->maxInventoryCount)
+    done = sold->TryPurchase();
   else
-    item->OnActivated();
+    sold->OnActivated();
   SoundManager::PlaySfx(std::string(done ? "ButtonPress" : "ButtonInvalid"));
   for (engine::Transform* t = transform()->parent(); t; t = t->parent())
     if (StoreMenu* store = t->game_object()->GetComponent<StoreMenu>()) {

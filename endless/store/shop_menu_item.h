@@ -10,6 +10,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/scene_format/scene_library.h"
 
@@ -27,11 +28,13 @@ class ShopMenuItem : public engine::Component {
   static const engine::Color greyText;   // price and caption when affordable
 
   engine::AssetRef<engine::scene_format::PrefabAsset> itemTemplate;  // the item sold
-  ShopItem* item = nullptr;                   // made from itemTemplate when the entry wakes
-  engine::ui::Text* statusText = nullptr;     // "StatusText"
-  engine::ui::Text* costText = nullptr;       // "CostText"
-  engine::ui::Text* costNumText = nullptr;    // "CostNumber"
-  engine::GameObject* disabledOverlay = nullptr;  // "DisabledOverlay"
+  engine::Ref<ShopItem> item;                // made from itemTemplate when the entry wakes
+  engine::Ref<engine::ui::Text> statusText;   // "StatusText"
+  engine::Ref<engine::ui::Text> costText;     // "CostText"
+  engine::Ref<engine::ui::Text> costNumText;  // "CostNumber"
+  engine::Ref<engine::GameObject> disabledOverlay;  // "DisabledOverlay"
+
+  ShopItem* shop_item() const { return item.get(); }
 
   // Shows the item's state (see above).
   virtual void UpdateStatus();
@@ -51,7 +54,7 @@ void ShopMenuItem::ReflectBase(engine::TypeBuilder<T>& t) {
   t.Field("itemTemplate",
           static_cast<engine::AssetRef<engine::scene_format::PrefabAsset> T::*>(
               &ShopMenuItem::itemTemplate));
-  t.Property("item", static_cast<ShopItem* T::*>(&ShopMenuItem::item));
+  t.Property("item", static_cast<ShopItem* (T::*)() const>(&ShopMenuItem::shop_item));
   t.Operation("OnPressed", static_cast<void (T::*)()>(&ShopMenuItem::OnPressed));
   t.Operation("UpdateStatus", static_cast<void (T::*)()>(&ShopMenuItem::UpdateStatus));
 }

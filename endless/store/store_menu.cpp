@@ -9,6 +9,7 @@
 #include "endless/store/shop_menu_item.h"
 #include "endless/ui/menu_system.h"
 #include "engine/core/engine.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/ui/graphic.h"
 
 void StoreMenu::Reflect(engine::TypeBuilder<StoreMenu>& t) {
@@ -25,16 +26,21 @@ void StoreMenu::Awake() {
 
 void StoreMenu::Show(float fade, TransitionDirection direction, SimpleTween::Callback callback) {
   ShipSkin::ResolveActiveSkin(engine());
-  if (availableFunds) availableFunds->text = std::to_string(endless::store::ReadCredits());
+  WriteBalance();
   MenuScreen::Show(fade, direction, std::move(callback));
   RefreshItemStatus();
 }
 
 void StoreMenu::RefreshItemStatus() {
   ShipSkin::ResolveActiveSkin(engine());
-  if (availableFunds) availableFunds->text = std::to_string(endless::store::ReadCredits());
+  WriteBalance();
   for (ShopMenuItem* entry : game_object()->GetComponentsInChildren<ShopMenuItem>())
     entry->UpdateStatus();
+}
+
+void StoreMenu::WriteBalance() {
+  if (engine::ui::Text* funds = availableFunds.get())
+    funds->text = std::to_string(endless::store::ReadCredits(engine::PrefStore::Of(engine())));
 }
 
 void StoreMenu::ExitStore() {

@@ -11,7 +11,7 @@ class Text;
 class StoreMenu : public MenuScreen {
   ENGINE_COMPONENT(StoreMenu)
  public:
-  engine::ui::Text* availableFunds = nullptr;  // child "CreditText"
+  engine::Ref<engine::ui::Text> availableFunds;  // child "CreditText"
 
   // Writes the balance, then shows like any screen.
   void Show(float fade, TransitionDirection direction, SimpleTween::Callback callback) override;
@@ -21,4 +21,7 @@ class StoreMenu : public MenuScreen {
   void RefreshItemStatus();
 
   void Awake() override;
+
+ private:
+  void WriteBalance();
 };

@@ -1,0 +1,124 @@
+#include "endless/store/purchase.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "endless/store/register.h"
+#include "endless/store/shop_item.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/prefs/pref_store.h"
+
+namespace {
+
+constexpr int kStartCredits = 1'000'000;
+
+class PurchaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    endless::store::RegisterComponents();
+    engine::log::SetStderrEnabled(false);
+    engine::log::ClearCapture();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("endless_purchase_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "prefs.db").string();
+  }
+  void TearDown() override {
+    engine::log::SetStderrEnabled(true);
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+// A child process buys one-credit items as fast as it can until it is killed; whatever the
+// moment of the kill, the store it leaves holds every credit either in the balance or in
+// the count once it has been opened again.
+TEST_F(PurchaseTest, AKillAtAnyMomentNeverSplitsAPurchase) {
+  {
+    engine::PrefStore store(path_);
+    ASSERT_TRUE(store.IsPersistent());
+    store.SetInt("TotalCredits", kStartCredits);
+    ASSERT_TRUE(store.Flush());
+  }
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> delay_ms(300, 900);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      engine::PrefStore store(path_);
+      if (!store.IsPersistent()) _exit(1);
+      engine::Engine engine;
+      engine.AddSystem(&store);
+      engine::GameObject* o = engine.CreateDetached("fuel", nullptr, nullptr);
+      ShopItem* item = o->AddComponent<ShopItem>();
+      item->itemID = "fuel";
+      item->cost = 1;
+      item->maxInventoryCount = kStartCredits;
+      engine.Activate(o);
+      for (;;)
+        if (!item->TryPurchase()) _exit(3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the buyer stopped early";
+
+    engine::PrefStore store(path_);
+    ASSERT_TRUE(store.IsPersistent());
+    endless::store::RepairInterruptedPurchase(store);
+    const int credits = store.GetInt("TotalCredits");
+    const int count = store.GetInt("fuel");
+    EXPECT_EQ(credits + count, kStartCredits) << credits << " credits, " << count << " bought";
+    EXPECT_GT(count, 0) << "nothing was bought before the kill";
+    store.Flush();
+  }
+}
+
+TEST_F(PurchaseTest, AnInterruptedPurchaseIsFinishedOnce) {
+  engine::PrefStore store;
+  // What a kill between the note and the count leaves: the note and the debit only.
+  store.SetString("StorePendingPurchase", "400\n1\nskin_2");
+  store.SetInt("TotalCredits", 400);
+  endless::store::RepairInterruptedPurchase(store);
+  EXPECT_EQ(store.GetInt("TotalCredits"), 400);
+  EXPECT_EQ(store.GetInt("skin_2"), 1);
+  EXPECT_EQ(store.GetString("StorePendingPurchase"), "");
+  EXPECT_TRUE(engine::log::CaptureContains("Completing the purchase of skin_2 that was interrupted"));
+  // Running it again changes nothing.
+  store.SetInt("TotalCredits", 50);
+  endless::store::RepairInterruptedPurchase(store);
+  EXPECT_EQ(store.GetInt("TotalCredits"), 50);
+}
+
+TEST_F(PurchaseTest, AnUnreadableNoteIsDroppedWithoutChangingTheStore) {
+  engine::PrefStore store;
+  for (const char* note : {"garbage", "12\nx\nskin_2", "-5\n1\nskin_2", "10\n1\n"}) {
+    SCOPED_TRACE(note);
+    engine::log::ClearCapture();
+    store.SetString("StorePendingPurchase", note);
+    store.SetInt("TotalCredits", 77);
+    endless::store::RepairInterruptedPurchase(store);
+    EXPECT_EQ(store.GetInt("TotalCredits"), 77);
+    EXPECT_FALSE(store.HasKey("skin_2"));
+    EXPECT_EQ(store.GetString("StorePendingPurchase"), "");
+    EXPECT_TRUE(engine::log::CaptureContains(
+        "Dropping an unreadable interrupted purchase note in StorePendingPurchase"));
+  }
+}
+
+}  // namespace
