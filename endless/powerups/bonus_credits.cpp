@@ -3,6 +3,8 @@
 #include "endless/game/game_manager.h"
 #include "endless/powerups/powerup_manager.h"
 
+namespace endless {
+
 void BonusCredits::Reflect(engine::TypeBuilder<BonusCredits>& t) {
   ReflectBase(t);
   t.Field("bonusAmount", &BonusCredits::bonusAmount);
@@ -13,3 +15,5 @@ void BonusCredits::ApplyPowerup() {
   GameManager::ShowInfo(InfoWithAmount(bonusAmount));
   PowerupManager::OnPowerupCompleted(this);
 }
+
+}  // namespace endless

@@ -3,6 +3,8 @@
 
 #include "endless/powerups/powerup.h"
 
+namespace endless {
+
 class BonusCredits : public Powerup {
   ENGINE_COMPONENT(BonusCredits)
  public:
@@ -13,3 +15,5 @@ class BonusCredits : public Powerup {
   // Nothing to undo.
   void Cancel() override {}
 };
+
+}  // namespace endless

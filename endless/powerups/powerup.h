@@ -14,6 +14,8 @@
 #include "engine/core/assets.h"
 #include "engine/core/registry.h"
 
+namespace endless {
+
 class Powerup : public engine::Component {
  public:
   static constexpr std::string_view kTypeName = "Powerup";  // abstract; the kinds register
@@ -37,3 +39,5 @@ class Powerup : public engine::Component {
   // The message shown on pick-up: infoText + " +" + amount.
   std::string InfoWithAmount(int amount) const { return infoText + " +" + std::to_string(amount); }
 };
+
+}  // namespace endless

@@ -6,6 +6,8 @@
 #include "endless/powerups/powerup.h"
 #include "endless/powerups/powerup_manager.h"
 
+namespace endless {
+
 void PowerupCollectable::Reflect(engine::TypeBuilder<PowerupCollectable>& t) {
   t.Property("powerup", &PowerupCollectable::carried_powerup);
   t.Operation("OnCollected", &PowerupCollectable::OnCollected);
@@ -29,3 +31,5 @@ void PowerupCollectable::OnCollected() {
   }
   engine().Destroy(game_object());
 }
+
+}  // namespace endless

@@ -10,6 +10,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
+namespace endless {
+
 class Powerup;
 
 // The collision layer of every pick-up.
@@ -27,3 +29,5 @@ class PowerupCollectable : public engine::Component {
 
   void Awake() override;
 };
+
+}  // namespace endless

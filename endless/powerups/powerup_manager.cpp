@@ -3,6 +3,8 @@
 #include "endless/audio/sound_manager.h"
 #include "endless/powerups/powerup.h"
 
+namespace endless {
+
 PowerupManager* PowerupManager::instance = nullptr;
 
 void PowerupManager::Reflect(engine::TypeBuilder<PowerupManager>& t) {
@@ -58,3 +60,5 @@ void PowerupManager::Reset() {
   active->Cancel();
   engine().Destroy(active->game_object());
 }
+
+}  // namespace endless

@@ -9,6 +9,8 @@
 #include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
+namespace endless {
+
 class Powerup;
 
 class PowerupManager : public engine::Component {
@@ -39,3 +41,5 @@ class PowerupManager : public engine::Component {
   void Complete(Powerup* powerup);
   void Reset();
 };
+
+}  // namespace endless

@@ -4,6 +4,10 @@
 
 #include "engine/core/registry.h"
 
+namespace endless {
+
 class PowerupSpawnPoint : public engine::Component {
   ENGINE_COMPONENT(PowerupSpawnPoint)
 };
+
+}  // namespace endless

@@ -4,9 +4,12 @@
 #include "engine/core/log.h"
 #include "endless/powerups/powerup_spawn_point.h"
 
+namespace endless {
+
 void PowerupSpawner::Reflect(engine::TypeBuilder<PowerupSpawner>& t) {
   t.Field("powerupFrequency", &PowerupSpawner::powerupFrequency);
   t.Field("powerupTemplates", &PowerupSpawner::powerupTemplates);
+  t.Operation("SpawnPowerups", &PowerupSpawner::SpawnPowerups);
 }
 
 engine::GameObject* PowerupSpawner::SpawnPowerups(engine::GameObject* block) {
@@ -35,3 +38,5 @@ engine::GameObject* PowerupSpawner::SpawnPowerups(engine::GameObject* block) {
   pickup->transform().set_local_rotation({1, 0, 0, 0});
   return pickup;
 }
+
+}  // namespace endless

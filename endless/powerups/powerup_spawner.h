@@ -14,6 +14,8 @@
 #include "engine/core/registry.h"
 #include "engine/scene_format/scene_library.h"
 
+namespace endless {
+
 class PowerupSpawner : public engine::Component {
   ENGINE_COMPONENT(PowerupSpawner)
  public:
@@ -26,3 +28,5 @@ class PowerupSpawner : public engine::Component {
   // Returns the pick-up created, or nullptr.
   engine::GameObject* SpawnPowerups(engine::GameObject* block);
 };
+
+}  // namespace endless

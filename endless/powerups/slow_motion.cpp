@@ -1,5 +1,7 @@
 #include "endless/powerups/slow_motion.h"
 
+namespace endless {
+
 void SlowMotion::Reflect(engine::TypeBuilder<SlowMotion>& t) {
   ReflectBase(t);
   t.Field("speedFactor", &SlowMotion::speedFactor);
@@ -7,3 +9,5 @@ void SlowMotion::Reflect(engine::TypeBuilder<SlowMotion>& t) {
   t.Field("fadeTime", &SlowMotion::fadeTime);
   t.Field("creditBonus", &SlowMotion::creditBonus);
 }
+
+}  // namespace endless

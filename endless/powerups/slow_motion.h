@@ -4,6 +4,8 @@
 
 #include "endless/powerups/speed_change_powerup.h"
 
+namespace endless {
+
 class SlowMotion : public SpeedChangePowerup {
   ENGINE_COMPONENT(SlowMotion)
  public:
@@ -17,3 +19,5 @@ class SlowMotion : public SpeedChangePowerup {
     return {speedFactor, duration, fadeTime, fadeTime, creditBonus};
   }
 };
+
+}  // namespace endless

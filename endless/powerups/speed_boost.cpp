@@ -1,5 +1,7 @@
 #include "endless/powerups/speed_boost.h"
 
+namespace endless {
+
 void SpeedBoost::Reflect(engine::TypeBuilder<SpeedBoost>& t) {
   ReflectBase(t);
   t.Field("boostAmount", &SpeedBoost::boostAmount);
@@ -8,3 +10,5 @@ void SpeedBoost::Reflect(engine::TypeBuilder<SpeedBoost>& t) {
   t.Field("fadeOutTime", &SpeedBoost::fadeOutTime);
   t.Field("creditBonus", &SpeedBoost::creditBonus);
 }
+
+}  // namespace endless

@@ -4,6 +4,8 @@
 
 #include "endless/powerups/speed_change_powerup.h"
 
+namespace endless {
+
 class SpeedBoost : public SpeedChangePowerup {
   ENGINE_COMPONENT(SpeedBoost)
  public:
@@ -18,3 +20,5 @@ class SpeedBoost : public SpeedChangePowerup {
     return {boostAmount, boostTime, fadeInTime, fadeOutTime, creditBonus};
   }
 };
+
+}  // namespace endless

@@ -5,11 +5,13 @@
 #include "endless/powerups/powerup_manager.h"
 #include "endless/tween/simple_tweener.h"
 
+namespace endless {
+
 namespace {
 
 // A tween of the craft's speed multiplier towards `end`; the craft may be gone by the time
 // a frame of the tween runs, so it is reached through a reference that empties.
-SimpleTween::Tween* TweenMultiplier(PlayerControl* craft, float end, float duration) {
+SimpleTween::TweenPtr TweenMultiplier(PlayerControl* craft, float end, float duration) {
   engine::Ref<PlayerControl> ref(craft);
   return SimpleTween::SimpleTweener::AddTween<float>(
       [ref] { return ref ? ref->speedMultiplier : 1.0f; },
@@ -57,3 +59,5 @@ void SpeedChangePowerup::OnDestroy() {
   if (tween) SimpleTween::SimpleTweener::RemoveTween(tween);
   tween = nullptr;
 }
+
+}  // namespace endless

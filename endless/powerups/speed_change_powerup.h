@@ -7,10 +7,10 @@
 #pragma once
 
 #include "endless/powerups/powerup.h"
+#include "endless/tween/tween.h"
 
-namespace SimpleTween {
-class Tween;
-}
+namespace endless {
+
 
 class SpeedChangePowerup : public Powerup {
  public:
@@ -18,7 +18,7 @@ class SpeedChangePowerup : public Powerup {
   void Cancel() override;
   void OnDestroy() override;
 
-  SimpleTween::Tween* tween = nullptr;  // the running multiplier tween, or none
+  SimpleTween::TweenPtr tween;  // the running multiplier tween, or none
 
  protected:
   // What a kind asks for, read from its own settings.
@@ -35,3 +35,5 @@ class SpeedChangePowerup : public Powerup {
   void StartEaseIn();
   void StartEaseOut();
 };
+
+}  // namespace endless

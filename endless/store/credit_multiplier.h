@@ -3,6 +3,8 @@
 
 #include "endless/store/shop_item.h"
 
+namespace endless {
+
 class CreditMultiplier : public ShopItem {
   ENGINE_COMPONENT(CreditMultiplier)
  public:
@@ -11,3 +13,5 @@ class CreditMultiplier : public ShopItem {
   // Sets the game manager's credit multiplier for the coming run.
   void Apply() override;
 };
+
+}  // namespace endless

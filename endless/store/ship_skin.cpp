@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 
+namespace endless {
+
 void ShipSkin::Reflect(engine::TypeBuilder<ShipSkin>& t) {
   ReflectBase(t);
   t.Field("modelTemplate", &ShipSkin::modelTemplate);
@@ -63,3 +65,5 @@ void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
                          (replacement.empty() ? "its default model" : replacement));
   prefs.SetString(kActiveSkinKey, replacement);
 }
+
+}  // namespace endless

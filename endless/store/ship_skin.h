@@ -10,6 +10,8 @@
 #include "engine/core/assets.h"
 #include "engine/scene_format/scene_library.h"
 
+namespace endless {
+
 class ShipSkin : public ShopItem {
   ENGINE_COMPONENT(ShipSkin)
  public:
@@ -31,3 +33,5 @@ class ShipSkin : public ShopItem {
   // A fresh profile's default skin becomes the active one.
   void Awake() override;
 };
+
+}  // namespace endless

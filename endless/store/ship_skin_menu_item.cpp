@@ -3,6 +3,8 @@
 #include "endless/store/ship_skin.h"
 #include "engine/ui/graphic.h"
 
+namespace endless {
+
 void ShipSkinMenuItem::Reflect(engine::TypeBuilder<ShipSkinMenuItem>& t) {
   ReflectBase(t);
   t.Property("skin", &ShipSkinMenuItem::ship_skin);
@@ -20,3 +22,5 @@ void ShipSkinMenuItem::UpdateStatus() {
   engine::ui::Text* status = statusText.get();
   if (own && status && own->IsActiveSkin() && own->IsOwned()) status->text = "ACTIVE";
 }
+
+}  // namespace endless

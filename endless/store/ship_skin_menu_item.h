@@ -4,6 +4,8 @@
 #include "endless/store/shop_menu_item.h"
 #include "engine/core/ref.h"
 
+namespace endless {
+
 class ShipSkin;
 
 class ShipSkinMenuItem : public ShopMenuItem {
@@ -16,3 +18,5 @@ class ShipSkinMenuItem : public ShopMenuItem {
   void UpdateStatus() override;
   void Awake() override;
 };
+
+}  // namespace endless

@@ -7,6 +7,8 @@
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
 
+namespace endless {
+
 using endless::store::ReadCredits;
 using endless::store::ReadSavedCount;
 
@@ -54,3 +56,5 @@ void ShopItem::OnGameStarted() {
   Apply();
   if (isConsumable) SetCount(count - 1);
 }
+
+}  // namespace endless

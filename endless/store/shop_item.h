@@ -16,6 +16,9 @@ namespace engine {
 class PrefStore;
 }
 
+namespace endless {
+
+
 class ShopItem : public engine::Component {
   ENGINE_COMPONENT(ShopItem)
  public:
@@ -67,3 +70,5 @@ class ShopItem : public engine::Component {
   bool GrantDefaultCopy();
   engine::PrefStore& prefs() const;
 };
+
+}  // namespace endless

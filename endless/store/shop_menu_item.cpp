@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 
+namespace endless {
+
 const engine::Color ShopMenuItem::greenText{0.06f, 0.4f, 0.16f, 1.0f};
 const engine::Color ShopMenuItem::blueText{0.25f, 0.25f, 0.37f, 1.0f};
 const engine::Color ShopMenuItem::redText{0.75f, 0.11f, 0.11f, 1.0f};
@@ -96,3 +98,5 @@ void ShopMenuItem::OnPressed() {
       break;
     }
 }
+
+}  // namespace endless

@@ -17,6 +17,9 @@
 namespace engine::ui {
 class Text;
 }
+
+namespace endless {
+
 class ShopItem;
 
 class ShopMenuItem : public engine::Component {
@@ -58,3 +61,5 @@ void ShopMenuItem::ReflectBase(engine::TypeBuilder<T>& t) {
   t.Operation("OnPressed", static_cast<void (T::*)()>(&ShopMenuItem::OnPressed));
   t.Operation("UpdateStatus", static_cast<void (T::*)()>(&ShopMenuItem::UpdateStatus));
 }
+
+}  // namespace endless

@@ -12,6 +12,8 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/graphic.h"
 
+namespace endless {
+
 void StoreMenu::Reflect(engine::TypeBuilder<StoreMenu>& t) {
   MenuScreen::ReflectBase(t);
   t.Operation("ExitStore", &StoreMenu::ExitStore);
@@ -47,3 +49,5 @@ void StoreMenu::ExitStore() {
   SoundManager::PlaySfx(std::string("ButtonPress"));
   if (MenuSystem* menus = GameManager::MenuSystem()) menus->GoBack(0.5f, {});
 }
+
+}  // namespace endless

@@ -8,6 +8,9 @@ namespace engine::ui {
 class Text;
 }
 
+namespace endless {
+
+
 class StoreMenu : public MenuScreen {
   ENGINE_COMPONENT(StoreMenu)
  public:
@@ -25,3 +28,5 @@ class StoreMenu : public MenuScreen {
  private:
   void WriteBalance();
 };
+
+}  // namespace endless
