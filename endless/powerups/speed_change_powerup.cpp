@@ -9,12 +9,14 @@ namespace endless {
 
 namespace {
 
-// A tween of the craft's speed multiplier towards `end`; the craft may be gone by the time
-// a frame of the tween runs, so it is reached through a reference that empties.
-SimpleTween::TweenPtr TweenMultiplier(PlayerControl* craft, float end, float duration) {
+// A tween of the craft's speed multiplier towards `end`, bound to the power-up that runs it
+// (it stops with the power-up); the craft may be gone before it ends, so it is reached
+// through a reference that empties.
+SimpleTween::TweenPtr TweenMultiplier(engine::Component* owner, PlayerControl* craft, float end,
+                                      float duration) {
   engine::Ref<PlayerControl> ref(craft);
   return SimpleTween::SimpleTweener::AddTween<float>(
-      [ref] { return ref ? ref->speedMultiplier : 1.0f; },
+      owner, [ref] { return ref ? ref->speedMultiplier : 1.0f; },
       [ref](float v) {
         if (ref) ref->speedMultiplier = v;
       },
@@ -32,13 +34,13 @@ void SpeedChangePowerup::ApplyPowerup() {
 
 void SpeedChangePowerup::StartEaseIn() {
   const Profile p = profile();
-  tween = TweenMultiplier(GameManager::Player(), p.factor, p.ease_in);
+  tween = TweenMultiplier(this, GameManager::Player(), p.factor, p.ease_in);
   if (tween) tween->OnCompleted([this] { StartEaseOut(); });
 }
 
 void SpeedChangePowerup::StartEaseOut() {
   const Profile p = profile();
-  tween = TweenMultiplier(GameManager::Player(), 1.0f, p.ease_out);
+  tween = TweenMultiplier(this, GameManager::Player(), 1.0f, p.ease_out);
   if (!tween) return;
   tween->Delay(p.hold);
   tween->OnCompleted([this] {
@@ -52,12 +54,6 @@ void SpeedChangePowerup::Cancel() {
   SimpleTween::SimpleTweener::RemoveTween(tween);
   tween = nullptr;
   if (PlayerControl* craft = GameManager::Player()) craft->speedMultiplier = 1.0f;
-}
-
-void SpeedChangePowerup::OnDestroy() {
-  // The tweens call back into this component: none may outlive it.
-  if (tween) SimpleTween::SimpleTweener::RemoveTween(tween);
-  tween = nullptr;
 }
 
 }  // namespace endless

@@ -3,7 +3,8 @@
 // On pick-up: the countdown pop-up, the credit bonus, then the craft's speedMultiplier eases
 // to the kind's factor, holds it, and eases back to 1 (game-time tweens), after which the
 // power-up reports itself completed. Cancel removes the running tween (its completion never
-// fires) and puts the multiplier back to 1.
+// fires) and puts the multiplier back to 1. The tweens are bound to the power-up, so they
+// stop with it.
 #pragma once
 
 #include "endless/powerups/powerup.h"
@@ -16,7 +17,6 @@ class SpeedChangePowerup : public Powerup {
  public:
   void ApplyPowerup() override;
   void Cancel() override;
-  void OnDestroy() override;
 
   SimpleTween::TweenPtr tween;  // the running multiplier tween, or none
 
