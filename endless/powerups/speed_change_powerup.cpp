@@ -23,6 +23,8 @@ SimpleTween::TweenPtr TweenMultiplier(engine::Component* owner, PlayerControl* c
       end, duration);
 }
 
+PlayerControl* Craft() { return dynamic_cast<PlayerControl*>(GameManager::Player()); }
+
 }  // namespace
 
 void SpeedChangePowerup::ApplyPowerup() {
@@ -34,13 +36,13 @@ void SpeedChangePowerup::ApplyPowerup() {
 
 void SpeedChangePowerup::StartEaseIn() {
   const Profile p = profile();
-  tween = TweenMultiplier(this, GameManager::Player(), p.factor, p.ease_in);
+  tween = TweenMultiplier(this, Craft(), p.factor, p.ease_in);
   if (tween) tween->OnCompleted([this] { StartEaseOut(); });
 }
 
 void SpeedChangePowerup::StartEaseOut() {
   const Profile p = profile();
-  tween = TweenMultiplier(this, GameManager::Player(), 1.0f, p.ease_out);
+  tween = TweenMultiplier(this, Craft(), 1.0f, p.ease_out);
   if (!tween) return;
   tween->Delay(p.hold);
   tween->OnCompleted([this] {
@@ -53,7 +55,7 @@ void SpeedChangePowerup::Cancel() {
   if (!tween) return;
   SimpleTween::SimpleTweener::RemoveTween(tween);
   tween = nullptr;
-  if (PlayerControl* craft = GameManager::Player()) craft->speedMultiplier = 1.0f;
+  if (PlayerControl* craft = Craft()) craft->speedMultiplier = 1.0f;
 }
 
 }  // namespace endless

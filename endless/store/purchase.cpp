@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "endless/game/game_keys.h"
+#include "endless/game/keys.h"
 #include "endless/store/store_keys.h"
 
 namespace endless::store {

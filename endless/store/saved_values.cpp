@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "endless/game/game_keys.h"
+#include "endless/game/keys.h"
 
 namespace endless::store {
 

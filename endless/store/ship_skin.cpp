@@ -32,7 +32,7 @@ void ShipSkin::Awake() {
 void ShipSkin::Apply() {
   ResolveActiveSkin(engine());
   if (!IsActiveSkin()) return;
-  if (PlayerControl* craft = GameManager::Player()) craft->SetShipModel(modelTemplate);
+  if (auto* craft = dynamic_cast<PlayerControl*>(GameManager::Player())) craft->SetShipModel(modelTemplate);
 }
 
 void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {

@@ -15,7 +15,7 @@
 namespace endless {
 
 void StoreMenu::Reflect(engine::TypeBuilder<StoreMenu>& t) {
-  MenuScreen::ReflectBase(t);
+  ReflectScreen(t);
   t.Operation("ExitStore", &StoreMenu::ExitStore);
   t.Operation("RefreshItemStatus", &StoreMenu::RefreshItemStatus);
 }
