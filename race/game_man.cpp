@@ -16,7 +16,6 @@
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
 
-namespace prefs = engine::prefs;
 using state::RaceKey;
 
 bool Game_man::finished = false;
@@ -93,8 +92,9 @@ void Game_man::SetLights(bool red, bool yellow, bool green) {
 }
 
 void Game_man::Start() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   engine::platform::KeepScreenAwake(true);
-  int selected = prefs::GetInt("selectedtruckid");
+  int selected = prefs.GetInt("selectedtruckid");
   engine::log::Info("selectedtruckid = " + std::to_string(selected));
   if (selected < 1 || selected > static_cast<int>(pcars.size())) {
     // Only a race scene started on its own (no menu has stored a choice) gets here.
@@ -110,7 +110,7 @@ void Game_man::Start() {
     if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
-  laps = prefs::GetInt(RaceKey(Menuman::currentraceid, "laps"));
+  laps = prefs.GetInt(RaceKey(Menuman::currentraceid, "laps"));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
   engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
   AicarsConfig();
@@ -211,17 +211,18 @@ void Game_man::RaceFinished() {
 }
 
 void Game_man::RaceStatus() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   const int r = Menuman::currentraceid;
-  prefs::SetFloat("race_time", racetime);
-  if (racetime < prefs::GetFloat(RaceKey(r, "besttime")))
-    prefs::SetFloat(RaceKey(r, "besttime"), racetime);
+  prefs.SetFloat("race_time", racetime);
+  if (racetime < prefs.GetFloat(RaceKey(r, "besttime")))
+    prefs.SetFloat(RaceKey(r, "besttime"), racetime);
 
   // Times count for a medal when they lie within the same whole second as the medal time.
   const int t = menus::TruncateToInt(racetime);
-  const int b = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "bronze")));
-  const int s = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "silver")));
-  const int g = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "gold")));
-  const int p = menus::TruncateToInt(prefs::GetFloat(RaceKey(r, "platinum")));
+  const int b = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "bronze")));
+  const int s = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "silver")));
+  const int g = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "gold")));
+  const int p = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "platinum")));
   int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
   if (!racewin)
     step = 0;
@@ -236,15 +237,15 @@ void Game_man::RaceStatus() {
   else
     step = 5;
   const int medal_id = step == 0 ? 1 : step;
-  prefs::SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
-  prefs::SetInt(RaceKey(r, "currentmedalid"), medal_id);
-  prefs::SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
-  prefs::SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
+  prefs.SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
+  prefs.SetInt(RaceKey(r, "currentmedalid"), medal_id);
+  prefs.SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
+  prefs.SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
 
-  prefs::SetInt("total_money", prefs::GetInt("total_money") + prefs::GetInt("money_earned"));
-  prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + prefs::GetInt("driver_xp"));
-  if (prefs::GetInt(RaceKey(r, "currentmedalid")) > prefs::GetInt(RaceKey(r, "medalid")))
-    prefs::SetInt(RaceKey(r, "medalid"), prefs::GetInt(RaceKey(r, "currentmedalid")));
+  prefs.SetInt("total_money", prefs.GetInt("total_money") + prefs.GetInt("money_earned"));
+  prefs.SetInt("total_driverxp", prefs.GetInt("total_driverxp") + prefs.GetInt("driver_xp"));
+  if (prefs.GetInt(RaceKey(r, "currentmedalid")) > prefs.GetInt(RaceKey(r, "medalid")))
+    prefs.SetInt(RaceKey(r, "medalid"), prefs.GetInt(RaceKey(r, "currentmedalid")));
 }
 
 // ---- Pause, cameras, hand-over -------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 
@@ -10,8 +11,6 @@
 namespace engine {
 namespace {
 
-Engine* g_current = nullptr;
-
 enum ListId { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
 
 }  // namespace
@@ -19,13 +18,12 @@ enum ListId { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
 Engine::Engine() : scenes_(*this) {
   persistent_ = CreateScene("DontDestroyOnLoad");
   persistent_->persistent_ = true;
-  g_current = this;
 }
 
 Engine::~Engine() {
   Shutdown();
   while (!objects_.empty()) FreeObject(objects_.back());  // anything left (detached trees)
-  if (g_current == this) g_current = nullptr;
+  owned_.clear();  // after the objects: components leave the lists kept there
 }
 
 void Engine::Shutdown() {
@@ -36,8 +34,10 @@ void Engine::Shutdown() {
   invokes_.clear();
 }
 
-Engine* Engine::Current() { return g_current; }
-void Engine::MakeCurrent() { g_current = this; }
+size_t Engine::NextOwnedId() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 void Engine::AddSystem(EngineSystem* system) {
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
@@ -643,7 +643,6 @@ void Engine::RequestQuit(int exit_code) {
 }
 
 void Engine::Frame(double real_dt) {
-  g_current = this;
   if (real_dt < 0) real_dt = 0;
   time_.real_time_ += real_dt;
   time_.unscaled_delta_time_ = static_cast<float>(std::min(real_dt, double(kMaxFrameStep)));

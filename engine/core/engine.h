@@ -16,8 +16,10 @@
 // their Start. Destroyed ones stay in memory until step 8, but references to them (Ref)
 // read null from the Destroy call on, and their delayed calls and routines no longer run.
 //
-// Several engines may exist (tests); Engine::Current() is the one whose frame is running or,
-// outside a frame, the one most recently created or run. Main thread only, except Post().
+// Several engines may exist side by side (tests): each owns all of its state, and other
+// layers keep theirs per engine too (Own<T>), so nothing of one engine is seen by another.
+// Components reach a service of their engine with X::Of(engine()). Main thread only, except
+// Post().
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -65,9 +68,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  static Engine* Current();
-  void MakeCurrent();
-
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Random& random() { return random_; }
@@ -85,6 +85,26 @@ class Engine {
     return nullptr;
   }
   const std::vector<EngineSystem*>& systems() const { return systems_; }
+
+  // ---- State other layers keep per engine ---------------------------------------------------
+  // This engine's one T (made on first use, from this engine when T(Engine&) exists, else
+  // default-constructed), destroyed with the engine after its objects. How a layer keeps per-engine state (render
+  // lists, canvases, the UI atlas) instead of process-wide; callers reach it through that
+  // layer's X::Of(engine).
+  template <class T>
+  T& Own() {
+    const size_t id = OwnedId<T>();
+    if (id >= owned_.size()) owned_.resize(id + 1);
+    if (!owned_[id]) owned_[id] = std::make_unique<Owned<T>>(*this);
+    return static_cast<Owned<T>*>(owned_[id].get())->value;
+  }
+  // The same, or nullptr when this engine has not made one yet.
+  template <class T>
+  T* FindOwn() const {
+    const size_t id = OwnedId<T>();
+    return id < owned_.size() && owned_[id] ? &static_cast<Owned<T>*>(owned_[id].get())->value
+                                            : nullptr;
+  }
 
   // ---- Objects ---------------------------------------------------------------------------
   // Creates a live, active object in `scene` (the current scene when null) or under
@@ -183,6 +203,25 @@ class Engine {
   friend class Component;
   friend class SceneManager;
 
+  struct OwnedBase {
+    virtual ~OwnedBase() = default;
+  };
+  template <class T>
+  struct Owned : OwnedBase {
+    explicit Owned(Engine& engine) : value(Make(engine)) {}
+    static T Make(Engine& engine) {
+      if constexpr (std::is_constructible_v<T, Engine&>) return T(engine);
+      else return T();
+    }
+    T value;
+  };
+  static size_t NextOwnedId();
+  template <class T>
+  static size_t OwnedId() {
+    static const size_t id = NextOwnedId();
+    return id;
+  }
+
   struct InvokeEntry {
     Ref<Component> target;
     const OperationInfo* op;
@@ -230,6 +269,7 @@ class Engine {
   SceneManager scenes_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  std::vector<std::unique_ptr<OwnedBase>> owned_;  // by OwnedId; see Own()
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;
   Scene* persistent_ = nullptr;

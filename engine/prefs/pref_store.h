@@ -4,7 +4,8 @@
 // Reads and writes go to an in-memory map, so they are cheap enough for any frame. Changes
 // reach the SQLite file (WAL mode) behind the caller's back: a writer thread commits every
 // changed key in one transaction about 0.25 s after the first unsaved change, and Flush()
-// commits synchronously (the engine calls it on scene load, focus loss and exit).
+// commits synchronously. Added to an engine as a system, the store is that engine's
+// (PrefStore::Of) and flushes at every scene switch and focus loss; the app flushes at exit.
 //
 // A file that is not a readable store is renamed to PATH.corrupt-<unix time> (never
 // deleted), one error line is logged, and a fresh store takes its place. When no file can
@@ -24,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/engine.h"
+
 namespace engine {
 
 enum class PrefType { kInt, kFloat, kString };
@@ -37,7 +40,7 @@ struct PrefEntry {
   std::string s;
 };
 
-class PrefStore {
+class PrefStore : public EngineSystem {
  public:
   // An in-memory-only store: nothing is read or written on disk (tests, fallbacks).
   PrefStore();
@@ -45,10 +48,14 @@ class PrefStore {
   // every key. Recovers from a bad file as described above; never throws for I/O problems.
   explicit PrefStore(const std::string& path);
   // Flushes, then stops the writer thread.
-  ~PrefStore();
+  ~PrefStore() override;
 
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
+
+  // The store added to `engine` as a system; an engine without one gets an in-memory store
+  // of its own (made on first use), so callers never need to check.
+  static PrefStore& Of(Engine& engine);
 
   // True when the key holds a value of any type.
   bool HasKey(std::string_view key) const;
@@ -77,6 +84,12 @@ class PrefStore {
   // The path given to the constructor ("" for an in-memory store).
   const std::string& Path() const;
 
+  // Engine hooks: a scene switch and a focus loss write the store through.
+  void OnSceneSwitch(Engine&) override { Flush(); }
+  void OnFocus(Engine&, bool has_focus) override {
+    if (!has_focus) Flush();
+  }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -87,23 +100,4 @@ class PrefStore {
 // ignored, as the XDG base directory rules require.
 std::string DefaultPrefsPath();
 
-namespace prefs {
-
-// Makes `store` the process-wide store (nullptr reverts to the fallback). The caller keeps
-// ownership and must reset it before destroying the store.
-void SetCurrent(PrefStore* store);
-// The store set by SetCurrent, else a lazily created in-memory store, so game code can
-// always read and write preferences.
-PrefStore& Current();
-
-// Shorthands for the same calls on Current().
-bool HasKey(std::string_view key);
-int32_t GetInt(std::string_view key);
-float GetFloat(std::string_view key);
-std::string GetString(std::string_view key);
-void SetInt(std::string_view key, int32_t value);
-void SetFloat(std::string_view key, float value);
-void SetString(std::string_view key, std::string_view value);
-
-}  // namespace prefs
 }  // namespace engine

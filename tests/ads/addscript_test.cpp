@@ -17,15 +17,12 @@ class AdsFixture : public ::testing::Test {
     ads::RegisterComponents();
     engine::log::SetStderrEnabled(false);
     engine::log::ClearCapture();
-    engine::prefs::SetCurrent(&store);
+    engine.AddSystem(&store);
     provider.set_deterministic(true);
-    engine::ads::SetSdk(&provider);
     engine.AddSystem(&provider);
     Addscript::intershownum = 3;  // as at program start
   }
   void TearDown() override {
-    engine::ads::SetSdk(nullptr);
-    engine::prefs::SetCurrent(nullptr);
     engine::log::SetStderrEnabled(true);
   }
   Addscript* MakeManager() {

@@ -71,6 +71,11 @@ void Quad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Vec3& outward, const Co
 }
 
 // A cross-section swept along the centre line's own frames.
+// The barrier collider: about as high as a truck and deeper than a truck moves in one
+// physics step at its top speed.
+constexpr float kBarrierHoldHeight = 3.0f;
+constexpr float kBarrierHoldDepth = 2.0f;
+
 struct Sweep {
   std::vector<Vec2> profile;  // x metres right of `offset`, y metres up; left to right over the top
   float offset = 0;           // metres right of the centre line
@@ -218,9 +223,17 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
   const float reach_x = hw + kw - 0.3f;
   Sweep drive{{{-reach_x, 0}, {0, 0}, {reach_x, 0}}, 0, 0, {d.asphalt}, 0};
   SweepCollider(*road_col, line, drive);
+  // The barriers' colliders stand taller and reach further out than the walls drawn: a truck
+  // that hits one at top speed neither climbs it nor passes through it within one step.
   auto barrier_col = std::make_shared<physics::TriangleMesh>();
-  SweepCollider(*barrier_col, line, barrier_l);
-  SweepCollider(*barrier_col, line, barrier_r);
+  const float inner = thickness / 2, base = -0.4f;
+  Sweep hold_l = barrier_l, hold_r = barrier_r;
+  hold_l.profile = {{-inner - kBarrierHoldDepth, base}, {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
+                    {inner, kBarrierHoldHeight}, {inner, base}};
+  hold_r.profile = {{-inner, base}, {-inner, kBarrierHoldHeight},
+                    {inner + kBarrierHoldDepth, kBarrierHoldHeight}, {inner + kBarrierHoldDepth, base}};
+  SweepCollider(*barrier_col, line, hold_l);
+  SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
   out.barrier_collider = barrier_col;
 }

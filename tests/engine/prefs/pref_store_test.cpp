@@ -646,41 +646,29 @@ TEST_P(DefaultPrefsPathTest, FollowsTheEnvironment) {
   EXPECT_EQ(DefaultPrefsPath(), GetParam().expected);
 }
 
-// ---- The process-wide store. ----
+// ---- The engine's store. ----
 
-class CurrentStoreTest : public ::testing::Test {
- protected:
-  void TearDown() override { prefs::SetCurrent(nullptr); }
-};
-
-TEST_F(CurrentStoreTest, FallbackWorksInMemoryWhenNoneIsSet) {
-  prefs::SetCurrent(nullptr);
-  EXPECT_FALSE(prefs::Current().IsPersistent());
-  prefs::SetInt("fallback/int", 3);
-  EXPECT_EQ(prefs::GetInt("fallback/int"), 3);
-  EXPECT_EQ(&prefs::Current(), &prefs::Current());
+TEST(EngineStore, AnEngineWithoutAStoreGetsAnInMemoryOneOfItsOwn) {
+  Engine a, b;
+  PrefStore& own = PrefStore::Of(a);
+  EXPECT_FALSE(own.IsPersistent());
+  own.SetInt("fallback/int", 3);
+  EXPECT_EQ(&PrefStore::Of(a), &own);
+  EXPECT_EQ(PrefStore::Of(a).GetInt("fallback/int"), 3);
+  EXPECT_NE(&PrefStore::Of(b), &own);
+  EXPECT_FALSE(PrefStore::Of(b).HasKey("fallback/int"));
 }
 
-TEST_F(CurrentStoreTest, ShorthandsForwardToTheCurrentStore) {
+TEST(EngineStore, TheStoreAddedAsASystemIsTheEngines) {
   PrefStore store;
-  prefs::SetCurrent(&store);
-  EXPECT_EQ(&prefs::Current(), &store);
-  prefs::SetInt("i", -2);
-  prefs::SetFloat("f", 0.5f);
-  prefs::SetString("s", "text");
-  EXPECT_EQ(store.GetInt("i"), -2);
-  EXPECT_EQ(store.GetFloat("f"), 0.5f);
+  Engine engine;
+  engine.AddSystem(&store);
+  PrefStore::Of(engine).SetString("s", "text");
+  EXPECT_EQ(&PrefStore::Of(engine), &store);
   EXPECT_EQ(store.GetString("s"), "text");
-
-  store.SetInt("direct", 8);
-  EXPECT_TRUE(prefs::HasKey("direct"));
-  EXPECT_EQ(prefs::GetInt("direct"), 8);
-  EXPECT_EQ(prefs::GetFloat("f"), 0.5f);
-  EXPECT_EQ(prefs::GetString("s"), "text");
-
-  prefs::SetCurrent(nullptr);
-  EXPECT_NE(&prefs::Current(), &store);
-  EXPECT_FALSE(prefs::HasKey("direct"));
+  engine.RemoveSystem(&store);
+  EXPECT_NE(&PrefStore::Of(engine), &store);
+  EXPECT_FALSE(PrefStore::Of(engine).HasKey("s"));
 }
 
 }  // namespace
