@@ -1,8 +1,12 @@
 #include "endless/register.h"
 
+#include "endless/tween/register.h"
+
 namespace endless {
 
 // Each part of the mode registers its own types; the order does not matter.
-void RegisterComponents() {}
+void RegisterComponents() {
+  SimpleTween::RegisterComponents();
+}
 
 }  // namespace endless
