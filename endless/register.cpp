@@ -1,12 +1,16 @@
 #include "endless/register.h"
 
+#include "endless/game/register.h"
 #include "endless/tween/register.h"
+#include "endless/ui/register.h"
 
 namespace endless {
 
 // Each part of the mode registers its own types; the order does not matter.
 void RegisterComponents() {
   SimpleTween::RegisterComponents();
+  game::RegisterComponents();
+  ui::RegisterComponents();
 }
 
 }  // namespace endless
