@@ -1,6 +1,8 @@
 #include "endless/register.h"
 
+#include "endless/craft/register.h"
 #include "endless/game/register.h"
+#include "endless/level/register.h"
 #include "endless/tween/register.h"
 #include "endless/ui/register.h"
 
@@ -8,6 +10,8 @@ namespace endless {
 
 // Each part of the mode registers its own types; the order does not matter.
 void RegisterComponents() {
+  level::RegisterComponents();
+  craft::RegisterComponents();
   SimpleTween::RegisterComponents();
   game::RegisterComponents();
   ui::RegisterComponents();
