@@ -5,17 +5,6 @@
 namespace endless::game_links {
 namespace {
 
-float ReadFloat(engine::Component& c, std::string_view member) {
-  engine::Value v;
-  return c.type().ReadMember(c, member, v) && v.is_number() ? static_cast<float>(v.as_float())
-                                                             : 0.0f;
-}
-
-bool ReadBool(engine::Component& c, std::string_view member) {
-  engine::Value v;
-  return c.type().ReadMember(c, member, v) && v.is_bool() && v.as_bool();
-}
-
 // Calls `operation` on the first component of `type_name` in the scene, if any.
 void CallOnOne(engine::Engine& engine, std::string_view type_name, std::string_view operation,
                const engine::Value& arg = {}) {
@@ -28,26 +17,6 @@ engine::Component* FindOne(engine::Engine& engine, std::string_view type_name) {
   for (engine::Component* c : engine.FindObjectsOfType<engine::Component>(true))
     if (c->type().name() == type_name) return c;
   return nullptr;
-}
-
-CraftMotion ReadCraft(engine::Component& craft) {
-  CraftMotion m;
-  m.steer = ReadFloat(craft, "steer");
-  m.forward_speed =
-      ReadBool(craft, "crashed") ? 0.0f : ReadFloat(craft, "speed") * ReadFloat(craft, "speedMultiplier");
-  return m;
-}
-
-void ResetCraft(engine::Component& craft) { craft.engine().Call(craft, "Reset"); }
-
-float TotalDistance(engine::Component& level) { return ReadFloat(level, "totalDistance"); }
-
-void ResetLevel(engine::Component& level) { level.engine().Call(level, "Reset"); }
-
-void StartLevelSection(engine::Component& level) {
-  engine::Value index;
-  if (level.type().ReadMember(level, "startSectionIndex", index) && index.is_int())
-    level.engine().Call(level, "SetCurrentSectionIndex", index);
 }
 
 void PlaySfx(engine::Engine& engine, const std::string& name) {

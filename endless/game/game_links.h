@@ -1,5 +1,5 @@
-// Links from the game manager to the mode's parts it drives but does not own: the craft, the
-// level generator, the sound manager, the power-ups and the store items. Every such call of
+// Links from the game manager to the mode's parts it drives but does not own: the sound
+// manager, the power-ups and the store items. Every such call of
 // the manager goes through here, so each part is reached in one place. Main thread only.
 #pragma once
 
@@ -12,21 +12,6 @@ namespace endless::game_links {
 
 // The one component of the registered type `type_name` in the scene (inactive objects too).
 engine::Component* FindOne(engine::Engine& engine, std::string_view type_name);
-
-// ---- The craft --------------------------------------------------------------------------
-struct CraftMotion {
-  float steer = 0;
-  float forward_speed = 0;  // 0 when crashed, else speed * speedMultiplier
-};
-CraftMotion ReadCraft(engine::Component& craft);
-// Steering and tilt 0, speed multiplier 1, not crashed, speed back to its starting speed.
-void ResetCraft(engine::Component& craft);
-
-// ---- The level generator ----------------------------------------------------------------
-float TotalDistance(engine::Component& level);
-void ResetLevel(engine::Component& level);
-// Makes the generator's startSectionIndex current (with the section-started notice).
-void StartLevelSection(engine::Component& level);
 
 // ---- Sound --------------------------------------------------------------------------------
 void PlaySfx(engine::Engine& engine, const std::string& name);

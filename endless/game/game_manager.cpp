@@ -3,7 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "endless/craft/player_control.h"
 #include "endless/game/game_links.h"
+#include "endless/level/level_manager.h"
 #include "endless/game/keys.h"
 #include "endless/tween/simple_tweener.h"
 #include "endless/ui/hud.h"
@@ -68,8 +70,8 @@ void GameManager::Reflect(engine::TypeBuilder<GameManager>& t) {
 
 // ---- Class-level accessors and operations ------------------------------------------------
 
-engine::Component* GameManager::Player() { return Live() ? Live()->player.get() : nullptr; }
-engine::Component* GameManager::LevelManager() {
+PlayerControl* GameManager::Player() { return Live() ? Live()->player.get() : nullptr; }
+LevelManager* GameManager::LevelManager() {
   return Live() ? Live()->levelManager.get() : nullptr;
 }
 MenuSystem* GameManager::MenuSystem() { return Live() ? Live()->menuSystem.get() : nullptr; }
@@ -126,8 +128,8 @@ void GameManager::Start() {
 
 bool GameManager::LookUpScene() {
   engine::Engine& e = engine();
-  player = game_links::FindOne(e, "PlayerControl");
-  levelManager = game_links::FindOne(e, "LevelManager");
+  player = e.FindObjectOfType<PlayerControl>(true);
+  levelManager = e.FindObjectOfType<endless::LevelManager>(true);
   menuSystem = e.FindObjectOfType<endless::MenuSystem>(true);
   std::vector<std::string> missing;
   if (!player) missing.push_back("a craft (PlayerControl)");
@@ -189,7 +191,7 @@ void GameManager::SetUpScreenEffects() {
 void GameManager::OnEnterStateMenus() {
   menuSystem->ShowScreen(mainMenu.get(), kScreenFade);
   player->game_object()->SetActive(false);
-  game_links::ResetLevel(*levelManager);
+  levelManager->Reset();
   creditMultiplier = 1;
   state = GameState::InMenus;
   if (auto* blur = screenBlur.get()) blur->set_enabled(true);
@@ -201,15 +203,15 @@ void GameManager::OnEnterStateGame() {
   if (endless::HUD* hud = menuSystem->HUD()) hud->Show();
   if (auto* blur = screenBlur.get()) blur->set_enabled(false);
   player->game_object()->SetActive(true);
-  game_links::ResetCraft(*player);
+  player->Reset();
   creditMultiplier = 1;
   creditsThisRace = 0;
   for (engine::Component* item : game_links::StoreItems(engine()))
     game_links::StoreItemGameStarted(*item);
   targetDistance = RecordDistance();
   brokenRecord = targetDistance == 0;
-  game_links::ResetLevel(*levelManager);
-  game_links::StartLevelSection(*levelManager);
+  levelManager->Reset();
+  levelManager->SetCurrentSectionIndex(levelManager->startSectionIndex);
   state = GameState::Playing;
   game_links::PlayMusic(engine(), "GameLoop");
   ScreenFaderFadeOut(kRevealRun);
@@ -224,7 +226,7 @@ engine::Routine GameManager::ShowRestartScreenAfter(float seconds) {
 
 void GameManager::GameOver() {
   if (!set_up_) return;
-  const float distance = game_links::TotalDistance(*levelManager);
+  const float distance = levelManager->TotalDistance();
   if (distance > RecordDistance()) SetRecordDistance(distance);
   SetTotalCredits(TotalCredits() + creditsThisRace);
   game_links::CancelAllPowerups(engine());
@@ -331,15 +333,14 @@ void GameManager::Update() {
 void GameManager::UpdateMotionBlur() {
   auto* blur = motionBlur.get();
   if (!blur || !player) return;
-  const game_links::CraftMotion m = game_links::ReadCraft(*player);
-  engine::Vec3 v{m.steer, 0, m.forward_speed};
+  engine::Vec3 v{player->steer, 0, player->Speed()};
   const float length = glm::length(v);
   if (length > kMaxBlur) v *= kMaxBlur / length;
   blur->set_preview_scale(v);
 }
 
 void GameManager::UpdateRecord() {
-  const float distance = game_links::TotalDistance(*levelManager);
+  const float distance = levelManager->TotalDistance();
   if (distance <= targetDistance) return;
   if (!brokenRecord) {
     ShowInfo("NEW RECORD!");

@@ -38,7 +38,9 @@ class CanvasGroup;
 
 namespace endless {
 
+class LevelManager;
 class MenuSystem;
+class PlayerControl;
 class MenuScreen;
 class InfoPopup;
 
@@ -51,8 +53,8 @@ class GameManager : public engine::Component {
 
   // State.
   GameState state = GameState::InMenus;
-  engine::Ref<engine::Component> player;        // the craft (PlayerControl)
-  engine::Ref<engine::Component> levelManager;  // the level generator (LevelManager)
+  engine::Ref<PlayerControl> player;
+  engine::Ref<endless::LevelManager> levelManager;
   engine::Ref<endless::MenuSystem> menuSystem;
   engine::Ref<MenuScreen> mainMenu;
   engine::Ref<MenuScreen> pauseMenu;
@@ -71,8 +73,8 @@ class GameManager : public engine::Component {
   static GameManager* instance;
 
   // ---- Class-level accessors ------------------------------------------------------------
-  static engine::Component* Player();
-  static engine::Component* LevelManager();
+  static PlayerControl* Player();
+  static endless::LevelManager* LevelManager();
   static class MenuSystem* MenuSystem();
   // InMenus when no manager runs.
   static GameState CurrentState();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "endless/game/game_links.h"
+#include "endless/level/level_manager.h"
 #include "endless/game/game_manager.h"
 #include "endless/ui/ui_tweens.h"
 #include "engine/ui/canvas.h"
@@ -46,8 +46,8 @@ void HUD::Awake() {
 }
 
 void HUD::Update() {
-  engine::Component* level = GameManager::LevelManager();
-  Write(distanceText.get(), WholeMetres(level ? game_links::TotalDistance(*level) : 0),
+  LevelManager* level = GameManager::LevelManager();
+  Write(distanceText.get(), WholeMetres(level ? level->TotalDistance() : 0),
         shown_distance_);
   Write(recordText.get(), WholeMetres(GameManager::RecordDistance()), shown_record_);
 }

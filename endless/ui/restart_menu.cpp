@@ -1,6 +1,6 @@
 #include "endless/ui/restart_menu.h"
 
-#include "endless/game/game_links.h"
+#include "endless/level/level_manager.h"
 #include "endless/game/game_manager.h"
 #include "endless/ui/hud.h"
 #include "endless/ui/ui_tweens.h"
@@ -73,8 +73,8 @@ void RestartMenu::CountUpCredits(int credits, float delay) {
 void RestartMenu::Show(float fade, TransitionDirection direction,
                        SimpleTween::Callback callback) {
   if (direction == TransitionDirection::Forward) {
-    engine::Component* level = GameManager::LevelManager();
-    const float distance = level ? game_links::TotalDistance(*level) : 0;
+    LevelManager* level = GameManager::LevelManager();
+    const float distance = level ? level->TotalDistance() : 0;
     const float record = GameManager::RecordDistance();
     const int credits = GameManager::CreditsThisRace();
     const bool new_record = distance == record;
