@@ -3,6 +3,8 @@
 #include "endless/craft/register.h"
 #include "endless/game/register.h"
 #include "endless/level/register.h"
+#include "endless/powerups/register.h"
+#include "endless/store/register.h"
 #include "endless/tween/register.h"
 #include "endless/ui/register.h"
 
@@ -15,6 +17,8 @@ void RegisterComponents() {
   SimpleTween::RegisterComponents();
   game::RegisterComponents();
   ui::RegisterComponents();
+  powerups::RegisterComponents();
+  store::RegisterComponents();
 }
 
 }  // namespace endless

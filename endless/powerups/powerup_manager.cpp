@@ -2,6 +2,7 @@
 
 #include "endless/audio/sound_manager.h"
 #include "endless/powerups/powerup.h"
+#include "engine/core/engine.h"
 
 namespace endless {
 

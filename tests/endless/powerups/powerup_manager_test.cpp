@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
+namespace endless {
 namespace {
 
 // A power-up kind that records what the manager asks of it and ends when told to.
@@ -109,3 +110,4 @@ TEST_F(PowerupManagerTest, CancelAllPowerupsEndsTheActiveOneAndIsSafeWithNone) {
 }
 
 }  // namespace
+}  // namespace endless

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/scene_format/scene_library.h"
 
+namespace endless {
 namespace {
 
 namespace fs = std::filesystem;
@@ -107,3 +108,4 @@ TEST_F(PowerupSpawnerTest, ABlockWithoutSpawnPointsOnlyWarns) {
 }
 
 }  // namespace
+}  // namespace endless

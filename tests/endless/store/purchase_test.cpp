@@ -17,9 +17,10 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 
+namespace endless {
 namespace {
 
-constexpr int kStartCredits = 1'000'000;
+constexpr int kStartCredits = 2'000'000'000;
 
 class PurchaseTest : public ::testing::Test {
  protected:
@@ -76,7 +77,8 @@ TEST_F(PurchaseTest, AKillAtAnyMomentNeverSplitsAPurchase) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the buyer stopped early";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the buyer stopped early with status " << status;
 
     engine::PrefStore store(path_);
     ASSERT_TRUE(store.IsPersistent());
@@ -122,3 +124,4 @@ TEST_F(PurchaseTest, AnUnreadableNoteIsDroppedWithoutChangingTheStore) {
 }
 
 }  // namespace
+}  // namespace endless

@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 
+namespace endless {
 namespace {
 
 class ShopItemTest : public ::testing::Test {
@@ -145,3 +146,4 @@ TEST_F(ShopItemTest, ItemsWithOneIdShareTheirCount) {
 }
 
 }  // namespace
+}  // namespace endless
