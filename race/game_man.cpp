@@ -255,6 +255,9 @@ void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
   engine::ui::SetActive(multycamactive ? multycam : maincam, false);
+  // The pause screen shows the race's status itself; the race display's clock and buttons
+  // would only sit under its money and XP labels.
+  engine::ui::SetActive(canvasui, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -264,6 +267,7 @@ void Game_man::OnApplicationFocus(bool) {
 void Game_man::Resumegame() {
   SetEngineSounds(true);
   engine::ui::SetActive(multycamactive ? multycam : maincam, true);
+  engine::ui::SetActive(canvasui, true);
 }
 
 void Game_man::ChangeCam() {
