@@ -45,6 +45,7 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
   t.Field("zelk_canv", &Game_man::zelk_canv);
   t.Field("cartiltcntl", &Game_man::cartiltcntl);
   t.Field("canvasui", &Game_man::canvasui);
+  t.Field("speedunitui", &Game_man::speedunitui);
   t.Static("finished", &Game_man::finished);
   t.Static("currracetime", &Game_man::currracetime);
   t.Static("currentposition", &Game_man::currentposition);
@@ -94,6 +95,8 @@ void Game_man::Start() {
                        " names no truck of this race; truck 1 drives");
     selected = 1;
   }
+  speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
+  engine::ui::SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
   engine::ui::SetActive(pcar, true);
   if (multycam && pcar) {
@@ -164,8 +167,17 @@ void Game_man::Update() {
   currracetime = t;
 }
 
+float Game_man::DisplaySpeed() const {
+  if (!pcarcntl) return 0.0f;
+  const float speed = pcarcntl->CurrentSpeed();
+  const bool truck_in_miles = pcarcntl->m_SpeedType == SpeedType::MPH;
+  if (speedinmiles == truck_in_miles) return speed;
+  return speedinmiles ? speed * CarController::kMphFactor / CarController::kKphFactor
+                      : speed * CarController::kKphFactor / CarController::kMphFactor;
+}
+
 void Game_man::FixedUpdate() {
-  float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
+  float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
   engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
   engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
