@@ -3,8 +3,10 @@
 #include "endless/audio/register.h"
 #include "endless/craft/register.h"
 #include "endless/effects/register.h"
+#include "endless/game/register.h"
 #include "endless/level/register.h"
 #include "endless/tween/register.h"
+#include "endless/ui/register.h"
 
 namespace endless {
 
@@ -15,6 +17,8 @@ void RegisterComponents() {
   SimpleTween::RegisterComponents();
   audio::RegisterComponents();
   effects::RegisterComponents();
+  game::RegisterComponents();
+  ui::RegisterComponents();
 }
 
 }  // namespace endless
