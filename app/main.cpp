@@ -69,6 +69,8 @@ int Run(const app::Options& options) {
 
   engine::Engine engine;
   engine.random().Seed(options.seed);
+  engine::log::Info("seed " + std::to_string(options.seed) +
+                    (options.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
   engine.scenes().set_deterministic(options.headless);
   engine.screen().mobile = options.mobile;
   const bool scripted = options.headless || !options.script.empty();
