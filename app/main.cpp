@@ -33,10 +33,13 @@ union SDL_Event;  // only passed through to the input layer
 
 namespace {
 
-// Writes the store through at every scene switch and focus loss.
+// Hands each frame's sets to the store as one group (added last, so it runs after every
+// other system's frame work) and writes the store through at every scene switch and focus
+// loss.
 class PrefsFlushSystem : public engine::EngineSystem {
  public:
   explicit PrefsFlushSystem(engine::PrefStore& store) : store_(store) {}
+  void EndFrame(engine::Engine&) override { store_.EndFrame(); }
   void OnSceneSwitch(engine::Engine&) override { store_.Flush(); }
   void OnFocus(engine::Engine&, bool has_focus) override {
     if (!has_focus) store_.Flush();
