@@ -12,6 +12,7 @@
 #include "menus/time_format.h"
 #include "menus/widgets.h"
 #include "race/waypoint_progress_tracker.h"
+#include "state/career_totals.h"
 #include "state/saved_state.h"
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
@@ -241,8 +242,10 @@ void Game_man::RaceStatus() {
   prefs::SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
   prefs::SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
 
-  prefs::SetInt("total_money", prefs::GetInt("total_money") + prefs::GetInt("money_earned"));
-  prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + prefs::GetInt("driver_xp"));
+  prefs::SetInt("total_money", state::AddToTotal("total_money", prefs::GetInt("total_money"),
+                                                prefs::GetInt("money_earned")));
+  prefs::SetInt("total_driverxp", state::AddToTotal("total_driverxp", prefs::GetInt("total_driverxp"),
+                                                   prefs::GetInt("driver_xp")));
   if (prefs::GetInt(RaceKey(r, "currentmedalid")) > prefs::GetInt(RaceKey(r, "medalid")))
     prefs::SetInt(RaceKey(r, "medalid"), prefs::GetInt(RaceKey(r, "currentmedalid")));
 }
