@@ -13,6 +13,7 @@
 #include "menus/time_format.h"
 #include "menus/widgets.h"
 #include "race/game_man.h"
+#include "state/career_totals.h"
 #include "state/saved_state.h"
 
 namespace prefs = engine::prefs;
@@ -372,8 +373,12 @@ void Menuman::TruckBuybut() {
   int price = prefs::GetInt(TruckKey(n, "price"));
   int money = prefs::GetInt("total_money");
   if (!(money > price)) return;
-  prefs::SetString(TruckKey(n, "available"), "true");
-  prefs::SetInt("total_money", money - price);
+  {
+    // The money taken and the truck granted reach the save in one transaction, or neither.
+    engine::PrefGroup purchase(prefs::Current());
+    prefs::SetString(TruckKey(n, "available"), "true");
+    prefs::SetInt("total_money", money - price);
+  }
   SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
     engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
@@ -488,12 +493,13 @@ void Menuman::Watched_video() {
   if (prefs::GetInt("dmoney") != 0) {
     int xp = prefs::GetInt("driver_xp");
     SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
-    prefs::SetInt("total_driverxp", prefs::GetInt("total_driverxp") + xp);
+    prefs::SetInt("total_driverxp",
+                  state::AddToTotal("total_driverxp", prefs::GetInt("total_driverxp"), xp));
     SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
   } else {
     int money = prefs::GetInt("money_earned");
     SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
-    prefs::SetInt("total_money", prefs::GetInt("total_money") + money);
+    prefs::SetInt("total_money", state::AddToTotal("total_money", prefs::GetInt("total_money"), money));
     SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
   }
   PlayButtonSound(soundbut2);
