@@ -4,7 +4,6 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 
-namespace prefs = engine::prefs;
 using engine::log::Info;
 
 int Addscript::intershownum = 3;
@@ -29,9 +28,10 @@ void Addscript::Awake() {
 
 void Addscript::Start() {
   if (duplicate_) return;
-  if (engine::ads::AdsSdk* sdk = engine::ads::Sdk()) sdk->Initialize([] {});
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  if (engine::ads::AdsSdk* sdk = engine::ads::AdsSdk::Of(engine())) sdk->Initialize([] {});
   RequestInterstitial();
-  if (!prefs::HasKey("playednum")) prefs::SetInt("playednum", 1);
+  if (!prefs.HasKey("playednum")) prefs.SetInt("playednum", 1);
 }
 
 void Addscript::OnDestroy() {
@@ -40,12 +40,12 @@ void Addscript::OnDestroy() {
 }
 
 engine::ads::AdRequest Addscript::createAdRequest() const {
-  engine::ads::AdsSdk* sdk = engine::ads::Sdk();
+  engine::ads::AdsSdk* sdk = engine::ads::AdsSdk::Of(engine());
   return sdk ? sdk->BuildRequest() : engine::ads::AdRequest{};
 }
 
 void Addscript::RequestInterstitial() {
-  engine::ads::AdsSdk* sdk = engine::ads::Sdk();
+  engine::ads::AdsSdk* sdk = engine::ads::AdsSdk::Of(engine());
   if (!sdk) return;
   if (interstitial) interstitial->SetHandlers({});
   interstitial = sdk->CreateInterstitial(adUnitId);
@@ -82,15 +82,16 @@ void Addscript::Showadsnow() {
 }
 
 void Addscript::Showads(int randomval) {
-  int played = prefs::GetInt("playednum");
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int played = prefs.GetInt("playednum");
   if (played == intershownum) {
-    prefs::SetInt("playednum", 1);
+    prefs.SetInt("playednum", 1);
     ShowInterstitial();
     Info("interstitial ad shown");
     intershownum = randomval;
   } else {
     if (played == 1) RequestInterstitial();
-    prefs::SetInt("playednum", played + 1);
+    prefs.SetInt("playednum", played + 1);
   }
 }
 

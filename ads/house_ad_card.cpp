@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -20,7 +21,6 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
-namespace prefs = engine::prefs;
 namespace ui = engine::ui;
 
 // ---- Career rule (tools/content/catalogue.py), for races the menu has not seeded ------------
@@ -105,21 +105,21 @@ bool IsUnder(const GameObject* object, const GameObject* root) {
 
 // ---- Career data --------------------------------------------------------------------------
 
-CareerRace ReadCareerRace(int number) {
+CareerRace ReadCareerRace(const engine::PrefStore& prefs, int number) {
   using state::RaceKey;
   CareerRace r;
   r.number = number;
-  if (prefs::HasKey(RaceKey(number))) {
-    r.laps = prefs::GetInt(RaceKey(number, "laps"));
-    r.unlock_xp = prefs::GetInt(RaceKey(number, "unlockxp"));
-    r.difficulty = prefs::GetString(RaceKey(number, "difficulty"));
-    r.gold = prefs::GetFloat(RaceKey(number, "gold"));
+  if (prefs.HasKey(RaceKey(number))) {
+    r.laps = prefs.GetInt(RaceKey(number, "laps"));
+    r.unlock_xp = prefs.GetInt(RaceKey(number, "unlockxp"));
+    r.difficulty = prefs.GetString(RaceKey(number, "difficulty"));
+    r.gold = prefs.GetFloat(RaceKey(number, "gold"));
   }
   // Keys missing or broken: the career's rule.
   if (r.laps <= 0) r.laps = RuleLaps(number);
   if (r.unlock_xp <= 0) r.unlock_xp = 10 * number * (number - 1);
   if (r.difficulty.empty()) r.difficulty = kDifficulties[std::clamp((number - 1) / 5, 0, 3)];
-  float best = prefs::GetFloat(RaceKey(number, "besttime"));
+  float best = prefs.GetFloat(RaceKey(number, "besttime"));
   r.best = best > 0 && best < state::kNoBestTime - 1 ? best : 0;
   return r;
 }
@@ -163,10 +163,11 @@ engine::ads::AdCard MakeCareerCard(const CareerRace& race, int total_xp) {
 }
 
 engine::ads::AdCard CareerAdCard(engine::Engine& engine) {
+  const engine::PrefStore& prefs = engine::PrefStore::Of(engine);
   std::vector<CareerRace> races;
   races.reserve(state::kRaceCount);
-  for (int n = 1; n <= state::kRaceCount; ++n) races.push_back(ReadCareerRace(n));
-  const int xp = prefs::GetInt("total_driverxp");
+  for (int n = 1; n <= state::kRaceCount; ++n) races.push_back(ReadCareerRace(prefs, n));
+  const int xp = prefs.GetInt("total_driverxp");
   return MakeCareerCard(races[ChooseCareerRace(races, xp, engine.random().Value01())], xp);
 }
 
@@ -195,6 +196,13 @@ void HouseAdCard::RefreshVideo() {
       int left = static_cast<int>(std::ceil(length - played - 1e-6));
       text->text = std::to_string(std::max(left, 1));
     }
+}
+
+void HouseAdCard::Update() {
+  Refresh();
+  if (!close_button || !provider_ || !provider_->close_available()) return;
+  if (auto* input = engine::input::InputSystem::Of(engine()))
+    if (input->GetKeyDown(engine::input::Key::kEscape)) provider_->Dismiss();
 }
 
 void HouseAdCard::RefreshClose() {

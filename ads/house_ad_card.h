@@ -26,6 +26,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
 #include "engine/platform/local_ad_provider.h"
+#include "engine/prefs/pref_store.h"
 
 namespace ads {
 
@@ -41,10 +42,10 @@ struct CareerRace {
   float best = 0;  // 0: no best time yet
 };
 
-// Race `number` (1..20) from the saved keys "race_no<N>laps", "...unlockxp", "...difficulty",
+// Race `number` (1..20) from `prefs`' saved keys "race_no<N>laps", "...unlockxp", "...difficulty",
 // "...gold", "...besttime" when its marker "race_no<N>" is saved, else from the career's rule
 // (laps 2..5 by tier, one less on the long circuits; unlock XP 10·N·(N−1)).
-CareerRace ReadCareerRace(int number);
+CareerRace ReadCareerRace(const engine::PrefStore& prefs, int number);
 
 // The race the card promotes among `races` (in career order) for a player with `total_xp`:
 // the next locked race when `roll` < 0.5 and one is locked, else the unlocked race picked by
@@ -80,7 +81,8 @@ class HouseAdCard : public engine::Component {
   // with the provider.
   void Refresh();
 
-  void Update() override { Refresh(); }
+  // Refresh, and the back key (Escape, Android back) closes the card once its button is active.
+  void Update() override;
   void OnDestroy() override;
 
  private:

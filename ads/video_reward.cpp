@@ -11,7 +11,7 @@ void VideoReward::Reflect(engine::TypeBuilder<VideoReward>& t) {
 }
 
 void VideoReward::Playvideo() {
-  engine::ads::RewardedVideo* player = engine::ads::VideoPlayer();
+  engine::ads::RewardedVideo* player = engine::ads::RewardedVideo::Of(engine());
   if (!player) {
     engine::log::Info("rewarded video: no player");
     return;

@@ -16,7 +16,7 @@ class VideoReward : public engine::Component {
   static constexpr const char* kRewardTarget = "menuman";
   static constexpr const char* kRewardMessage = "Watched_video";
 
-  // Button operation: asks engine::ads::VideoPlayer() to play. No player: one log line,
+  // Button operation: asks engine::ads::RewardedVideo::Of(engine()) to play. No player: one log line,
   // nothing else. A refused video (another advert on screen) pays nothing.
   void Playvideo();
 };

@@ -33,22 +33,6 @@ union SDL_Event;  // only passed through to the input layer
 
 namespace {
 
-// Hands each frame's sets to the store as one group (added last, so it runs after every
-// other system's frame work) and writes the store through at every scene switch and focus
-// loss.
-class PrefsFlushSystem : public engine::EngineSystem {
- public:
-  explicit PrefsFlushSystem(engine::PrefStore& store) : store_(store) {}
-  void EndFrame(engine::Engine&) override { store_.EndFrame(); }
-  void OnSceneSwitch(engine::Engine&) override { store_.Flush(); }
-  void OnFocus(engine::Engine&, bool has_focus) override {
-    if (!has_focus) store_.Flush();
-  }
-
- private:
-  engine::PrefStore& store_;
-};
-
 // Takes every system out of the frame and frees the scene objects while the systems still
 // exist, whichever way Run returns.
 struct Teardown {
@@ -78,11 +62,6 @@ int Run(const app::Options& options) {
   } stop_prewarm;
 
   engine::PrefStore prefs(options.prefs.empty() ? engine::DefaultPrefsPath() : options.prefs);
-  engine::prefs::SetCurrent(&prefs);
-  struct ClearCurrentStore {
-    ~ClearCurrentStore() { engine::prefs::SetCurrent(nullptr); }
-  } clear_current_store;
-  PrefsFlushSystem flush(prefs);
   engine::render::SetRenderQuality(engine::render::ParseRenderQuality(
       options.quality.empty() ? prefs.GetString(state::kGraphicsQualityKey) : options.quality));
   engine::log::Info(std::string("render: quality ") +
@@ -90,6 +69,8 @@ int Run(const app::Options& options) {
 
   engine::Engine engine;
   engine.random().Seed(options.seed);
+  engine::log::Info("seed " + std::to_string(options.seed) +
+                    (options.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
   engine.scenes().set_deterministic(options.headless);
   engine.screen().mobile = options.mobile;
   const bool scripted = options.headless || !options.script.empty();
@@ -128,8 +109,6 @@ int Run(const app::Options& options) {
   engine::ads::LocalAdProvider ads(options.seed);
   ads.set_deterministic(scripted);
   engine.AddSystem(&ads);
-  engine::ads::SetSdk(&ads);
-  engine::ads::SetVideoPlayer(&ads);
   // House advert card: what the player sees while an advert shows (a race of the career).
   ::ads::HouseAdPresenter ad_card(engine, ads);
   ads.set_presenter([&ad_card](bool show, const engine::ads::AdCard& card) {
@@ -160,7 +139,7 @@ int Run(const app::Options& options) {
     out.insert(out.end(), ui.draw_lists().begin(), ui.draw_lists().end());
   });
 
-  engine.AddSystem(&flush);
+  engine.AddSystem(&prefs);  // the engine's store; flushes at scene switches and focus loss
 
   engine::scene_format::SceneLibrary library(
       engine::scene_format::SceneLibrary::DefaultContentDir());
@@ -211,8 +190,6 @@ int Run(const app::Options& options) {
   }
   engine.Shutdown();  // OnDestroy hooks may still write keys
   prefs.Flush();
-  engine::ads::SetSdk(nullptr);
-  engine::ads::SetVideoPlayer(nullptr);
   return code;
 }
 

@@ -15,7 +15,7 @@ void CameraScaler::Apply() {
 void CameraScaler::Start() { Apply(); }
 
 void CameraScaler::Update() {
-  engine::input::InputSystem* input = engine::input::InputSystem::Current();
+  engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   if (!input || !input->GetKeyDown(engine::input::Key::kR)) return;
   const engine::Screen& s = engine().screen();
   engine::log::Info(std::to_string(s.width) + " x " + std::to_string(s.height) + " @ 60Hz");

@@ -11,7 +11,8 @@ void GarageShowcase::Reflect(engine::TypeBuilder<GarageShowcase>& t) {
 }
 
 void GarageShowcase::Update() {
-  int want = engine::prefs::GetInt("currenttruckid") - 1;
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int want = prefs.GetInt("currenttruckid") - 1;
   if (want < 0 || want >= static_cast<int>(models.size())) want = 0;
   if (want != shown_) {
     for (size_t i = 0; i < models.size(); ++i)

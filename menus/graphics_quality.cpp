@@ -33,8 +33,9 @@ void GraphicsQuality::Lowchosen() {
 }
 
 void GraphicsQuality::Apply(engine::render::RenderQuality quality) {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   engine::render::SetRenderQuality(quality);
-  engine::prefs::SetString(state::kGraphicsQualityKey, engine::render::RenderQualityName(quality));
+  prefs.SetString(state::kGraphicsQualityKey, engine::render::RenderQualityName(quality));
   ShowCurrent();
 }
 

@@ -10,22 +10,21 @@
 #include "engine/render/components.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
-#include "race/game_man.h"
+#include "engine/ui/widget_helpers.h"
 #include "state/career_totals.h"
+#include "state/race_flags.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 
-namespace prefs = engine::prefs;
 using engine::log::Info;
-using menus::FormatRaceTime;
-using menus::SetActive;
-using menus::SetInteractable;
-using menus::SetLabel;
+using engine::ui::SetActive;
+using engine::ui::SetInteractable;
+using engine::ui::SetLabel;
+using state::FormatBestTime;
+using state::FormatRaceTime;
+using state::RaceFlags;
 using state::RaceKey;
 using state::TruckKey;
-
-int Menuman::currentraceid = 1;
 
 void Menuman::Reflect(engine::TypeBuilder<Menuman>& t) {
   t.Field("menu_bg", &Menuman::menu_bg);
@@ -111,7 +110,9 @@ void Menuman::ShowMoneyAndXp(bool show) {
   SetActive(totaldriverxpui, show);
 }
 
-void Menuman::ApplySavedVolume() { engine::audio::SetMasterVolume(prefs::GetFloat("soundvolume")); }
+void Menuman::ApplySavedVolume() {
+  engine::audio::SetMasterVolume(engine::PrefStore::Of(engine()).GetFloat("soundvolume"));
+}
 
 int Menuman::SceneNumberOfRace(int race) {
   static constexpr int kScene[21] = {0, 1, 2, 3, 4, 5, 2, 1, 4, 5, 3,
@@ -122,6 +123,7 @@ int Menuman::SceneNumberOfRace(int race) {
 // ---- Start-up and frame --------------------------------------------------------------------
 
 void Menuman::Start() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   // 1. This object and the canvas outlive race scenes.
   engine().DontDestroyOnLoad(game_object());
   if (menucanvas) engine().DontDestroyOnLoad(menucanvas);
@@ -136,27 +138,27 @@ void Menuman::Start() {
     if (engine::Transform* bar = loadingui->transform().Find("loading_bar image"))
       loadingbarui_image = bar->game_object()->GetComponent<engine::ui::ImageGraphic>();
   // 4.
-  Game_man::paused = false;
+  RaceFlags::paused = false;
   engine().time().set_time_scale(1);
   // 5.
-  state::SeedGlobalKeys();
+  state::SeedGlobalKeys(prefs);
   // 6.
   ApplySavedVolume();
   if (bgaudios) bgaudios->Play();
   engine::audio::SetPaused(false);
   // 7.
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
   ShowMoneyAndXp(false);
 }
 
 void Menuman::Update() {
-  engine::input::InputSystem* input = engine::input::InputSystem::Current();
+  engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   if (input && input->GetKeyDown(engine::input::Key::kEscape)) {
-    if (menus::IsShowing(mainmenu_panel)) {
+    if (engine::ui::IsShowing(mainmenu_panel)) {
       SetActive(quit_panel, true);
       SetActive(mainmenu_panel, false);
-    } else if (menus::IsShowing(quit_panel)) {
+    } else if (engine::ui::IsShowing(quit_panel)) {
       SetActive(quit_panel, false);
       SetActive(mainmenu_panel, true);
     }
@@ -222,18 +224,19 @@ void Menuman::Privacypolicy() {
 // ---- Settings --------------------------------------------------------------------------------
 
 void Menuman::Settingbut() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   SetActive(settingmenu_panel, true);
   SetActive(mainmenu_panel, false);
   SetActive(pausemenu_panel, false);
   if (soundsliderui)
     if (auto* s = soundsliderui->GetComponent<engine::ui::Slider>())
-      s->set_value_without_notify(prefs::GetFloat("soundvolume"));
+      s->set_value_without_notify(prefs.GetFloat("soundvolume"));
   PlayButtonSound(soundbut1);
 }
 
 void Menuman::Backbut() {
   SetActive(settingmenu_panel, false);
-  if (Game_man::paused)
+  if (RaceFlags::paused)
     SetActive(pausemenu_panel, true);
   else
     SetActive(mainmenu_panel, true);
@@ -241,28 +244,31 @@ void Menuman::Backbut() {
 }
 
 void Menuman::SoundSlider() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   auto* s = soundsliderui ? soundsliderui->GetComponent<engine::ui::Slider>() : nullptr;
   if (!s) return;
-  prefs::SetFloat("soundvolume", s->value);
+  prefs.SetFloat("soundvolume", s->value);
   ApplySavedVolume();
 }
 
 void Menuman::SpeedometerkmToggle() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   auto* km = kmtoggleui ? kmtoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
   auto* mile = miletoggleui ? miletoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
   if (!km) return;
   bool on = km->is_on;
   if (mile) mile->SetIsOn(!on);
-  prefs::SetString("speedometer_type", on ? "km/h" : "mile/h");
+  prefs.SetString("speedometer_type", on ? "km/h" : "mile/h");
 }
 
 void Menuman::SpeedometermileToggle() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   auto* km = kmtoggleui ? kmtoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
   auto* mile = miletoggleui ? miletoggleui->GetComponent<engine::ui::Toggle>() : nullptr;
   if (!mile) return;
   bool on = mile->is_on;
   if (km) km->SetIsOn(!on);
-  prefs::SetString("speedometer_type", on ? "mile/h" : "km/h");
+  prefs.SetString("speedometer_type", on ? "mile/h" : "km/h");
 }
 
 // ---- Race selection --------------------------------------------------------------------------
@@ -307,8 +313,9 @@ void Menuman::ShowTruckPanel(int index) {
 }
 
 void Menuman::Garagebut() {
-  int s = prefs::GetInt("selectedtruckid");
-  prefs::SetInt("currenttruckid", s);
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int s = prefs.GetInt("selectedtruckid");
+  prefs.SetInt("currenttruckid", s);
   Info("currenttruckid = selectedtruckid = " + std::to_string(s));
   SetActive(mainmenu_panel, false);
   SetActive(menu_bg, false);
@@ -335,11 +342,12 @@ void Menuman::Garagebut() {
 }
 
 void Menuman::ChangeTruckNext() {
-  int a = prefs::GetInt("currenttruckid");
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int a = prefs.GetInt("currenttruckid");
   int count = static_cast<int>(truck_panels.size());
   if (a < count) {
     ShowTruckPanel(a);
-    prefs::SetInt("currenttruckid", a + 1);
+    prefs.SetInt("currenttruckid", a + 1);
     Info("currenttruckid = " + std::to_string(a + 1));
     if (a + 1 == count) {
       SetInteractable(changetrucknextuibut, false);
@@ -352,10 +360,11 @@ void Menuman::ChangeTruckNext() {
 }
 
 void Menuman::ChangeTruckPrev() {
-  int a = prefs::GetInt("currenttruckid");
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int a = prefs.GetInt("currenttruckid");
   if (a > 1) {
     ShowTruckPanel(a - 2);
-    prefs::SetInt("currenttruckid", a - 1);
+    prefs.SetInt("currenttruckid", a - 1);
     Info("currenttruckid = " + std::to_string(a - 1));
     if (a - 1 == 1) {
       SetInteractable(changetruckprevuibut, false);
@@ -368,18 +377,19 @@ void Menuman::ChangeTruckPrev() {
 }
 
 void Menuman::TruckBuybut() {
-  int n = prefs::GetInt("currenttruckid");
-  if (state::IsTrue(prefs::GetString(TruckKey(n, "available")))) return;
-  int price = prefs::GetInt(TruckKey(n, "price"));
-  int money = prefs::GetInt("total_money");
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int n = prefs.GetInt("currenttruckid");
+  if (state::IsTrue(prefs.GetString(TruckKey(n, "available")))) return;
+  int price = prefs.GetInt(TruckKey(n, "price"));
+  int money = prefs.GetInt("total_money");
   if (!(money > price)) return;
   {
     // The money taken and the truck granted reach the save in one transaction, or neither.
-    engine::PrefGroup purchase(prefs::Current());
-    prefs::SetString(TruckKey(n, "available"), "true");
-    prefs::SetInt("total_money", money - price);
+    engine::PrefGroup purchase(prefs);
+    prefs.SetString(TruckKey(n, "available"), "true");
+    prefs.SetInt("total_money", money - price);
   }
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
     engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
   TruckSelectbut();
@@ -387,14 +397,15 @@ void Menuman::TruckBuybut() {
 }
 
 void Menuman::TruckSelectbut() {
-  int n = prefs::GetInt("currenttruckid");
-  if (!state::IsTrue(prefs::GetString(TruckKey(n, "available"))) ||
-      state::IsTrue(prefs::GetString(TruckKey(n, "selected"))))
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  int n = prefs.GetInt("currenttruckid");
+  if (!state::IsTrue(prefs.GetString(TruckKey(n, "available"))) ||
+      state::IsTrue(prefs.GetString(TruckKey(n, "selected"))))
     return;
   int count = static_cast<int>(truck_panels.size());
-  for (int i = 1; i <= count; ++i) prefs::SetString(TruckKey(i, "selected"), "false");
-  prefs::SetString(TruckKey(n, "selected"), "true");
-  prefs::SetInt("selectedtruckid", n);
+  for (int i = 1; i <= count; ++i) prefs.SetString(TruckKey(i, "selected"), "false");
+  prefs.SetString(TruckKey(n, "selected"), "true");
+  prefs.SetInt("selectedtruckid", n);
   if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1], "OnTruckSelect");
   PlayButtonSound(soundbut2);
 }
@@ -409,24 +420,25 @@ void Menuman::PauseGame() {
   SetActive(camtruck, true);
   Pauseracestatus();
   engine().time().set_time_scale(0);
-  Game_man::paused = true;
+  RaceFlags::paused = true;
   engine::audio::SetPaused(true);
   engine().SendMessageTo("AdmobMan", "Showadsnow");
 }
 
 void Menuman::Pauseracestatus() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
   SetLabel(pause_positionui,
-           " CURRENT POSITION   " + std::to_string(Game_man::currentposition) + " / " + "5");
-  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
+           " CURRENT POSITION   " + std::to_string(RaceFlags::currentposition) + " / " + "5");
+  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
+  SetLabel(pause_besttimeui, " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, "besttime"))));
   SetLabel(pause_bronzeui,
-           " BRONZE MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "bronze"))));
+           " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "bronze"))));
   SetLabel(pause_silverui,
-           " SILVER MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "silver"))));
-  SetLabel(pause_goldui, " GOLD MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "gold"))));
+           " SILVER MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "silver"))));
+  SetLabel(pause_goldui, " GOLD MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "gold"))));
   SetLabel(pause_platinumui,
-           " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "platinum"))));
+           " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "platinum"))));
 }
 
 void Menuman::Resumebut() {
@@ -436,7 +448,7 @@ void Menuman::Resumebut() {
   ShowMoneyAndXp(false);
   SetActive(camtruck, false);
   engine().time().set_time_scale(1);
-  Game_man::paused = false;
+  RaceFlags::paused = false;
   engine().SendMessageTo("game_man", "Resumegame");
   ApplySavedVolume();
   engine::audio::SetPaused(false);
@@ -457,25 +469,27 @@ void Menuman::Gameovermenu() {
 }
 
 void Menuman::Gameoverstatus() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
-  SetLabel(racewinorlooseui, Game_man::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
-  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs::GetInt("money_earned")));
-  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs::GetFloat("race_time")));
-  SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs::GetFloat(RaceKey(n, "besttime"))));
-  SetLabel(medal_earnedui, " MEDAL EARNED : " + prefs::GetString(RaceKey(n, "currentmedal")));
-  SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(prefs::GetInt("driver_xp")));
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+  SetLabel(racewinorlooseui, RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs.GetInt("money_earned")));
+  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs.GetFloat("race_time")));
+  SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(medal_earnedui, " MEDAL EARNED : " + prefs.GetString(RaceKey(n, "currentmedal")));
+  SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(prefs.GetInt("driver_xp")));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
 }
 
 void Menuman::DoubleupMoney() {
-  if (!prefs::HasKey("dmoney")) prefs::SetInt("dmoney", 1);
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
+  if (!prefs.HasKey("dmoney")) prefs.SetInt("dmoney", 1);
   std::string offer;
-  if (prefs::GetInt("dmoney") == 1) {
-    prefs::SetInt("dmoney", 0);
+  if (prefs.GetInt("dmoney") == 1) {
+    prefs.SetInt("dmoney", 0);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED MONEY ?";
   } else {
-    prefs::SetInt("dmoney", 1);
+    prefs.SetInt("dmoney", 1);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED DRIVER XP ?";
   }
   SetActive(doublemoney_panel, true);
@@ -489,18 +503,19 @@ void Menuman::Watch_Videobut() {}
 void Menuman::Watchlater_Videobut() { SetActive(doublemoney_panel, false); }
 
 void Menuman::Watched_video() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   SetActive(doublemoney_panel, false);
-  if (prefs::GetInt("dmoney") != 0) {
-    int xp = prefs::GetInt("driver_xp");
+  if (prefs.GetInt("dmoney") != 0) {
+    int xp = prefs.GetInt("driver_xp");
     SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
-    prefs::SetInt("total_driverxp",
-                  state::AddToTotal("total_driverxp", prefs::GetInt("total_driverxp"), xp));
-    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs::GetInt("total_driverxp")));
+    prefs.SetInt("total_driverxp",
+                 state::AddToTotal("total_driverxp", prefs.GetInt("total_driverxp"), xp));
+    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
   } else {
-    int money = prefs::GetInt("money_earned");
+    int money = prefs.GetInt("money_earned");
     SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
-    prefs::SetInt("total_money", state::AddToTotal("total_money", prefs::GetInt("total_money"), money));
-    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs::GetInt("total_money")));
+    prefs.SetInt("total_money", state::AddToTotal("total_money", prefs.GetInt("total_money"), money));
+    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
   }
   PlayButtonSound(soundbut2);
 }
@@ -534,7 +549,7 @@ void Menuman::Backtomainmenubut() {
   SetActive(mainmenu_panel, true);
   SetActive(menu_bg, true);
   ShowMoneyAndXp(false);
-  if (Game_man::paused) {
+  if (RaceFlags::paused) {
     std::string scene = engine().scenes().current_scene_name();
     if (engine::GameObject* gm = engine().Find("game_man"))
       engine().SendMessage(gm, "Hideall");
@@ -542,9 +557,9 @@ void Menuman::Backtomainmenubut() {
       Info("game_man is not found");
     StartRoutine(DelayedUnload());
     Info("current scene name = " + scene);
-    Game_man::paused = false;
-    Game_man::racestart = false;
-    Game_man::finished = false;
+    RaceFlags::paused = false;
+    RaceFlags::racestart = false;
+    RaceFlags::finished = false;
     engine().time().set_time_scale(1);
     engine::audio::SetPaused(false);
     if (bgaudios) bgaudios->Play();

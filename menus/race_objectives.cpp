@@ -3,11 +3,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
+#include "engine/ui/widget_helpers.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 
-namespace prefs = engine::prefs;
 using state::RaceKey;
 
 void RaceObjectives::Reflect(engine::TypeBuilder<RaceObjectives>& t) {
@@ -40,30 +39,32 @@ const char* RaceObjectives::PanelMedalName(int id) {
 }
 
 void RaceObjectives::Label(const std::string& child, const std::string& text) {
-  menus::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
+  engine::ui::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
 }
 
 void RaceObjectives::OnEnable() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   const int n = raceid;
   engine::log::Info("current raceid" + std::to_string(n));
   // Seed on first use; the best time and medal independently of the marker.
-  if (!prefs::HasKey(RaceKey(n))) {
-    prefs::SetInt(RaceKey(n), n);
-    prefs::SetInt(RaceKey(n, "laps"), laps);
-    prefs::SetInt(RaceKey(n, "unlockxp"), unlockxp);
-    prefs::SetString(RaceKey(n, "difficulty"), DifficultyName(difficulty));
-    prefs::SetFloat(RaceKey(n, "bronze"), bronze);
-    prefs::SetFloat(RaceKey(n, "silver"), silver);
-    prefs::SetFloat(RaceKey(n, "gold"), gold);
-    prefs::SetFloat(RaceKey(n, "platinum"), platinum);
+  if (!prefs.HasKey(RaceKey(n))) {
+    prefs.SetInt(RaceKey(n), n);
+    prefs.SetInt(RaceKey(n, "laps"), laps);
+    prefs.SetInt(RaceKey(n, "unlockxp"), unlockxp);
+    prefs.SetString(RaceKey(n, "difficulty"), DifficultyName(difficulty));
+    prefs.SetFloat(RaceKey(n, "bronze"), bronze);
+    prefs.SetFloat(RaceKey(n, "silver"), silver);
+    prefs.SetFloat(RaceKey(n, "gold"), gold);
+    prefs.SetFloat(RaceKey(n, "platinum"), platinum);
   }
-  state::SeedFloat(RaceKey(n, "besttime"), besttime);
-  state::SeedInt(RaceKey(n, "medalid"), 1);
+  state::SeedFloat(prefs, RaceKey(n, "besttime"), besttime);
+  state::SeedInt(prefs, RaceKey(n, "medalid"), 1);
 
-  medalid = prefs::GetInt(RaceKey(n, "medalid"));
+  medalid = prefs.GetInt(RaceKey(n, "medalid"));
   if (medalid >= 1 && medalid <= 5) medal = PanelMedalName(medalid);
 
-  using menus::FormatRaceTime;
+  using state::FormatBestTime;
+  using state::FormatRaceTime;
   Label("bronze Text", " BRONZE   " + FormatRaceTime(bronze));
   Label("silver Text", " SILVER   " + FormatRaceTime(silver));
   Label("gold Text", " GOLD   " + FormatRaceTime(gold));
@@ -71,22 +72,22 @@ void RaceObjectives::OnEnable() {
   Label("objectivebg Image/racenum Text", "RACE " + std::to_string(n));
   Label("objectivebg Image/laps Text", " LAPS : " + std::to_string(laps));
   Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
-  float best = prefs::GetFloat(RaceKey(n, "besttime"));
+  float best = prefs.GetFloat(RaceKey(n, "besttime"));
   Label("objectivebg Image/besttime Text",
-        best > 12340.0f ? " BEST TIME : ---" : " BEST TIME : " + FormatRaceTime(best));
+        " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
 
   // The lock overlay can only be found while it shows; remember it once found.
   if (engine::GameObject* lock = engine().Find(game_object()->name() + "/unlock Image"))
     unlockui = lock;
   engine::GameObject* start = engine().Find("startrace");
-  int need = prefs::GetInt(RaceKey(n, "unlockxp"));
-  if (prefs::GetInt("total_driverxp") < need) {
-    menus::SetActive(unlockui, true);
+  int need = prefs.GetInt(RaceKey(n, "unlockxp"));
+  if (prefs.GetInt("total_driverxp") < need) {
+    engine::ui::SetActive(unlockui, true);
     Label("unlock Image/unlockxp Text", std::to_string(need) + " DRIVER XP REQUIRE TO UNLOCK");
-    menus::SetInteractable(start, false);
+    engine::ui::SetInteractable(start, false);
   } else {
-    menus::SetActive(unlockui, false);
-    menus::SetInteractable(start, true);
+    engine::ui::SetActive(unlockui, false);
+    engine::ui::SetInteractable(start, true);
   }
 }

@@ -3,10 +3,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "menus/widgets.h"
+#include "engine/ui/widget_helpers.h"
 #include "state/saved_state.h"
 
-namespace prefs = engine::prefs;
 using state::TruckKey;
 
 void Truck_config::Reflect(engine::TypeBuilder<Truck_config>& t) {
@@ -23,21 +22,22 @@ void Truck_config::Reflect(engine::TypeBuilder<Truck_config>& t) {
 }
 
 void Truck_config::Label(const std::string& child, const std::string& text) {
-  menus::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
+  engine::ui::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
 }
 
 void Truck_config::OnEnable() {
+  engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   const int n = truckid;
   engine::log::Info("current truck_no" + std::to_string(n));
-  if (!prefs::HasKey(TruckKey(n))) {
-    prefs::SetInt(TruckKey(n), n);
-    prefs::SetInt(TruckKey(n, "accelaration"), t_accelaration);
-    prefs::SetInt(TruckKey(n, "topspeed"), t_topspeed);
-    prefs::SetInt(TruckKey(n, "brake"), t_brake);
-    prefs::SetInt(TruckKey(n, "handling"), t_handling);
-    prefs::SetInt(TruckKey(n, "price"), t_price);
-    prefs::SetString(TruckKey(n, "available"), state::BoolText(t_available));
-    prefs::SetString(TruckKey(n, "selected"), state::BoolText(t_selected));
+  if (!prefs.HasKey(TruckKey(n))) {
+    prefs.SetInt(TruckKey(n), n);
+    prefs.SetInt(TruckKey(n, "accelaration"), t_accelaration);
+    prefs.SetInt(TruckKey(n, "topspeed"), t_topspeed);
+    prefs.SetInt(TruckKey(n, "brake"), t_brake);
+    prefs.SetInt(TruckKey(n, "handling"), t_handling);
+    prefs.SetInt(TruckKey(n, "price"), t_price);
+    prefs.SetString(TruckKey(n, "available"), state::BoolText(t_available));
+    prefs.SetString(TruckKey(n, "selected"), state::BoolText(t_selected));
   }
   Label("truckno_text", "TRUCK No : " + std::to_string(n));
   Label("accelaration Text", "* Accelaration : Level " + std::to_string(t_accelaration));
@@ -45,11 +45,11 @@ void Truck_config::OnEnable() {
   Label("brake Text", "* Brake : Level " + std::to_string(t_brake));
   Label("handling Text", "* Handling : Level " + std::to_string(t_handling));
   Label("price Text", "Price : $" + std::to_string(t_price));
-  if (state::IsTrue(prefs::GetString(TruckKey(n, "available")))) {
+  if (state::IsTrue(prefs.GetString(TruckKey(n, "available")))) {
     t_available = true;
     Label("price Text", "");
     Label("available Text", "AVAILABLE");
-    if (state::IsTrue(prefs::GetString(TruckKey(n, "selected")))) {
+    if (state::IsTrue(prefs.GetString(TruckKey(n, "selected")))) {
       t_selected = true;
       Label("selected Text", "SELECTED");
     } else {

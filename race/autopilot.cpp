@@ -39,9 +39,11 @@ constexpr float kReverseSeconds = 2.0f;
 }  // namespace
 
 void Autopilot::set_enabled(bool on) {
-  if (enabled_ && !on) {
-    VirtualInput::ReleaseScriptAxis(kPedal);
-    VirtualInput::ReleaseScriptWheel(CarUserControlmy::kWheelName);
+  if (enabled_ && !on && holding_) {
+    VirtualInput& input = VirtualInput::Of(*holding_);
+    input.ReleaseScriptAxis(kPedal);
+    input.ReleaseScriptWheel(CarUserControlmy::kWheelName);
+    holding_ = nullptr;
   }
   enabled_ = on;
   stuck_for_ = reverse_left_ = 0;
@@ -160,8 +162,10 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     stuck_for_ = 0;
   }
 
-  VirtualInput::HoldScriptAxis(kPedal, pedal);
-  VirtualInput::HoldScriptWheel(CarUserControlmy::kWheelName, steer);
+  VirtualInput& input = VirtualInput::Of(engine);
+  input.HoldScriptAxis(kPedal, pedal);
+  input.HoldScriptWheel(CarUserControlmy::kWheelName, steer);
+  holding_ = &engine;
 }
 
 void AddAutopilotCommands(engine::automation::ScriptRunner& runner, Autopilot& autopilot) {

@@ -52,6 +52,7 @@ class Autopilot : public engine::EngineSystem {
                       float& hold_speed);
 
   bool enabled_ = false;
+  engine::Engine* holding_ = nullptr;  // whose script pedal and wheel it holds
   float line_ = 0;
   float offset_ = 0;  // metres right of the centre line, eased towards the wanted one
   float stuck_for_ = 0;     // seconds on the throttle without moving

@@ -1,6 +1,7 @@
 #include "race/register.h"
 
 #include "race/game_man.h"
+#include "race/truck_recovery.h"
 #include "race/waypoint_progress_tracker.h"
 
 namespace race {
@@ -8,6 +9,7 @@ namespace race {
 void RegisterComponents() {
   engine::Registry::Global().Add<Game_man>();
   engine::Registry::Global().Add<WaypointProgressTracker>();
+  engine::Registry::Global().Add<TruckRecovery>();
 }
 
 }  // namespace race

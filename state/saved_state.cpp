@@ -4,8 +4,6 @@
 
 namespace state {
 
-namespace prefs = engine::prefs;
-
 std::string_view MedalName(int medal_id) {
   static constexpr std::array<std::string_view, 5> kNames{"no medals earned", "BRONZE", "SILVER",
                                                           "GOLD", "PLATINUM"};
@@ -23,25 +21,25 @@ std::string TruckKey(int truck, std::string_view suffix) {
 
 bool IsTrue(std::string_view stored) { return stored == "true"; }
 
-void SeedInt(const std::string& key, int value) {
-  if (!prefs::HasKey(key)) prefs::SetInt(key, value);
+void SeedInt(engine::PrefStore& store, const std::string& key, int value) {
+  if (!store.HasKey(key)) store.SetInt(key, value);
 }
 
-void SeedFloat(const std::string& key, float value) {
-  if (!prefs::HasKey(key)) prefs::SetFloat(key, value);
+void SeedFloat(engine::PrefStore& store, const std::string& key, float value) {
+  if (!store.HasKey(key)) store.SetFloat(key, value);
 }
 
-void SeedString(const std::string& key, std::string_view value) {
-  if (!prefs::HasKey(key)) prefs::SetString(key, value);
+void SeedString(engine::PrefStore& store, const std::string& key, std::string_view value) {
+  if (!store.HasKey(key)) store.SetString(key, value);
 }
 
-void SeedGlobalKeys() {
-  SeedInt("currenttruckid", 1);
-  SeedInt("selectedtruckid", 1);
-  SeedInt("total_driverxp", 0);
-  SeedInt("total_money", 1000);
-  SeedFloat("soundvolume", 1.0f);
-  SeedString("speedometer_type", "km/h");
+void SeedGlobalKeys(engine::PrefStore& store) {
+  SeedInt(store, "currenttruckid", 1);
+  SeedInt(store, "selectedtruckid", 1);
+  SeedInt(store, "total_driverxp", 0);
+  SeedInt(store, "total_money", 1000);
+  SeedFloat(store, "soundvolume", 1.0f);
+  SeedString(store, "speedometer_type", "km/h");
 }
 
 }  // namespace state

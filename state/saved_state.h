@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+class PrefStore;
+}
+
 namespace state {
 
 inline constexpr int kRaceCount = 20;
@@ -39,11 +43,11 @@ inline const char* BoolText(bool b) { return b ? "true" : "false"; }
 // Menu start-up seeding of the six global keys, each only if absent, in this order:
 // "currenttruckid" 1, "selectedtruckid" 1, "total_driverxp" 0, "total_money" 1000,
 // "soundvolume" 1.0, "speedometer_type" "km/h".
-void SeedGlobalKeys();
+void SeedGlobalKeys(engine::PrefStore& store);
 
 // Seeding helpers: write only when the key is absent.
-void SeedInt(const std::string& key, int value);
-void SeedFloat(const std::string& key, float value);
-void SeedString(const std::string& key, std::string_view value);
+void SeedInt(engine::PrefStore& store, const std::string& key, int value);
+void SeedFloat(engine::PrefStore& store, const std::string& key, float value);
+void SeedString(engine::PrefStore& store, const std::string& key, std::string_view value);
 
 }  // namespace state

@@ -13,10 +13,10 @@ void CarUserControlmy::Awake() { m_Car = GetComponent<CarController>(); }
 void CarUserControlmy::FixedUpdate() {
   if (!m_Car) return;
   // All three inputs are read every step, also while the truck is held.
-  float w = VirtualInput::GetWheelAxis(kWheelName);
-  engine::input::InputSystem* input = engine::input::InputSystem::Current();
+  float w = VirtualInput::Of(engine()).GetWheelAxis(kWheelName);
+  engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   float h = input ? input->GetAxis("Horizontal") : 0.0f;
-  float v = VirtualInput::GetAxis("Vertical");
+  float v = VirtualInput::Of(engine()).GetAxis("Vertical");
   if (m_Car->candrive)
     m_Car->Move(w + h, v, v, 0);
   else
@@ -29,7 +29,7 @@ void CarUserControl::Awake() { m_Car = GetComponent<CarController>(); }
 
 void CarUserControl::FixedUpdate() {
   if (!m_Car) return;
-  float h = VirtualInput::GetAxis("Horizontal");
-  float v = VirtualInput::GetAxis("Vertical");
+  float h = VirtualInput::Of(engine()).GetAxis("Horizontal");
+  float v = VirtualInput::Of(engine()).GetAxis("Vertical");
   m_Car->Move(h, v, v, 0);
 }

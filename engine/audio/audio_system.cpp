@@ -33,11 +33,6 @@ AudioSystem::~AudioSystem() {
   if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-AudioSystem* AudioSystem::Current() {
-  Engine* engine = Engine::Current();
-  return engine ? engine->GetSystem<AudioSystem>() : nullptr;
-}
-
 bool AudioSystem::OpenDevice(std::string& why) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = std::string("no audio driver could start (") + SDL_GetError() + ")";

@@ -34,8 +34,8 @@ class AudioSystem : public EngineSystem {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
-  // The AudioSystem of Engine::Current(); nullptr when it has none.
-  static AudioSystem* Current();
+  // The AudioSystem added to `engine`; nullptr when it has none.
+  static AudioSystem* Of(const Engine& engine) { return engine.GetSystem<AudioSystem>(); }
 
   Mixer& mixer() { return mixer_; }
   // A real device is open and its callback runs.

@@ -54,20 +54,20 @@ void AddInputCommands(ScriptRunner& runner, InputSystem& in) {
   runner.AddAction({"tap", 1, 1, ValidateKey, [input](ScriptRunner&, const ScriptCommand& c) {
                       input->ScriptTap(input::KeyFromName(c.arg(0)));
                     }});
-  runner.AddAction({"axis", 2, 2, NumberAt(1, true), [](ScriptRunner&, const ScriptCommand& c) {
+  runner.AddAction({"axis", 2, 2, NumberAt(1, true), [](ScriptRunner& r, const ScriptCommand& c) {
                       float v = 0;
                       if (ParseNumber(c.arg(1), v)) {
-                        VirtualInput::HoldScriptAxis(c.arg(0), v);
+                        VirtualInput::Of(r.engine()).HoldScriptAxis(c.arg(0), v);
                       } else {
-                        VirtualInput::ReleaseScriptAxis(c.arg(0));
+                        VirtualInput::Of(r.engine()).ReleaseScriptAxis(c.arg(0));
                       }
                     }});
-  runner.AddAction({"wheel", 1, 1, NumberAt(0, true), [](ScriptRunner&, const ScriptCommand& c) {
+  runner.AddAction({"wheel", 1, 1, NumberAt(0, true), [](ScriptRunner& r, const ScriptCommand& c) {
                       float v = 0;
                       if (ParseNumber(c.arg(0), v)) {
-                        VirtualInput::HoldScriptWheel(kScriptWheelName, v);
+                        VirtualInput::Of(r.engine()).HoldScriptWheel(kScriptWheelName, v);
                       } else {
-                        VirtualInput::ReleaseScriptWheel(kScriptWheelName);
+                        VirtualInput::Of(r.engine()).ReleaseScriptWheel(kScriptWheelName);
                       }
                     }});
   runner.AddAction({"touch", 2, 2,

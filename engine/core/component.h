@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/ref.h"
 #include "engine/core/value.h"
 
 namespace engine {
@@ -44,6 +45,8 @@ class Component {
   Engine& engine() const;
   // The registered type of this component (set when it is attached).
   const ComponentType& type() const { return *type_; }
+  // Index and generation in the engine's slot table (given when attached); what a Ref holds.
+  const Identity& identity() const { return identity_; }
 
   bool enabled() const { return enabled_; }
   void set_enabled(bool enabled);
@@ -96,6 +99,7 @@ class Component {
   bool on_enable_called_ = false;  // between OnEnable and OnDisable
   bool destroy_queued_ = false;
   int slots_[3] = {-1, -1, -1};  // positions in the engine's fixed, update and late lists
+  Identity identity_;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <unordered_map>
 
@@ -10,8 +11,6 @@
 namespace engine {
 namespace {
 
-Engine* g_current = nullptr;
-
 enum ListId { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
 
 }  // namespace
@@ -19,14 +18,12 @@ enum ListId { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
 Engine::Engine() : scenes_(*this) {
   persistent_ = CreateScene("DontDestroyOnLoad");
   persistent_->persistent_ = true;
-  g_current = this;
 }
 
 Engine::~Engine() {
   Shutdown();
-  for (GameObject* o : objects_) delete o;  // anything left (detached trees)
-  objects_.clear();
-  if (g_current == this) g_current = nullptr;
+  while (!objects_.empty()) FreeObject(objects_.back());  // anything left (detached trees)
+  owned_.clear();  // after the objects: components leave the lists kept there
 }
 
 void Engine::Shutdown() {
@@ -37,8 +34,10 @@ void Engine::Shutdown() {
   invokes_.clear();
 }
 
-Engine* Engine::Current() { return g_current; }
-void Engine::MakeCurrent() { g_current = this; }
+size_t Engine::NextOwnedId() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 void Engine::AddSystem(EngineSystem* system) {
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
@@ -78,6 +77,7 @@ void Engine::DestroySceneObjects(Scene& scene) {
 
 void Engine::Register(GameObject* object) {
   object->index_ = objects_.size();
+  object->identity_ = identities_.Acquire();
   objects_.push_back(object);
 }
 
@@ -115,6 +115,7 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> comp
   Component* c = component.get();
   c->owner_ = object;
   c->type_ = &type;
+  c->identity_ = identities_.Acquire();
   object->components_.push_back(std::move(component));
   JoinHookLists(c);
   if (object->active_in_hierarchy_) {
@@ -232,6 +233,7 @@ GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
       Component* raw = c.get();
       raw->owner_ = dst;
       raw->type_ = &type;
+      raw->identity_ = identities_.Acquire();
       dst->components_.push_back(std::move(c));
       JoinHookLists(raw);  // Awake waits for the activation below
     }
@@ -242,13 +244,46 @@ GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
 
 void Engine::Destroy(GameObject* object) {
   if (!object || object->destroy_queued_) return;
+  QueueSubtree(object);
+}
+
+void Engine::QueueSubtree(GameObject* object) {
+  // A child already queued had its own subtree queued with it.
+  if (object->destroy_queued_) return;
+  // Every object of the subtree is queued on its own, so a child moved out of it before the
+  // end of the frame still goes (its references already read null).
   object->destroy_queued_ = true;
   destroy_objects_.push_back(object);
+  RetireIdentities(object);
+  for (Transform* child : object->transform_.children_) QueueSubtree(child->game_object());
+}
+
+void Engine::RetireIdentities(GameObject* object) {
+  identities_.Retire(object->identity_);
+  for (const auto& c : object->components_) identities_.Retire(c->identity_);
+}
+
+void Engine::Destroy(GameObject* object, float delay) {
+  if (!object || object->destroy_queued_) return;
+  if (!(delay > 0)) return Destroy(object);
+  timed_destroys_.push_back({object, time_.time() + delay});
+}
+
+void Engine::RunTimedDestroys() {
+  if (timed_destroys_.empty()) return;
+  const double now = time_.time();
+  std::erase_if(timed_destroys_, [this, now](const TimedDestroy& t) {
+    if (!t.object) return true;  // gone before its time
+    if (t.due > now) return false;
+    Destroy(t.object.get());
+    return true;
+  });
 }
 
 void Engine::Destroy(Component* component) {
   if (!component || component->destroy_queued_) return;
   component->destroy_queued_ = true;
+  identities_.Retire(component->identity_);
   destroy_components_.push_back(component);
 }
 
@@ -284,12 +319,14 @@ void Engine::ForgetComponent(Component* c) {
     lists_dirty_ = true;
   }
   std::replace(start_queue_.begin(), start_queue_.end(), c, static_cast<Component*>(nullptr));
-  std::erase_if(invokes_, [c](const InvokeEntry& e) { return e.target == c; });
+  const Ref<Component> ref(c);
+  std::erase_if(invokes_, [&ref](const InvokeEntry& e) { return e.target == ref; });
   StopRoutines(c);
 }
 
 void Engine::MarkSubtreeQueued(GameObject* object) {
   object->destroy_queued_ = true;
+  RetireIdentities(object);  // children attached after the Destroy call
   for (Transform* child : object->transform_.children_) MarkSubtreeQueued(child->game_object());
 }
 
@@ -312,6 +349,12 @@ void Engine::DestroyNow(GameObject* object) {
   } else {
     RemoveRoot(object);
   }
+  FreeObject(object);
+}
+
+void Engine::FreeObject(GameObject* object) {
+  for (auto& c : object->components_) identities_.Release(c->identity_);
+  identities_.Release(object->identity_);
   // Swap-remove from the object list.
   size_t i = object->index_;
   objects_[i] = objects_.back();
@@ -332,6 +375,7 @@ void Engine::ProcessDestroyQueue() {
       DisableComponent(c);
       if (c->awoken_) c->OnDestroy();
       ForgetComponent(c);
+      identities_.Release(c->identity_);
       std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
     }
     std::vector<GameObject*> objs;
@@ -472,13 +516,13 @@ void Engine::Invoke(Component& c, std::string_view operation, float delay, float
 
 void Engine::CancelInvoke(const Component& c, std::string_view operation) {
   std::erase_if(invokes_, [&](const InvokeEntry& e) {
-    return e.target == &c && (operation.empty() || e.op->name == operation);
+    return e.target.get() == &c && (operation.empty() || e.op->name == operation);
   });
 }
 
 bool Engine::IsInvoking(const Component& c, std::string_view operation) const {
   return std::any_of(invokes_.begin(), invokes_.end(), [&](const InvokeEntry& e) {
-    return e.target == &c && (operation.empty() || e.op->name == operation);
+    return e.target.get() == &c && (operation.empty() || e.op->name == operation);
   });
 }
 
@@ -495,13 +539,18 @@ void Engine::RunInvokes() {
         best = it;
     if (best == invokes_.end()) return;
     InvokeEntry e = *best;
+    Component* target = e.target.get();
+    if (!target) {  // destroyed earlier in this frame: no call, and none again
+      invokes_.erase(best);
+      continue;
+    }
     if (e.rate > 0) {
       best->due += e.rate;
       best->seq = invoke_seq_++;
     } else {
       invokes_.erase(best);
     }
-    e.op->invoke(*e.target, Value());
+    e.op->invoke(*target, Value());
   }
 }
 
@@ -521,7 +570,7 @@ void Engine::ScheduleRoutine(RoutineEntry& entry) {
 void Engine::StartRoutine(Component* owner, Routine routine) {
   if (!routine.valid()) return;
   if (owner && !owner->is_active_and_enabled()) return;  // as a disabled owner cannot run it
-  RoutineEntry entry{owner, std::move(routine), 0, WaitKind::kNone};
+  RoutineEntry entry{owner, owner, std::move(routine), 0, WaitKind::kNone};
   entry.routine.Resume();  // runs to its first wait at once
   if (entry.routine.done()) return;
   ScheduleRoutine(entry);
@@ -545,6 +594,10 @@ void Engine::RunRoutines() {
   for (size_t i = 0; i < routines_.size(); ++i) {
     RoutineEntry& e = routines_[i];
     if (e.routine.done()) continue;
+    if (e.owner && !e.owner_ref) {  // owner destroyed earlier in this frame
+      e.routine = Routine();
+      continue;
+    }
     double now = e.kind == WaitKind::kRealSeconds ? time_.real_time_
                  : e.kind == WaitKind::kGameSeconds
                      ? time_.time_
@@ -607,7 +660,6 @@ void Engine::RequestQuit(int exit_code) {
 }
 
 void Engine::Frame(double real_dt) {
-  g_current = this;
   if (real_dt < 0) real_dt = 0;
   time_.real_time_ += real_dt;
   time_.unscaled_delta_time_ = static_cast<float>(std::min(real_dt, double(kMaxFrameStep)));
@@ -640,6 +692,7 @@ void Engine::Frame(double real_dt) {
     if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->Update();
   }
   RunInvokes();
+  RunTimedDestroys();
   RunRoutines();
   for (size_t i = 0, n = late_list_.size(); i < n; ++i) {
     Component* c = late_list_[i];

@@ -8,15 +8,18 @@
 //   3. fixed steps, as many as the accumulated game time asks: pending Starts, FixedUpdate of
 //      every component, then systems' FixedStep (physics step and contact callbacks)
 //   4. pending Starts, Update
-//   5. delayed calls, then routines
+//   5. delayed calls, timed destroys, then routines
 //   6. LateUpdate
 //   7. systems' EndFrame (render)
 //   8. the destroy queue: OnDisable / OnDestroy, objects freed
 // Components created during a phase join the lists from the next phase that starts after
-// their Start; destroyed ones stay valid until step 8.
+// their Start. Destroyed ones stay in memory until step 8, but references to them (Ref)
+// read null from the Destroy call on, and their delayed calls and routines no longer run.
 //
-// Several engines may exist (tests); Engine::Current() is the one whose frame is running or,
-// outside a frame, the one most recently created or run. Main thread only, except Post().
+// Several engines may exist side by side (tests): each owns all of its state, and other
+// layers keep theirs per engine too (Own<T>), so nothing of one engine is seen by another.
+// Components reach a service of their engine with X::Of(engine()). Main thread only, except
+// Post().
 #pragma once
 
 #include <cstdint>
@@ -25,10 +28,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/core/identity_table.h"
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
@@ -63,9 +68,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  static Engine* Current();
-  void MakeCurrent();
-
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Random& random() { return random_; }
@@ -84,6 +86,26 @@ class Engine {
   }
   const std::vector<EngineSystem*>& systems() const { return systems_; }
 
+  // ---- State other layers keep per engine ---------------------------------------------------
+  // This engine's one T (made on first use, from this engine when T(Engine&) exists, else
+  // default-constructed), destroyed with the engine after its objects. How a layer keeps per-engine state (render
+  // lists, canvases, the UI atlas) instead of process-wide; callers reach it through that
+  // layer's X::Of(engine).
+  template <class T>
+  T& Own() {
+    const size_t id = OwnedId<T>();
+    if (id >= owned_.size()) owned_.resize(id + 1);
+    if (!owned_[id]) owned_[id] = std::make_unique<Owned<T>>(*this);
+    return static_cast<Owned<T>*>(owned_[id].get())->value;
+  }
+  // The same, or nullptr when this engine has not made one yet.
+  template <class T>
+  T* FindOwn() const {
+    const size_t id = OwnedId<T>();
+    return id < owned_.size() && owned_[id] ? &static_cast<Owned<T>*>(owned_[id].get())->value
+                                            : nullptr;
+  }
+
   // ---- Objects ---------------------------------------------------------------------------
   // Creates a live, active object in `scene` (the current scene when null) or under
   // `parent` (which decides the scene).
@@ -98,9 +120,12 @@ class Engine {
   // `parent` is given. The copy is live and active as the original was.
   GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
   // Queues `object` and its subtree (or one component) for destruction at the end of the
-  // frame. Safe to call repeatedly and from any hook.
+  // frame; references to them read null at once. Safe to call repeatedly and from any hook.
   void Destroy(GameObject* object);
   void Destroy(Component* component);
+  // Queues `object` for destruction once `delay` seconds of game time have passed (stands
+  // still while the time scale is 0). Forgotten when the object goes before that.
+  void Destroy(GameObject* object, float delay);
   // Moves a root object (or the root of `object`) into the persistent pseudo-scene.
   void DontDestroyOnLoad(GameObject* object);
   Scene& persistent_scene() { return *persistent_; }
@@ -181,15 +206,35 @@ class Engine {
   friend class Component;
   friend class SceneManager;
 
+  struct OwnedBase {
+    virtual ~OwnedBase() = default;
+  };
+  template <class T>
+  struct Owned : OwnedBase {
+    explicit Owned(Engine& engine) : value(Make(engine)) {}
+    static T Make(Engine& engine) {
+      if constexpr (std::is_constructible_v<T, Engine&>) return T(engine);
+      else return T();
+    }
+    T value;
+  };
+  static size_t NextOwnedId();
+  template <class T>
+  static size_t OwnedId() {
+    static const size_t id = NextOwnedId();
+    return id;
+  }
+
   struct InvokeEntry {
-    Component* target;
+    Ref<Component> target;
     const OperationInfo* op;
     double due;
     double rate;  // <= 0: once
     uint64_t seq;
   };
   struct RoutineEntry {
-    Component* owner;
+    const Component* owner;  // the key StopRoutines matches; null for engine-level routines
+    Ref<Component> owner_ref;  // reads null once the owner is destroyed
     Routine routine;
     double due;  // in the clock its wait names
     WaitKind kind;
@@ -212,6 +257,9 @@ class Engine {
   void ProcessDestroyQueue();
   void DestroyNow(GameObject* object);
   void MarkSubtreeQueued(GameObject* object);
+  void QueueSubtree(GameObject* object);
+  void RetireIdentities(GameObject* object);
+  void FreeObject(GameObject* object);
   void ForgetComponent(Component* c);
   void DestroySceneObjects(Scene& scene);
   void RemoveRoot(GameObject* object);
@@ -224,9 +272,11 @@ class Engine {
   SceneManager scenes_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  std::vector<std::unique_ptr<OwnedBase>> owned_;  // by OwnedId; see Own()
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;
   Scene* persistent_ = nullptr;
+  IdentityTable identities_;          // of objects and attached components
   std::vector<GameObject*> objects_;  // owned; each object knows its index
   uint64_t objects_freed_ = 0;
 
@@ -236,6 +286,13 @@ class Engine {
   std::vector<GameObject*> destroy_objects_;
   std::vector<Component*> destroy_components_;
   bool lists_dirty_ = false;
+
+  struct TimedDestroy {
+    Ref<GameObject> object;
+    double due;
+  };
+  void RunTimedDestroys();
+  std::vector<TimedDestroy> timed_destroys_;
 
   std::vector<InvokeEntry> invokes_;
   uint64_t invoke_seq_ = 0;

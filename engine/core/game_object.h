@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/ref.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -43,6 +44,8 @@ class GameObject {
   // Runs OnEnable / OnDisable on every object of the subtree whose state changes.
   void SetActive(bool active);
   bool destroy_queued() const { return destroy_queued_; }
+  // Index and generation in the engine's slot table; what Ref<GameObject> holds.
+  const Identity& identity() const { return identity_; }
 
   // Attaches a new component of a registered type; Awake and OnEnable run at once when
   // the object is active in the hierarchy. T must be registered.
@@ -116,6 +119,7 @@ class GameObject {
   bool live_ = false;                 // registered with the engine and its scene
   bool destroy_queued_ = false;
   size_t index_ = 0;  // position in the engine's object list
+  Identity identity_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

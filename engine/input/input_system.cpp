@@ -31,11 +31,6 @@ InputSystem::InputSystem(Engine& engine) : engine_(engine) {
   pads_.reserve(4);
 }
 
-InputSystem* InputSystem::Current() {
-  Engine* engine = Engine::Current();
-  return engine ? engine->GetSystem<InputSystem>() : nullptr;
-}
-
 void InputSystem::BeginFrame(Engine& engine) {
   for (size_t i = 1; i < kKeyCount; ++i) {
     bool was = held_[i];

@@ -57,8 +57,8 @@ class InputSystem : public EngineSystem {
   InputSystem(const InputSystem&) = delete;
   InputSystem& operator=(const InputSystem&) = delete;
 
-  // The InputSystem of Engine::Current(); nullptr when it has none.
-  static InputSystem* Current();
+  // The InputSystem added to `engine`; nullptr when it has none.
+  static InputSystem* Of(const Engine& engine) { return engine.GetSystem<InputSystem>(); }
 
   // ---- Feeding --------------------------------------------------------------------------
   // Takes one SDL event; events it does not use are ignored. Opens game controllers on

@@ -19,8 +19,8 @@ void SteeringWheel::Reflect(TypeBuilder<SteeringWheel>& t) {
 
 void SteeringWheel::OnEnable() {
   name_ = wheel_name.empty() ? game_object()->name() : wheel_name;
-  wheel_ = VirtualInput::AddWheel(name_);
-  if (!axis_name.empty()) axis_ = VirtualInput::AddControl(axis_name);
+  wheel_ = VirtualInput::Of(engine()).AddWheel(name_);
+  if (!axis_name.empty()) axis_ = VirtualInput::Of(engine()).AddControl(axis_name);
   turn_ = WheelTurn();
   shown_turn_ = 0;
   transform()->set_local_rotation(Quat(1, 0, 0, 0));
@@ -30,8 +30,8 @@ void SteeringWheel::OnEnable() {
 }
 
 void SteeringWheel::OnDisable() {
-  VirtualInput::RemoveWheel(wheel_);
-  VirtualInput::RemoveControl(axis_);
+  VirtualInput::Of(engine()).RemoveWheel(wheel_);
+  VirtualInput::Of(engine()).RemoveControl(axis_);
   wheel_ = axis_ = -1;
   pointer_ = -1;
   turn_.Release();
@@ -39,7 +39,7 @@ void SteeringWheel::OnDisable() {
 
 void SteeringWheel::Update() {
   float script_x = 0;
-  if (VirtualInput::ScriptWheelHold(wheel_, script_x)) {
+  if (VirtualInput::Of(engine()).ScriptWheelHold(wheel_, script_x)) {
     turn_.HoldAt(script_x, settings());
     script_held_ = true;
   } else if (script_held_) {
@@ -86,12 +86,12 @@ void SteeringWheel::OnPointerUp(const ui::PointerEvent& e) {
 
 void SteeringWheel::Publish() {
   float value = x();
-  VirtualInput::SetWheel(wheel_, value, turn_.held());
+  VirtualInput::Of(engine()).SetWheel(wheel_, value, turn_.held());
   if (axis_ >= 0) {
     if (turn_.held() || turn_.turn() != 0) {
-      VirtualInput::Hold(axis_, value);
+      VirtualInput::Of(engine()).Hold(axis_, value);
     } else {
-      VirtualInput::Release(axis_);
+      VirtualInput::Of(engine()).Release(axis_);
     }
   }
   if (turn_.turn() != shown_turn_) {

@@ -15,28 +15,28 @@ uint32_t TouchPedal::Bit(int pointer_id) {
 
 void TouchPedal::OnEnable() {
   pointers_ = 0;
-  if (!axis_name.empty()) axis_ = VirtualInput::AddControl(axis_name);
-  if (!button_name.empty()) button_ = VirtualInput::AddControl(button_name, true);
+  if (!axis_name.empty()) axis_ = VirtualInput::Of(engine()).AddControl(axis_name);
+  if (!button_name.empty()) button_ = VirtualInput::Of(engine()).AddControl(button_name, true);
 }
 
 void TouchPedal::OnDisable() {
-  VirtualInput::RemoveControl(axis_);
-  VirtualInput::RemoveControl(button_);
+  VirtualInput::Of(engine()).RemoveControl(axis_);
+  VirtualInput::Of(engine()).RemoveControl(button_);
   axis_ = button_ = -1;
   pointers_ = 0;
 }
 
 void TouchPedal::OnPointerDown(const ui::PointerEvent& e) {
   pointers_ |= Bit(e.pointer_id);
-  VirtualInput::Hold(axis_, value);
-  VirtualInput::Hold(button_);
+  VirtualInput::Of(engine()).Hold(axis_, value);
+  VirtualInput::Of(engine()).Hold(button_);
 }
 
 void TouchPedal::OnPointerUp(const ui::PointerEvent& e) {
   pointers_ &= ~Bit(e.pointer_id);
   if (pointers_) return;
-  VirtualInput::Release(axis_);
-  VirtualInput::Release(button_);
+  VirtualInput::Of(engine()).Release(axis_);
+  VirtualInput::Of(engine()).Release(button_);
 }
 
 }  // namespace engine::input

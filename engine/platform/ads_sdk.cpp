@@ -1,12 +1,10 @@
 #include "engine/platform/ads_sdk.h"
 
-namespace engine::ads {
-namespace {
-AdsSdk* g_sdk = nullptr;
-}
+#include "engine/core/engine.h"
 
-AdsSdk* Sdk() { return g_sdk; }
-void SetSdk(AdsSdk* sdk) { g_sdk = sdk; }
+namespace engine::ads {
+
+AdsSdk* AdsSdk::Of(const Engine& engine) { return engine.GetSystem<AdsSdk>(); }
 
 void Interstitial::SetHandlers(AdEvents events) {
   std::lock_guard lock(handlers_mutex_);

@@ -8,6 +8,8 @@
 // Threading: calls come from the main thread. Events may be raised on the SDK's own thread;
 // handlers must only do thread-safe work (log lines) or hand work to the main thread with
 // Engine::Post. An interstitial shows once: after Show it is no longer loaded.
+//
+// An engine's SDK is the system added to it that implements AdsSdk (AdsSdk::Of).
 #pragma once
 
 #include <functional>
@@ -15,6 +17,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace engine {
+class Engine;
+}
 
 namespace engine::ads {
 
@@ -62,6 +68,8 @@ class Interstitial {
 class AdsSdk {
  public:
   virtual ~AdsSdk() = default;
+  // The SDK among `engine`'s systems; nullptr when it has none.
+  static AdsSdk* Of(const Engine& engine);
   // Call 1; `on_complete` runs once initialisation finished (any thread).
   virtual void Initialize(std::function<void()> on_complete) = 0;
   // Call 2.
@@ -71,9 +79,5 @@ class AdsSdk {
   // How many times Initialize was called (a second initialisation is a bug to detect).
   virtual int initialize_count() const = 0;
 };
-
-// The process-wide SDK the game talks to; nullptr until the app installs one.
-AdsSdk* Sdk();
-void SetSdk(AdsSdk* sdk);
 
 }  // namespace engine::ads

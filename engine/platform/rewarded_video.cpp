@@ -1,11 +1,11 @@
 #include "engine/platform/rewarded_video.h"
 
-namespace engine::ads {
-namespace {
-RewardedVideo* g_player = nullptr;
-}
+#include "engine/core/engine.h"
 
-RewardedVideo* VideoPlayer() { return g_player; }
-void SetVideoPlayer(RewardedVideo* player) { g_player = player; }
+namespace engine::ads {
+
+RewardedVideo* RewardedVideo::Of(const Engine& engine) {
+  return engine.GetSystem<RewardedVideo>();
+}
 
 }  // namespace engine::ads

@@ -1,6 +1,5 @@
 #include "engine/prefs/pref_store.h"
 
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
@@ -233,7 +232,7 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
   impl_->Set(key, std::string(value));
 }
 
-void PrefStore::EndFrame() {
+void PrefStore::CloseGroup() {
   std::lock_guard lock(impl_->state_mutex);
   if (impl_->group_depth == 0) impl_->HandOver();
 }
@@ -290,32 +289,9 @@ std::string DefaultPrefsPath() {
   return "./prefs.db";
 }
 
-namespace prefs {
-namespace {
-
-std::atomic<PrefStore*> current_store{nullptr};
-
-PrefStore& FallbackStore() {
-  static PrefStore store;
-  return store;
+PrefStore& PrefStore::Of(Engine& engine) {
+  if (PrefStore* store = engine.GetSystem<PrefStore>()) return *store;
+  return engine.Own<PrefStore>();
 }
 
-}  // namespace
-
-void SetCurrent(PrefStore* store) { current_store.store(store); }
-
-PrefStore& Current() {
-  PrefStore* store = current_store.load();
-  return store ? *store : FallbackStore();
-}
-
-bool HasKey(std::string_view key) { return Current().HasKey(key); }
-int32_t GetInt(std::string_view key) { return Current().GetInt(key); }
-float GetFloat(std::string_view key) { return Current().GetFloat(key); }
-std::string GetString(std::string_view key) { return Current().GetString(key); }
-void SetInt(std::string_view key, int32_t value) { Current().SetInt(key, value); }
-void SetFloat(std::string_view key, float value) { Current().SetFloat(key, value); }
-void SetString(std::string_view key, std::string_view value) { Current().SetString(key, value); }
-
-}  // namespace prefs
 }  // namespace engine

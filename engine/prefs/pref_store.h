@@ -2,15 +2,16 @@
 //
 // Keys are case-sensitive strings; each holds one typed value (int32, float or string).
 // Reads and writes go to an in-memory map, so they are cheap enough for any frame; no get
-// or set does disk I/O.
+// or set does disk I/O. Added to an engine as a system, the store is that engine's
+// (PrefStore::Of): it closes a group at the end of every frame and flushes at every scene
+// switch and focus loss; the app flushes at exit.
 //
 // Commits. Sets are handed to the file in whole groups, and a group reaches the file in one
-// SQLite transaction, never in part: the sets of one frame form a group (the engine calls
-// EndFrame() after each frame), and BeginGroup()/EndGroup() (or a PrefGroup) make a group
-// that spans frames or must stay whole whatever happens around it, such as a purchase that
-// takes the money and grants the item. A writer thread commits the handed-over groups
-// about 0.25 s after the first of them; Flush() commits synchronously (the engine calls it
-// on scene load, focus loss and exit). Every commit is synced to the disk before it counts
+// SQLite transaction, never in part: the sets of one frame form a group, and
+// BeginGroup()/EndGroup() (or a PrefGroup) make a group that spans frames or must stay
+// whole whatever happens around it, such as a purchase that takes the money and grants the
+// item. A writer thread commits the handed-over groups about 0.25 s after the first of
+// them; Flush() commits synchronously. Every commit is synced to the disk before it counts
 // as done, so a flushed change survives a power cut as well as a killed process.
 //
 // Opening. The whole file is checked (the store is small). A journal left by a crashed
@@ -37,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/engine.h"
+
 namespace engine {
 
 enum class PrefType { kInt, kFloat, kString };
@@ -59,7 +62,7 @@ enum class PrefPersistence {
   kMemoryOnly,  // no file: by request, or none could be used
 };
 
-class PrefStore {
+class PrefStore : public EngineSystem {
  public:
   // An in-memory-only store: nothing is read or written on disk (tests, fallbacks).
   PrefStore();
@@ -67,10 +70,14 @@ class PrefStore {
   // every key. Repairs or falls back as described above; never throws for I/O problems.
   explicit PrefStore(const std::string& path);
   // Flushes, then stops the writer thread.
-  ~PrefStore();
+  ~PrefStore() override;
 
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
+
+  // The store added to `engine` as a system; an engine without one gets an in-memory store
+  // of its own (made on first use), so callers never need to check.
+  static PrefStore& Of(Engine& engine);
 
   // True when the key holds a value of any type.
   bool HasKey(std::string_view key) const;
@@ -87,11 +94,12 @@ class PrefStore {
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
 
-  // Marks the end of a frame: the frame's sets are handed to the writer as one group (unless
-  // an explicit group is still open). Main thread, once per frame.
-  void EndFrame();
-  // Opens a group: every set until the matching EndGroup() commits in one transaction with
-  // the frame it ends in. Groups nest; only the outermost EndGroup() closes the group.
+  // Ends the group being made: the sets since the last call are handed to the writer as
+  // one group (unless an explicit group is still open). The engine calls it after every
+  // frame; tools and tests without an engine call it themselves.
+  void CloseGroup();
+  // Opens an explicit group: every set until the matching EndGroup() commits in one
+  // transaction with the sets around it. Groups nest; the outermost EndGroup() closes it.
   void BeginGroup();
   void EndGroup();
 
@@ -110,6 +118,14 @@ class PrefStore {
   PrefPersistence Persistence() const;
   // The path given to the constructor ("" for an in-memory store).
   const std::string& Path() const;
+
+  // Engine hooks: a frame's end closes its group; a scene switch and a focus loss write the
+  // store through.
+  void EndFrame(Engine&) override { CloseGroup(); }
+  void OnSceneSwitch(Engine&) override { Flush(); }
+  void OnFocus(Engine&, bool has_focus) override {
+    if (!has_focus) Flush();
+  }
 
  private:
   struct Impl;
@@ -137,23 +153,4 @@ std::string PrefsPathProblem(const std::string& path);
 // ignored, as the XDG base directory rules require.
 std::string DefaultPrefsPath();
 
-namespace prefs {
-
-// Makes `store` the process-wide store (nullptr reverts to the fallback). The caller keeps
-// ownership and must reset it before destroying the store.
-void SetCurrent(PrefStore* store);
-// The store set by SetCurrent, else a lazily created in-memory store, so game code can
-// always read and write preferences.
-PrefStore& Current();
-
-// Shorthands for the same calls on Current().
-bool HasKey(std::string_view key);
-int32_t GetInt(std::string_view key);
-float GetFloat(std::string_view key);
-std::string GetString(std::string_view key);
-void SetInt(std::string_view key, int32_t value);
-void SetFloat(std::string_view key, float value);
-void SetString(std::string_view key, std::string_view value);
-
-}  // namespace prefs
 }  // namespace engine

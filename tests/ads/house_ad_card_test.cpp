@@ -56,7 +56,7 @@ class HouseAdFixture : public ::testing::Test {
     ASSERT_TRUE(ui::LoadDefaultFonts(error)) << error;
     engine::log::SetStderrEnabled(false);
     engine::log::ClearCapture();
-    engine::prefs::SetCurrent(&store);
+    engine.AddSystem(&store);
     engine.screen().width = 1280;
     engine.screen().height = 720;
     engine.scenes().set_deterministic(true);
@@ -64,7 +64,6 @@ class HouseAdFixture : public ::testing::Test {
       return std::make_unique<ButtonScene>(name, &game_clicks);
     });
     provider.set_deterministic(true);
-    engine::ads::SetSdk(&provider);
     engine.AddSystem(&ui_system);
     engine.AddSystem(&provider);
     presenter.Install();
@@ -74,8 +73,6 @@ class HouseAdFixture : public ::testing::Test {
   }
   void TearDown() override {
     engine.Shutdown();
-    engine::ads::SetSdk(nullptr);
-    engine::prefs::SetCurrent(nullptr);
     engine::log::SetStderrEnabled(true);
   }
   void Seconds(double s) {
@@ -132,6 +129,7 @@ TEST_F(HouseAdFixture, TheOverlayCoversTheGameAndTakesEveryPointer) {
 }
 
 TEST_F(HouseAdFixture, TheCloseButtonWakesAfterTheDelayAndDismissesTheAdvert) {
+  provider.set_frequency_cap(0);
   Show();
   EXPECT_EQ(CloseCaption(), "2");
   EXPECT_FALSE(Close()->GetComponent<ui::Button>()->IsInteractable());
@@ -270,14 +268,12 @@ TEST_F(HouseAdFixture, TheVideoCardSurvivesASceneLoadAndTheRewardStillArrives) {
 
 class CareerCardTest : public ::testing::Test {
  protected:
-  void SetUp() override { engine::prefs::SetCurrent(&store); }
-  void TearDown() override { engine::prefs::SetCurrent(nullptr); }
   engine::PrefStore store;
 };
 
 TEST_F(CareerCardTest, ChoosesTheNextLockedRaceOrAnUnlockedOne) {
   std::vector<ads::CareerRace> races;
-  for (int n = 1; n <= 20; ++n) races.push_back(ads::ReadCareerRace(n));
+  for (int n = 1; n <= 20; ++n) races.push_back(ads::ReadCareerRace(store, n));
   struct Case {
     int xp;
     float roll;
@@ -327,7 +323,7 @@ TEST_F(CareerCardTest, TextComesFromTheSavedKeysElseTheCareerRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.race);
-    engine::ads::AdCard card = ads::MakeCareerCard(ads::ReadCareerRace(c.race), c.xp);
+    engine::ads::AdCard card = ads::MakeCareerCard(ads::ReadCareerRace(store, c.race), c.xp);
     EXPECT_EQ(card.title, c.title);
     EXPECT_EQ(card.body, c.body);
   }

@@ -32,14 +32,12 @@ class VideoRewardFixture : public ::testing::Test {
     engine::log::ClearCapture();
     provider.set_deterministic(true);
     engine.AddSystem(&provider);
-    engine::ads::SetVideoPlayer(&provider);
     menu = engine.CreateObject("menuman")->AddComponent<RewardCounter>();
     reward = engine.CreateObject("AdmobMan")->AddComponent<VideoReward>();
     engine.Frame(kStep);
   }
   void TearDown() override {
     engine.Shutdown();
-    engine::ads::SetVideoPlayer(nullptr);
     engine::log::SetStderrEnabled(true);
   }
   void Seconds(double s) {
@@ -80,7 +78,7 @@ TEST_F(VideoRewardFixture, ARefusedVideoPaysNothing) {
 }
 
 TEST_F(VideoRewardFixture, NoPlayerLogsOneLineAndDoesNothing) {
-  engine::ads::SetVideoPlayer(nullptr);
+  engine.RemoveSystem(&provider);
   engine::log::ClearCapture();
   reward->Playvideo();
   EXPECT_EQ(engine::log::CapturedLines().size(), 1u);

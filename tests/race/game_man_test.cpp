@@ -42,7 +42,7 @@ class RaceManager : public ::testing::Test {
     engine::ui::RegisterComponents();
     engine::Registry::Global().Add<MenuProbe>();
     engine::log::SetStderrEnabled(false);
-    engine::prefs::SetCurrent(&store);
+    engine.AddSystem(&store);
     Menuman::currentraceid = 12;
     if (selected_truck) store.SetInt("selectedtruckid", selected_truck);
     store.SetInt("race_no12laps", 3);
@@ -73,7 +73,6 @@ class RaceManager : public ::testing::Test {
     engine.Frame(0.02);
   }
   void TearDown() override {
-    engine::prefs::SetCurrent(nullptr);
     engine::log::SetStderrEnabled(true);
     Game_man::finished = Game_man::racestart = Game_man::paused = false;
     Menuman::currentraceid = 1;

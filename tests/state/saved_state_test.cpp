@@ -28,10 +28,9 @@ TEST(SavedState, MedalNames) {
 
 TEST(SavedState, SeedingWritesOnlyAbsentKeysAndNeverLowersProgress) {
   engine::PrefStore store;
-  engine::prefs::SetCurrent(&store);
   store.SetInt("total_money", 250);
   store.SetString("speedometer_type", "mile/h");
-  SeedGlobalKeys();
+  SeedGlobalKeys(store);
   EXPECT_EQ(store.GetInt("total_money"), 250);
   EXPECT_EQ(store.GetString("speedometer_type"), "mile/h");
   EXPECT_EQ(store.GetInt("currenttruckid"), 1);
@@ -40,7 +39,6 @@ TEST(SavedState, SeedingWritesOnlyAbsentKeysAndNeverLowersProgress) {
   EXPECT_TRUE(store.HasKey("total_driverxp"));
   EXPECT_FLOAT_EQ(store.GetFloat("soundvolume"), 1.0f);
   EXPECT_EQ(store.Entries().size(), 6u);  // nothing else is written
-  engine::prefs::SetCurrent(nullptr);
 }
 
 }  // namespace

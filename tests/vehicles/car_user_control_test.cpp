@@ -17,9 +17,7 @@ class PlayerInput : public ::testing::Test {
     ctx.CreateFloor(0, 500);
     t = MakeTruck(ctx);
     ctx.Simulate(1);  // the drive model starts up
-    VirtualInput::Reset();
   }
-  void TearDown() override { VirtualInput::Reset(); }
   PhysicsTestContext ctx;
   Truck t;
 };
@@ -27,8 +25,8 @@ class PlayerInput : public ::testing::Test {
 TEST_F(PlayerInput, HeldOnTheFullHandbrakeWhileItMayNotDrive) {
   auto* user = t.vehicle.object->AddComponent<CarUserControlmy>();
   t.car->candrive = false;
-  VirtualInput::HoldScriptAxis("Vertical", 1);
-  VirtualInput::HoldScriptWheel(CarUserControlmy::kWheelName, 0.5f);
+  VirtualInput::Of(ctx.engine()).HoldScriptAxis("Vertical", 1);
+  VirtualInput::Of(ctx.engine()).HoldScriptWheel(CarUserControlmy::kWheelName, 0.5f);
   user->FixedUpdate();
   EXPECT_EQ(t.car->AccelInput, 0);
   EXPECT_EQ(t.car->m_SteerAngle, 0);
@@ -44,7 +42,7 @@ TEST_F(PlayerInput, WheelAndKeysAddUpAndTheDriveModelClampsTheSum) {
   auto* user = t.vehicle.object->AddComponent<CarUserControlmy>();
   engine::input::InputSystem input(ctx.engine());
   ctx.engine().AddSystem(&input);
-  VirtualInput::HoldScriptWheel(CarUserControlmy::kWheelName, 0.6f);
+  VirtualInput::Of(ctx.engine()).HoldScriptWheel(CarUserControlmy::kWheelName, 0.6f);
   input.ScriptKeyDown(engine::input::Key::kRight);
   for (int i = 0; i < 30; ++i) ctx.engine().Frame(1.0 / 60.0);  // the key axis settles at 1
   user->FixedUpdate();
@@ -55,8 +53,8 @@ TEST_F(PlayerInput, WheelAndKeysAddUpAndTheDriveModelClampsTheSum) {
 TEST_F(PlayerInput, ThePedalAxisBrakesAndThePlainVariantIgnoresCandrive) {
   auto* plain = t.vehicle.object->AddComponent<CarUserControl>();
   t.car->candrive = false;
-  VirtualInput::HoldScriptAxis("Vertical", -0.6f);
-  VirtualInput::HoldScriptAxis("Horizontal", -1);
+  VirtualInput::Of(ctx.engine()).HoldScriptAxis("Vertical", -0.6f);
+  VirtualInput::Of(ctx.engine()).HoldScriptAxis("Horizontal", -1);
   plain->FixedUpdate();
   EXPECT_FLOAT_EQ(t.car->BrakeInput, 0.6f);
   EXPECT_FLOAT_EQ(t.car->m_SteerAngle, -30);

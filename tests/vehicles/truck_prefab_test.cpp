@@ -44,14 +44,12 @@ class TruckPrefab : public ::testing::TestWithParam<int> {
     body = truck->GetComponent<engine::physics::Rigidbody>();
     ASSERT_TRUE(car && body);
     car->candrive = true;
-    engine::input::VirtualInput::Reset();
   }
-  void TearDown() override { engine::input::VirtualInput::Reset(); }
   // Drives as a player does: the on-screen wheel and the pedal axis, through the truck's own
   // input component.
   void Drive(int steps, float steer, float pedal) {
-    engine::input::VirtualInput::HoldScriptWheel("SteeringWheel0", steer);
-    engine::input::VirtualInput::HoldScriptAxis("Vertical", pedal);
+    engine::input::VirtualInput::Of(ctx.engine()).HoldScriptWheel("SteeringWheel0", steer);
+    engine::input::VirtualInput::Of(ctx.engine()).HoldScriptAxis("Vertical", pedal);
     ctx.Simulate(steps);
   }
   bool Finite() const {

@@ -99,8 +99,13 @@ def hud_prefab():
                                       "alignment": "MiddleCenter", "bold": True,
                                       "wrap": False, "raycastTarget": False}},
         {"type": "Textanimtry"}]}
+    # Covers the view for a moment while the player's truck is put back on the road.
+    recovery_fade = {"name": "recovery_fade", "active": False, "components": [
+        stretch(), image([0.02, 0.03, 0.05, 1], 0, False),
+        {"type": "CanvasGroup", "settings": {"alpha": 0, "interactable": False,
+                                             "blocksRaycasts": False}}]}
     return {"name": HUD, "components": [canvas(10)],
-            "children": [readouts] + buttons + [countdown]}
+            "children": [readouts] + buttons + [countdown, recovery_fade]}
 
 
 HUD_PATHS = {
@@ -186,6 +191,8 @@ def truck(name, prefab, slot, active, ai):
                                         "target": target}}
     if ai:
         over["CarAIControl"] = {"m_Target": target}
+    else:
+        over["TruckRecovery"] = {"fade": HUD + "/recovery_fade"}
     o = {"prefab": prefab, "name": name, "overrides": {"": over},
          "components": [{"type": "GridPlacement", "settings": {"circuit": "Circuit",
                                                                "slot": slot}}]}

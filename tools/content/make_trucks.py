@@ -114,6 +114,11 @@ WHEELS = [("wheel_fl", -TRACK, FRONT_Z), ("wheel_fr", TRACK, FRONT_Z),
           ("wheel_rl", -TRACK, REAR_Z), ("wheel_rr", TRACK, REAR_Z)]
 
 
+# Reversing is a manoeuvre: about 20 km/h after six seconds on the pedal, enough to back off a
+# barrier, never a way to race.
+REVERSE_TORQUE = 400.0
+
+
 def tuning(levels):
     """Drive-model settings from the garage levels (1..5): each level is a real difference."""
     acc, top, brake, handling = levels
@@ -149,7 +154,7 @@ def drivable(model_index, levels, player):
            "m_WheelMeshes": ["model/" + w[0] for w in WHEELS],
            "m_WheelEffects": wheel_paths,
            "m_CentreOfMassOffset": [0.0, 0.55, 0.0],
-           "m_TractionControl": 0.3, "m_ReverseTorque": 3000.0, "m_Downforce": 300.0,
+           "m_TractionControl": 0.3, "m_ReverseTorque": REVERSE_TORQUE, "m_Downforce": 300.0,
            "m_SpeedType": "KPH", "m_CarDriveType": "FourWheelDrive", "m_RevRangeBoundary": 1.0,
            "m_SlipLimit": 0.35, "candrive": not player}
     car.update(tuning(levels))
@@ -160,6 +165,7 @@ def drivable(model_index, levels, player):
         {"type": "BoxCollider", "settings": {"center": [0, 2.3, 2.3], "size": [2.4, 1.6, 2.0]}},
         {"type": "CarController", "settings": car},
         {"type": "WaypointProgressTracker", "settings": {"progressStyle": "PointToPoint"}},
+        {"type": "TruckRecovery"},
         {"type": "EngineSound"},
         {"type": "BrakeLight", "settings": {"lights": "model/brake_lights"}},
     ]

@@ -11,7 +11,6 @@ PhysicsTestContext::PhysicsTestContext() {
   RegisterComponents();
   log::SetStderrEnabled(false);
   engine_.AddSystem(&world_);
-  engine_.MakeCurrent();
 }
 
 PhysicsTestContext::~PhysicsTestContext() { log::SetStderrEnabled(true); }

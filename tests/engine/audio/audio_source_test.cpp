@@ -33,7 +33,6 @@ class AudioSourceTest : public ::testing::Test {
     RegisterComponents();
     SetMasterVolume(1.0f);
     SetPaused(false);
-    engine.MakeCurrent();
     source = engine.CreateObject("speaker")->AddComponent<AudioSource>();
     source->play_on_awake = false;
   }

@@ -19,11 +19,9 @@ using input::VirtualInput;
 class InputCommandsTest : public ::testing::Test {
  protected:
   InputCommandsTest() : input(engine), runner(engine, prefs, 1.0 / 60.0) {
-    VirtualInput::Reset();
     engine.AddSystem(&input);
     AddInputCommands(runner, input);
   }
-  ~InputCommandsTest() override { VirtualInput::Reset(); }
 
   // One frame, then the script's commands up to the next wait.
   void Step() {
@@ -73,13 +71,13 @@ TEST_F(InputCommandsTest, AxisWheelTiltAndFocus) {
       "axis Vertical release\nwheel release\ntilt release\n",
       "t"));
   Step();
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), -1);
-  EXPECT_FLOAT_EQ(VirtualInput::GetWheelAxis(kScriptWheelName), 0.5f);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), -1);
+  EXPECT_FLOAT_EQ(VirtualInput::Of(engine).GetWheelAxis(kScriptWheelName), 0.5f);
   EXPECT_NEAR(input.acceleration().x, 0.3f, 1e-6);
   EXPECT_FALSE(engine.has_focus());
   Step();
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), 0);
-  EXPECT_EQ(VirtualInput::GetWheelAxis(kScriptWheelName), 0);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), 0);
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis(kScriptWheelName), 0);
   EXPECT_EQ(input.acceleration(), Vec3(0, 0, -1));
 }
 

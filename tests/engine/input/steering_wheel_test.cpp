@@ -15,8 +15,6 @@ class SteeringWheelTest : public ::testing::Test {
   SteeringWheelTest() {
     ui::RegisterComponents();
     RegisterComponents();
-    VirtualInput::Reset();
-    engine.MakeCurrent();
     GameObject* o = engine.CreateObject("SteeringWheel0");
     rect = o->AddComponent<ui::RectTransform>();
     rect->size_delta = Vec2(240, 240);
@@ -26,7 +24,6 @@ class SteeringWheelTest : public ::testing::Test {
     Vec4 r = rect->screen_rect();
     centre = Vec2(r.x + r.z / 2, r.y + r.w / 2);
   }
-  ~SteeringWheelTest() override { VirtualInput::Reset(); }
 
   ui::PointerEvent At(Vec2 offset, int id = 0) {
     ui::PointerEvent e;
@@ -49,8 +46,8 @@ class SteeringWheelTest : public ::testing::Test {
 TEST_F(SteeringWheelTest, QuarterTurnClockwiseReadsByNameAndTurnsTheImage) {
   wheel->OnPointerDown(At(Vec2(100, 0)));
   wheel->OnPointerDrag(At(Vec2(0, 100)));
-  EXPECT_NEAR(VirtualInput::GetWheelAxis("SteeringWheel0"), 0.5f, 1e-4);
-  EXPECT_TRUE(VirtualInput::IsWheelHeld("SteeringWheel0"));
+  EXPECT_NEAR(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0.5f, 1e-4);
+  EXPECT_TRUE(VirtualInput::Of(engine).IsWheelHeld("SteeringWheel0"));
   EXPECT_NEAR(ImageAngle(), -90, 1e-2);
   // Another finger cannot take the wheel from the one turning it.
   wheel->OnPointerDrag(At(Vec2(-100, 0), 1));
@@ -64,19 +61,19 @@ TEST_F(SteeringWheelTest, SpringsBackAtTheReturnSpeedWhenReleased) {
   wheel->OnPointerUp(At(Vec2(0, 100)));
   for (int i = 0; i < 5; ++i) engine.Frame(0.02);  // 0.1 s at 400 deg/s
   EXPECT_NEAR(wheel->turn(), 50, 1e-2);
-  EXPECT_NEAR(VirtualInput::GetWheelAxis("SteeringWheel0"), 50.0f / 180, 1e-4);
-  EXPECT_FALSE(VirtualInput::IsWheelHeld("SteeringWheel0"));
+  EXPECT_NEAR(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 50.0f / 180, 1e-4);
+  EXPECT_FALSE(VirtualInput::Of(engine).IsWheelHeld("SteeringWheel0"));
   for (int i = 0; i < 10; ++i) engine.Frame(0.02);
   EXPECT_EQ(wheel->turn(), 0);
   EXPECT_NEAR(ImageAngle(), 0, 1e-3);
 }
 
 TEST_F(SteeringWheelTest, ScriptHoldShowsOnTheWheelAndSpringsBackAfter) {
-  VirtualInput::HoldScriptWheel("SteeringWheel0", -0.5f);
+  VirtualInput::Of(engine).HoldScriptWheel("SteeringWheel0", -0.5f);
   engine.Frame(0.02);
   EXPECT_NEAR(wheel->turn(), -90, 1e-3);
-  EXPECT_FLOAT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), -0.5f);
-  VirtualInput::ReleaseScriptWheel("SteeringWheel0");
+  EXPECT_FLOAT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), -0.5f);
+  VirtualInput::Of(engine).ReleaseScriptWheel("SteeringWheel0");
   for (int i = 0; i < 5; ++i) engine.Frame(0.02);
   EXPECT_NEAR(wheel->turn(), -50, 1e-2);
 }
@@ -87,10 +84,10 @@ TEST_F(SteeringWheelTest, CanAlsoHoldAVirtualAxisAndLetsGoWhenDisabled) {
   wheel->set_enabled(true);
   wheel->OnPointerDown(At(Vec2(100, 0)));
   wheel->OnPointerDrag(At(Vec2(0, 100)));
-  EXPECT_NEAR(VirtualInput::GetAxis("Horizontal"), 0.5f, 1e-4);
+  EXPECT_NEAR(VirtualInput::Of(engine).GetAxis("Horizontal"), 0.5f, 1e-4);
   wheel->game_object()->SetActive(false);
-  EXPECT_FALSE(VirtualInput::IsAxisHeld("Horizontal"));
-  EXPECT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), 0);
+  EXPECT_FALSE(VirtualInput::Of(engine).IsAxisHeld("Horizontal"));
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0);
 }
 
 }  // namespace

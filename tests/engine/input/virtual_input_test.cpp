@@ -17,11 +17,8 @@ class VirtualInputTest : public ::testing::Test {
  protected:
   VirtualInputTest() : input(engine) {
     RegisterComponents();
-    VirtualInput::Reset();
     engine.AddSystem(&input);
-    engine.MakeCurrent();
   }
-  ~VirtualInputTest() override { VirtualInput::Reset(); }
 
   TouchPedal* Pedal(const char* name, const char* axis, float value) {
     auto* p = engine.CreateObject(name)->AddComponent<TouchPedal>();
@@ -46,19 +43,19 @@ class VirtualInputTest : public ::testing::Test {
 TEST_F(VirtualInputTest, HeldControlWinsOverTheKeysAndReleasedGivesThemBack) {
   input.HandleEvent(KeyEvent(SDL_SCANCODE_UP, true));
   for (int i = 0; i < 10; ++i) engine.Frame(0.02);
-  EXPECT_NEAR(VirtualInput::GetAxis("Vertical"), 0.6f, 1e-4);
+  EXPECT_NEAR(VirtualInput::Of(engine).GetAxis("Vertical"), 0.6f, 1e-4);
 
   TouchPedal* brake = Pedal("Brake", "Vertical", -1);
-  EXPECT_NEAR(VirtualInput::GetAxis("Vertical"), 0.6f, 1e-4);  // registered, not held
+  EXPECT_NEAR(VirtualInput::Of(engine).GetAxis("Vertical"), 0.6f, 1e-4);  // registered, not held
   brake->OnPointerDown(Pointer(0));
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), -1);
-  EXPECT_EQ(VirtualInput::GetAxisRaw("Vertical"), -1);
-  EXPECT_TRUE(VirtualInput::IsAxisHeld("Vertical"));
-  EXPECT_NEAR(VirtualInput::GetAxis("Horizontal"), 0, 1e-6);  // other axes untouched
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), -1);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxisRaw("Vertical"), -1);
+  EXPECT_TRUE(VirtualInput::Of(engine).IsAxisHeld("Vertical"));
+  EXPECT_NEAR(VirtualInput::Of(engine).GetAxis("Horizontal"), 0, 1e-6);  // other axes untouched
 
   brake->OnPointerUp(Pointer(0));
-  EXPECT_NEAR(VirtualInput::GetAxis("Vertical"), 0.6f, 1e-4);
-  EXPECT_EQ(VirtualInput::GetAxisRaw("Vertical"), 1);
+  EXPECT_NEAR(VirtualInput::Of(engine).GetAxis("Vertical"), 0.6f, 1e-4);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxisRaw("Vertical"), 1);
 }
 
 TEST_F(VirtualInputTest, LastPressedControlWinsWhileSeveralAreHeld) {
@@ -66,9 +63,9 @@ TEST_F(VirtualInputTest, LastPressedControlWinsWhileSeveralAreHeld) {
   TouchPedal* brake = Pedal("Brake", "Vertical", -1);
   gas->OnPointerDown(Pointer(0));
   brake->OnPointerDown(Pointer(1));
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), -1);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), -1);
   brake->OnPointerUp(Pointer(1));
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), 1);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), 1);
 }
 
 TEST_F(VirtualInputTest, PedalHeldByTwoFingersWaitsForTheLast) {
@@ -77,17 +74,17 @@ TEST_F(VirtualInputTest, PedalHeldByTwoFingersWaitsForTheLast) {
   gas->OnPointerDown(Pointer(2));
   gas->OnPointerUp(Pointer(0));
   EXPECT_TRUE(gas->held());
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), 1);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), 1);
   gas->OnPointerUp(Pointer(2));
   EXPECT_FALSE(gas->held());
-  EXPECT_EQ(VirtualInput::GetAxis("Vertical"), 0);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Vertical"), 0);
 }
 
 TEST_F(VirtualInputTest, DisablingAHeldPedalReleasesIt) {
   TouchPedal* gas = Pedal("Gas", "Vertical", 1);
   gas->OnPointerDown(Pointer(0));
   gas->game_object()->SetActive(false);
-  EXPECT_FALSE(VirtualInput::IsAxisHeld("Vertical"));
+  EXPECT_FALSE(VirtualInput::Of(engine).IsAxisHeld("Vertical"));
   gas->game_object()->SetActive(true);
   EXPECT_FALSE(gas->held());
 }
@@ -98,54 +95,52 @@ TEST_F(VirtualInputTest, ButtonsAndScriptHolds) {
   nitro->axis_name = "";
   nitro->button_name = "Boost";
   nitro->set_enabled(true);
-  EXPECT_FALSE(VirtualInput::GetButton("Boost"));
+  EXPECT_FALSE(VirtualInput::Of(engine).GetButton("Boost"));
   nitro->OnPointerDown(Pointer(0));
-  EXPECT_TRUE(VirtualInput::GetButton("Boost"));
-  EXPECT_FALSE(VirtualInput::IsAxisHeld("Vertical"));
+  EXPECT_TRUE(VirtualInput::Of(engine).GetButton("Boost"));
+  EXPECT_FALSE(VirtualInput::Of(engine).IsAxisHeld("Vertical"));
 
-  VirtualInput::HoldScriptAxis("Horizontal", 0.25f);
-  VirtualInput::HoldScriptAxis("Horizontal", 7);  // clamped, still one hold
-  EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 1);
-  VirtualInput::ReleaseScriptAxis("Horizontal");
-  EXPECT_FALSE(VirtualInput::IsAxisHeld("Horizontal"));
+  VirtualInput::Of(engine).HoldScriptAxis("Horizontal", 0.25f);
+  VirtualInput::Of(engine).HoldScriptAxis("Horizontal", 7);  // clamped, still one hold
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Horizontal"), 1);
+  VirtualInput::Of(engine).ReleaseScriptAxis("Horizontal");
+  EXPECT_FALSE(VirtualInput::Of(engine).IsAxisHeld("Horizontal"));
 }
 
 TEST_F(VirtualInputTest, WheelsByNameAndScriptHolds) {
-  EXPECT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), 0);
-  VirtualInput::HoldScriptWheel("SteeringWheel0", -0.4f);  // before any control exists
-  EXPECT_FLOAT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), -0.4f);
-  EXPECT_TRUE(VirtualInput::IsWheelHeld("SteeringWheel0"));
-  VirtualInput::ReleaseScriptWheel("SteeringWheel0");
-  EXPECT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), 0);
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0);
+  VirtualInput::Of(engine).HoldScriptWheel("SteeringWheel0", -0.4f);  // before any control exists
+  EXPECT_FLOAT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), -0.4f);
+  EXPECT_TRUE(VirtualInput::Of(engine).IsWheelHeld("SteeringWheel0"));
+  VirtualInput::Of(engine).ReleaseScriptWheel("SteeringWheel0");
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0);
 
-  VirtualInput::Handle a = VirtualInput::AddWheel("SteeringWheel0");
-  EXPECT_EQ(VirtualInput::AddWheel("SteeringWheel0"), -1);  // names are unique
-  VirtualInput::SetWheel(a, 0.3f, true);
-  EXPECT_FLOAT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), 0.3f);
-  EXPECT_EQ(VirtualInput::GetWheelAxis("SteeringWheel1"), 0);
-  VirtualInput::RemoveWheel(a);
-  EXPECT_EQ(VirtualInput::GetWheelAxis("SteeringWheel0"), 0);
-  EXPECT_GE(VirtualInput::AddWheel("SteeringWheel0"), 0);  // free again
+  VirtualInput::Handle a = VirtualInput::Of(engine).AddWheel("SteeringWheel0");
+  EXPECT_EQ(VirtualInput::Of(engine).AddWheel("SteeringWheel0"), -1);  // names are unique
+  VirtualInput::Of(engine).SetWheel(a, 0.3f, true);
+  EXPECT_FLOAT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0.3f);
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel1"), 0);
+  VirtualInput::Of(engine).RemoveWheel(a);
+  EXPECT_EQ(VirtualInput::Of(engine).GetWheelAxis("SteeringWheel0"), 0);
+  EXPECT_GE(VirtualInput::Of(engine).AddWheel("SteeringWheel0"), 0);  // free again
 }
 
 TEST_F(VirtualInputTest, AxisOnlyControlsDefineReadsZeroWhenReleasedWithoutAnError) {
   log::SetStderrEnabled(false);
   log::ClearCapture();
   TouchPedal* boost = Pedal("Boost", "Nitro", 1);
-  EXPECT_EQ(VirtualInput::GetAxis("Nitro"), 0);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Nitro"), 0);
   boost->OnPointerDown(Pointer(0));
-  EXPECT_EQ(VirtualInput::GetAxis("Nitro"), 1);
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Nitro"), 1);
   EXPECT_TRUE(log::CapturedLines().empty());
-  EXPECT_EQ(VirtualInput::GetAxis("Nitrous"), 0);  // a typo still gets its error line
+  EXPECT_EQ(VirtualInput::Of(engine).GetAxis("Nitrous"), 0);  // a typo still gets its error line
   EXPECT_EQ(log::CapturedLines().size(), 1u);
   log::SetStderrEnabled(true);
 }
 
 TEST(VirtualInputWithoutEngineInput, ReadsZero) {
-  VirtualInput::Reset();
   Engine bare;
-  bare.MakeCurrent();
-  EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0);
+  EXPECT_EQ(VirtualInput::Of(bare).GetAxis("Horizontal"), 0);
 }
 
 }  // namespace

@@ -297,13 +297,13 @@ TEST_F(PrefStoreFileTest, FlushReturnsOnlyOnceTheDataIsCommitted) {
 TEST_F(PrefStoreFileTest, WriteBehindReachesDiskWithinASecondWithoutFlush) {
   PrefStore store(path_);
   store.SetInt("first", 11);
-  store.EndFrame();
+  store.CloseGroup();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(CommittedInt(path_, "first"), 11);
   // A later change needs its own write, not just the first one after opening.
   store.SetInt("first", 12);
   store.SetInt("second", 21);
-  store.EndFrame();
+  store.CloseGroup();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(CommittedInt(path_, "first"), 12);
   EXPECT_EQ(CommittedInt(path_, "second"), 21);
@@ -320,7 +320,7 @@ TEST_F(PrefStoreFileTest, FailedWritesKeepChangesQueuedNewestFirst) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   store.SetInt("k", 2);
   store.SetInt("j", 5);
-  store.EndFrame();
+  store.CloseGroup();
   // By now the writer thread has taken k=2 and waits on the lock; this newer value must
   // survive that batch's failure.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -374,13 +374,13 @@ TEST_F(PrefStoreFileTest, AFramesSetsNeverCommitByHalves) {
   for (int32_t round = 1; round <= 12; ++round) {
     // A lone change starts the writer's clock; the burst then straddles its due time.
     store.SetInt("trigger", round);
-    store.EndFrame();
+    store.CloseGroup();
     std::this_thread::sleep_for(std::chrono::milliseconds(235));
     for (const std::string& key : keys) {
       store.SetInt(key, round);
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
-    store.EndFrame();
+    store.CloseGroup();
   }
   ASSERT_TRUE(store.Flush());
   done = true;
@@ -392,11 +392,11 @@ TEST_F(PrefStoreFileTest, AFramesSetsNeverCommitByHalves) {
 TEST_F(PrefStoreFileTest, AnExplicitGroupCommitsWholeAcrossFramesAndFlushes) {
   PrefStore store(path_);
   store.SetInt("before", 1);
-  store.EndFrame();
+  store.CloseGroup();
   {
     PrefGroup purchase(store);
     store.SetInt("money", 500);
-    store.EndFrame();
+    store.CloseGroup();
     {
       PrefGroup nested(store);
       store.SetString("owned", "true");
@@ -406,7 +406,7 @@ TEST_F(PrefStoreFileTest, AnExplicitGroupCommitsWholeAcrossFramesAndFlushes) {
     EXPECT_EQ(CommittedInt(path_, "before"), 1);
     EXPECT_EQ(CommittedInt(path_, "money"), std::nullopt);
   }
-  store.EndFrame();
+  store.CloseGroup();
   EXPECT_TRUE(store.Flush());
   EXPECT_EQ(CommittedInt(path_, "money"), 500);
 }
@@ -582,41 +582,29 @@ TEST_P(DefaultPrefsPathTest, FollowsTheEnvironment) {
   EXPECT_EQ(DefaultPrefsPath(), GetParam().expected);
 }
 
-// ---- The process-wide store. ----
+// ---- The engine's store. ----
 
-class CurrentStoreTest : public ::testing::Test {
- protected:
-  void TearDown() override { prefs::SetCurrent(nullptr); }
-};
-
-TEST_F(CurrentStoreTest, FallbackWorksInMemoryWhenNoneIsSet) {
-  prefs::SetCurrent(nullptr);
-  EXPECT_FALSE(prefs::Current().IsPersistent());
-  prefs::SetInt("fallback/int", 3);
-  EXPECT_EQ(prefs::GetInt("fallback/int"), 3);
-  EXPECT_EQ(&prefs::Current(), &prefs::Current());
+TEST(EngineStore, AnEngineWithoutAStoreGetsAnInMemoryOneOfItsOwn) {
+  Engine a, b;
+  PrefStore& own = PrefStore::Of(a);
+  EXPECT_FALSE(own.IsPersistent());
+  own.SetInt("fallback/int", 3);
+  EXPECT_EQ(&PrefStore::Of(a), &own);
+  EXPECT_EQ(PrefStore::Of(a).GetInt("fallback/int"), 3);
+  EXPECT_NE(&PrefStore::Of(b), &own);
+  EXPECT_FALSE(PrefStore::Of(b).HasKey("fallback/int"));
 }
 
-TEST_F(CurrentStoreTest, ShorthandsForwardToTheCurrentStore) {
+TEST(EngineStore, TheStoreAddedAsASystemIsTheEngines) {
   PrefStore store;
-  prefs::SetCurrent(&store);
-  EXPECT_EQ(&prefs::Current(), &store);
-  prefs::SetInt("i", -2);
-  prefs::SetFloat("f", 0.5f);
-  prefs::SetString("s", "text");
-  EXPECT_EQ(store.GetInt("i"), -2);
-  EXPECT_EQ(store.GetFloat("f"), 0.5f);
+  Engine engine;
+  engine.AddSystem(&store);
+  PrefStore::Of(engine).SetString("s", "text");
+  EXPECT_EQ(&PrefStore::Of(engine), &store);
   EXPECT_EQ(store.GetString("s"), "text");
-
-  store.SetInt("direct", 8);
-  EXPECT_TRUE(prefs::HasKey("direct"));
-  EXPECT_EQ(prefs::GetInt("direct"), 8);
-  EXPECT_EQ(prefs::GetFloat("f"), 0.5f);
-  EXPECT_EQ(prefs::GetString("s"), "text");
-
-  prefs::SetCurrent(nullptr);
-  EXPECT_NE(&prefs::Current(), &store);
-  EXPECT_FALSE(prefs::HasKey("direct"));
+  engine.RemoveSystem(&store);
+  EXPECT_NE(&PrefStore::Of(engine), &store);
+  EXPECT_FALSE(PrefStore::Of(engine).HasKey("s"));
 }
 
 }  // namespace

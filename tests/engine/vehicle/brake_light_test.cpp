@@ -17,7 +17,6 @@ class TelemetryFollowers : public ::testing::Test {
     RegisterComponents();
     Registry::Global().Add<FakeTelemetry>();
     log::SetStderrEnabled(false);
-    engine.MakeCurrent();
     truck = engine.CreateObject("truck");
     telemetry = truck->AddComponent<FakeTelemetry>();
   }

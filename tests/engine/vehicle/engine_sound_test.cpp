@@ -20,7 +20,6 @@ class EngineSoundTest : public ::testing::Test {
     RegisterComponents();
     Registry::Global().Add<FakeTelemetry>();
     log::SetStderrEnabled(false);
-    engine.MakeCurrent();
     truck = engine.CreateDetached("truck", nullptr, nullptr);
     telemetry = truck->AddComponent<FakeTelemetry>();
     GameObject* cab = engine.CreateDetached("cab", nullptr, truck);

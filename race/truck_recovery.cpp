@@ -1,0 +1,129 @@
+#include "race/truck_recovery.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/canvas.h"
+#include "race/waypoint_progress_tracker.h"
+#include "vehicles/car_controller.h"
+
+using engine::Vec3;
+
+void TruckRecovery::Reflect(engine::TypeBuilder<TruckRecovery>& t) {
+  t.Field("stuckSeconds", &TruckRecovery::stuckSeconds);
+  t.Field("minProgress", &TruckRecovery::minProgress);
+  t.Field("upsideDownSeconds", &TruckRecovery::upsideDownSeconds);
+  t.Field("offWorldSeconds", &TruckRecovery::offWorldSeconds);
+  t.Field("fallDepth", &TruckRecovery::fallDepth);
+  t.Field("boundaryDistance", &TruckRecovery::boundaryDistance);
+  t.Field("lift", &TruckRecovery::lift);
+  t.Field("fadeSeconds", &TruckRecovery::fadeSeconds);
+  t.Field("fade", &TruckRecovery::fade);
+  t.Property("recoveries", &TruckRecovery::recoveries);
+  t.Property("lastReason", &TruckRecovery::lastReason);
+  t.Operation("Recover", &TruckRecovery::RecoverNow);
+}
+
+void TruckRecovery::Start() {
+  car_ = GetComponent<CarController>();
+  tracker_ = GetComponent<WaypointProgressTracker>();
+  body_ = GetComponent<engine::physics::Rigidbody>();
+  if (tracker_) best_progress_ = tracker_->progressDistance;
+  anchor_ = transform()->position();
+}
+
+bool TruckRecovery::PedalPressed() const {
+  return car_ && car_->candrive && car_->AccelInput > 0.1f && tracker_ && !tracker_->raceover;
+}
+
+RecoveryReason TruckRecovery::Check(float dt) {
+  if (!tracker_ || !tracker_->circuit || !car_) return RecoveryReason::None;
+  const Vec3 here = transform()->position();
+  const engine::vehicle::RoutePoint at =
+      tracker_->circuit->GetRoutePoint(tracker_->progressDistance);
+  // Moving on: progress grew, or the truck went forward along the road since the last time it
+  // did (on the grid, behind the start line, progress waits for the line). Backwards never
+  // counts, so a truck reversing off a wall keeps its stuck time.
+  if (tracker_->progressDistance > best_progress_ + minProgress ||
+      glm::dot(here - anchor_, at.direction) > minProgress) {
+    best_progress_ = tracker_->progressDistance;
+    anchor_ = here;
+    stuck_time_ = 0;
+  } else if (PedalPressed()) {
+    stuck_time_ += dt;
+  }
+  upside_time_ = transform()->up().y < 0 ? upside_time_ + dt : 0;
+
+  const Vec3 across{here.x - at.position.x, 0, here.z - at.position.z};
+  const bool off = here.y < at.position.y - fallDepth || glm::length(across) > boundaryDistance;
+  off_time_ = off ? off_time_ + dt : 0;
+
+  if (off_time_ >= offWorldSeconds) return RecoveryReason::OffTheWorld;
+  if (upside_time_ >= upsideDownSeconds) return RecoveryReason::UpsideDown;
+  if (stuck_time_ >= stuckSeconds) return RecoveryReason::Stuck;
+  return RecoveryReason::None;
+}
+
+void TruckRecovery::FixedUpdate() {
+  RecoveryReason reason = Check(engine().time().fixed_delta_time());
+  if (reason != RecoveryReason::None) Recover(reason);
+}
+
+Vec3 TruckRecovery::ClearSpot(const engine::vehicle::RoutePoint& at) const {
+  // The centre line first, then either side of it, then a little further on: never onto a
+  // truck that stands there (one stopped after its last lap, or the one it was stuck behind).
+  static constexpr float kAlong[] = {0, 10, 20};
+  static constexpr float kAcross[] = {0, -3.5f, 3.5f};
+  const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), at.direction));
+  const auto trucks = engine().FindObjectsOfType<TruckRecovery>();
+  for (float along : kAlong)
+    for (float across : kAcross) {
+      const Vec3 spot = tracker_->circuit->GetRoutePoint(tracker_->progressDistance + along)
+                            .position + right * across;
+      bool clear = true;
+      for (const TruckRecovery* other : trucks)
+        if (other != this && glm::length(other->transform()->position() - spot) < kClearance)
+          clear = false;
+      if (clear) return spot;
+    }
+  return at.position;
+}
+
+void TruckRecovery::Recover(RecoveryReason reason) {
+  if (!tracker_ || !tracker_->circuit) return;
+  const engine::vehicle::RoutePoint at =
+      tracker_->circuit->GetRoutePoint(tracker_->progressDistance);
+  const Vec3 position = ClearSpot(at) + Vec3(0, lift, 0);
+  const engine::Quat rotation = engine::math::LookRotation(at.direction);
+  transform()->SetPositionAndRotation(position, rotation);
+  if (body_) {
+    body_->set_position(position);
+    body_->set_rotation(rotation);
+    body_->set_velocity(Vec3(0));
+    body_->set_angular_velocity(Vec3(0));
+  }
+  tracker_->lastPosition = position;
+  best_progress_ = tracker_->progressDistance;
+  anchor_ = position;
+  stuck_time_ = upside_time_ = off_time_ = 0;
+  recoveries += 1;
+  lastReason = reason;
+  if (fade) {
+    fade_left_ = fadeSeconds;
+    fade->game_object()->SetActive(true);
+    fade->alpha = 1;
+  }
+  engine::log::Info("Recovered " + game_object()->name() + " (" +
+                    std::string(engine::EnumTraits<RecoveryReason>::kNames[static_cast<int>(reason)]) +
+                    ") at " + std::to_string(static_cast<int>(tracker_->progressDistance)) + " m");
+}
+
+void TruckRecovery::Update() {
+  if (!fade || fade_left_ <= 0) return;
+  fade_left_ -= engine().time().unscaled_delta_time();
+  fade->alpha = fade_left_ > 0 ? fade_left_ / fadeSeconds : 0;
+  if (fade_left_ <= 0) fade->game_object()->SetActive(false);
+}

@@ -1,0 +1,86 @@
+// TruckRecovery: puts a truck that has left the race back on the road. Every truck (the
+// player's and the opponents') carries one beside its drive model and lap tracker.
+//
+// Each physics step it watches three things:
+//   stuck        the pedal is pressed (accelerator above a tenth, the truck may drive and its
+//                race is not over) for `stuckSeconds` while neither its progress along the
+//                route nor its position along the road's direction grew by `minProgress`
+//   upside down  the truck's up axis points below the horizon for `upsideDownSeconds`
+//   off the world  it is `fallDepth` metres below the road, or further than `boundaryDistance`
+//                metres (across the ground) from the route, for `offWorldSeconds`
+// When one holds it places the truck on the road at its progress point (the route point the
+// lap tracker has reached, so progress and laps are kept; on the centre line, or beside it or a
+// little further on when another truck stands there), `lift` metres up, facing along the
+// route, at rest, and writes one log line naming the truck and the reason.
+// The player's truck fades its view through `fade` (an opacity group, optional).
+// Main thread only; the checks run in FixedUpdate, after the truck's input moved it.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "engine/core/registry.h"
+#include "engine/vehicle/waypoint_circuit.h"
+
+class CarController;
+class WaypointProgressTracker;
+
+namespace engine::physics {
+class Rigidbody;
+}
+namespace engine::ui {
+class CanvasGroup;
+}
+
+enum class RecoveryReason { None = 0, Stuck = 1, UpsideDown = 2, OffTheWorld = 3 };
+
+template <>
+struct engine::EnumTraits<RecoveryReason> {
+  static constexpr std::array<std::string_view, 4> kNames{"None", "Stuck", "UpsideDown",
+                                                          "OffTheWorld"};
+};
+
+class TruckRecovery : public engine::Component {
+  ENGINE_COMPONENT(TruckRecovery)
+ public:
+  // Settings.
+  float stuckSeconds = 3;
+  float minProgress = 2;         // metres of progress that count as moving on
+  float upsideDownSeconds = 2;
+  float offWorldSeconds = 0.5f;
+  float fallDepth = 4;           // metres below the road's centre line
+  float boundaryDistance = 60;   // metres from the route across the ground
+  float lift = 0.6f;             // metres above the road the truck is put down
+  float fadeSeconds = 0.35f;     // the player's view fades out and back in over this
+  engine::ui::CanvasGroup* fade = nullptr;
+
+  // Run-time state, readable by scripts.
+  int recoveries = 0;
+  RecoveryReason lastReason = RecoveryReason::None;
+
+  // Puts the truck back on the road now (also what the checks call).
+  void Recover(RecoveryReason reason);
+  // The "Recover" operation (scripts, debugging): recovery as if stuck.
+  void RecoverNow() { Recover(RecoveryReason::Stuck); }
+  // The reason the truck would be recovered after this step's timers, or None.
+  RecoveryReason Check(float dt);
+
+  void Start() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+ private:
+  bool PedalPressed() const;
+  // Where on the road near `at` the truck can be put down without landing on another truck.
+  engine::Vec3 ClearSpot(const engine::vehicle::RoutePoint& at) const;
+  static constexpr float kClearance = 6;  // metres between truck centres
+  CarController* car_ = nullptr;               // siblings: they live as long as this one
+  WaypointProgressTracker* tracker_ = nullptr;
+  engine::physics::Rigidbody* body_ = nullptr;
+  float best_progress_ = 0;
+  engine::Vec3 anchor_{0, 0, 0};  // where the truck last moved on from
+  float stuck_time_ = 0;
+  float upside_time_ = 0;
+  float off_time_ = 0;
+  float fade_left_ = 0;  // seconds of the fade still to show
+};

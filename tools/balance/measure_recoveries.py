@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Counts how often trucks are put back on the road.
+
+Plays career races with the autopilot in the player's truck (as tools/balance/measure_races.py
+does) and, for clumsy drivers, races where the player holds only the accelerator for a minute
+and steers hard into one side for 1.5 s at a few moments. Prints, per kind of run, the
+recoveries of the player's truck and of the opponents, with their reasons, read from the
+log lines the game writes for each one.
+
+    tools/balance/measure_recoveries.py BUILD/app/truckrace [--autopilot-races 100] [-j 8]
+"""
+import argparse
+import collections
+import concurrent.futures
+import os
+import re
+import subprocess
+import tempfile
+
+from measure_races import race_start_lines
+
+RECOVERED = re.compile(r"Recovered (\S+) \((\w+)\) at (\d+) m")
+
+
+def play(exe, lines, seed):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "run.script")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        run = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"), "--seed",
+                              str(seed), "--scene", "menu", "--script", path],
+                             capture_output=True, text=True)
+    return RECOVERED.findall(run.stdout + run.stderr)
+
+
+def autopilot_race(race):
+    return race_start_lines(race) + ["autopilot on",
+                                     "wait-until 1200 expect-static Game_man.racestart false"]
+
+
+def clumsy_race(race, side, at):
+    lines = race_start_lines(race) + ["key-down Up"]
+    if side:
+        lines += ["wait-seconds %g" % at, "key-down " + side, "wait-seconds 1.5",
+                  "key-up " + side, "wait-seconds %g" % (60 - at - 1.5)]
+    else:
+        lines += ["wait-seconds 60"]
+    return lines
+
+
+def report(title, results):
+    player = collections.Counter()
+    others = collections.Counter()
+    for found in results:
+        for name, reason, _ in found:
+            (player if name.startswith("player") else others)[reason] += 1
+    runs = len(results)
+    print("%s: %d runs, player %d recoveries %s, opponents %d %s" % (
+        title, runs, sum(player.values()), dict(player), sum(others.values()), dict(others)))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("exe")
+    ap.add_argument("--autopilot-races", type=int, default=100)
+    ap.add_argument("-j", type=int, default=8)
+    a = ap.parse_args()
+    with concurrent.futures.ThreadPoolExecutor(a.j) as pool:
+        auto = [pool.submit(play, a.exe, autopilot_race(1 + i % 20), 1 + i // 20)
+                for i in range(a.autopilot_races)]
+        clumsy = [pool.submit(play, a.exe, clumsy_race(race, side, at), 1)
+                  for race in range(1, 6)
+                  for side, at in ((None, 0), ("Left", 8), ("Right", 8), ("Left", 20),
+                                   ("Right", 30), ("Left", 45), ("Right", 50))]
+        report("autopilot races", [f.result() for f in auto])
+        report("accelerator-only minutes", [f.result() for f in clumsy])
+
+
+if __name__ == "__main__":
+    main()
