@@ -9,9 +9,11 @@ union SDL_Event;  // only passed through to the input layer
 #include "ads/house_ad_card.h"
 #include "app/options.h"
 #include "app/register_components.h"
+#include "endless/craft/craft_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/clip_library.h"
 #include "engine/automation/ad_commands.h"
+#include "engine/automation/autopilot.h"
 #include "engine/automation/input_commands.h"
 #include "engine/automation/script_runner.h"
 #include "engine/automation/ui_commands.h"
@@ -106,6 +108,9 @@ int Run(const app::Options& options) {
   race::Autopilot autopilot;
   autopilot.set_enabled(options.autopilot);
   engine.AddSystem(&autopilot);  // its holds are read by the truck in the next fixed step
+  endless::CraftAutopilot craft_pilot;
+  if (options.autopilot) craft_pilot.Engage({});
+  engine.AddSystem(&craft_pilot);  // before the frame's updates read "Horizontal"
   engine::ads::LocalAdProvider ads(options.seed);
   ads.set_deterministic(scripted);
   engine.AddSystem(&ads);
@@ -152,7 +157,7 @@ int Run(const app::Options& options) {
     engine::automation::AddUiCommands(*runner, ui);
     engine::automation::AddInputCommands(*runner, input);
     engine::automation::AddAdCommands(*runner, ads);
-    race::AddAutopilotCommands(*runner, autopilot);
+    engine::automation::AddAutopilotCommands(*runner, {&autopilot, &craft_pilot});
     if (!runner->Load(options.script)) return 2;
   }
 
