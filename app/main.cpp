@@ -31,7 +31,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
 #include "race/autopilot.h"
-#include "state/saved_state.h"
+#include "state/keys.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ int Run(const app::Options& options) {
 
   engine::PrefStore prefs(options.prefs.empty() ? engine::DefaultPrefsPath() : options.prefs);
   engine::render::SetRenderQuality(engine::render::ParseRenderQuality(
-      options.quality.empty() ? prefs.GetString(state::kGraphicsQualityKey) : options.quality));
+      options.quality.empty() ? prefs.GetString(state::key::kGraphicsQuality) : options.quality));
   engine::log::Info(std::string("render: quality ") +
                     engine::render::RenderQualityName(engine::render::GetRenderQuality()));
 

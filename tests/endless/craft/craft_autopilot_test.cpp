@@ -48,6 +48,7 @@ class CraftAutopilotTest : public ::testing::Test {
     craft_object->transform().set_position({0, 2, 0});
     craft = craft_object->AddComponent<PlayerControl>();
     craft->speed = 50;
+    world.Manager(GameState::Playing, craft);
     engine().AddSystem(&pilot);
     world.Run(1);
     level->StartGame();
