@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "endless/store/purchase.h"
+#include "endless/game/keys.h"
 #include "endless/store/saved_values.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
@@ -18,10 +18,7 @@ engine::PrefStore& ShopItem::prefs() const {
   return engine::PrefStore::Of(game_object()->engine());
 }
 
-void ShopItem::Awake() {
-  endless::store::RepairInterruptedPurchase(prefs());
-  GrantDefaultCopy();
-}
+void ShopItem::Awake() { GrantDefaultCopy(); }
 
 int ShopItem::Count() const { return ReadSavedCount(prefs(), itemID, std::max(maxInventoryCount, 0)); }
 
@@ -36,7 +33,10 @@ bool ShopItem::TryPurchase() {
   if (credits < cost) return false;
   const int count = Count();
   if (count >= maxInventoryCount) return false;
-  endless::store::CommitPurchase(prefs(), {itemID, credits - std::max(cost, 0), count + 1});
+  // One change of the store: a kill at any moment leaves all of it on disk or none of it.
+  engine::PrefGroup purchase(prefs());
+  prefs().SetInt(kTotalCreditsKey, credits - std::max(cost, 0));
+  prefs().SetInt(itemID, count + 1);
   OnActivated();
   return true;
 }

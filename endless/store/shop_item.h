@@ -2,8 +2,8 @@
 //
 // The count of copies held lives in the preference store under `itemID` (two items with one
 // itemID share it). Counts read through the store's defensive reader: a hostile saved value
-// is repaired with one log line. A purchase takes the credits and adds the copy as one change
-// of the preference store (see purchase.h). At every run start the game manager calls
+// is repaired with one log line. A purchase takes the credits, adds the copy and activates
+// the item as one group of the preference store, which reaches the disk whole or not at all. At every run start the game manager calls
 // OnGameStarted on each item, which applies an owned item to the coming run and uses up a
 // consumable copy. Main thread only.
 #pragma once
@@ -40,16 +40,15 @@ class ShopItem : public engine::Component {
   // The saved credits cover `cost`.
   bool CanAfford() const;
   bool IsInventoryFull() const { return Count() >= maxInventoryCount; }
-  // Buys one copy when affordable and not full: credits and count change together, then
-  // OnActivated. False, changing nothing, otherwise.
+  // Buys one copy when affordable and not full: credits, count and OnActivated's changes are
+  // stored as one change. False, changing nothing, otherwise.
   bool TryPurchase();
   // Count back to 0 (the "ActiveSkin" choice is left as it is).
   void RemoveFromInventory();
   // Run start: grants the default copy, applies an owned item, uses up a consumable copy.
   void OnGameStarted();
 
-  // Finishes an interrupted purchase and grants the default copy, so a fresh profile shows
-  // default items as owned.
+  // Grants the default copy, so a fresh profile shows default items as owned.
   void Awake() override;
 
  protected:

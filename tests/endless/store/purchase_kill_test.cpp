@@ -1,5 +1,3 @@
-#include "endless/store/purchase.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -45,7 +43,7 @@ class PurchaseTest : public ::testing::Test {
 
 // A child process buys one-credit items as fast as it can until it is killed; whatever the
 // moment of the kill, the store it leaves holds every credit either in the balance or in
-// the count once it has been opened again.
+// the count.
 TEST_F(PurchaseTest, AKillAtAnyMomentNeverSplitsAPurchase) {
   {
     engine::PrefStore store(path_);
@@ -70,8 +68,11 @@ TEST_F(PurchaseTest, AKillAtAnyMomentNeverSplitsAPurchase) {
       item->cost = 1;
       item->maxInventoryCount = kStartCredits;
       engine.Activate(o);
-      for (;;)
+      // Each purchase is a frame of the game: the store closes its group at the frame's end.
+      for (;;) {
         if (!item->TryPurchase()) _exit(3);
+        store.CloseGroup();
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     kill(pid, SIGKILL);
@@ -82,44 +83,11 @@ TEST_F(PurchaseTest, AKillAtAnyMomentNeverSplitsAPurchase) {
 
     engine::PrefStore store(path_);
     ASSERT_TRUE(store.IsPersistent());
-    endless::store::RepairInterruptedPurchase(store);
     const int credits = store.GetInt("TotalCredits");
     const int count = store.GetInt("fuel");
     EXPECT_EQ(credits + count, kStartCredits) << credits << " credits, " << count << " bought";
     EXPECT_GT(count, 0) << "nothing was bought before the kill";
     store.Flush();
-  }
-}
-
-TEST_F(PurchaseTest, AnInterruptedPurchaseIsFinishedOnce) {
-  engine::PrefStore store;
-  // What a kill between the note and the count leaves: the note and the debit only.
-  store.SetString("StorePendingPurchase", "400\n1\nskin_2");
-  store.SetInt("TotalCredits", 400);
-  endless::store::RepairInterruptedPurchase(store);
-  EXPECT_EQ(store.GetInt("TotalCredits"), 400);
-  EXPECT_EQ(store.GetInt("skin_2"), 1);
-  EXPECT_EQ(store.GetString("StorePendingPurchase"), "");
-  EXPECT_TRUE(engine::log::CaptureContains("Completing the purchase of skin_2 that was interrupted"));
-  // Running it again changes nothing.
-  store.SetInt("TotalCredits", 50);
-  endless::store::RepairInterruptedPurchase(store);
-  EXPECT_EQ(store.GetInt("TotalCredits"), 50);
-}
-
-TEST_F(PurchaseTest, AnUnreadableNoteIsDroppedWithoutChangingTheStore) {
-  engine::PrefStore store;
-  for (const char* note : {"garbage", "12\nx\nskin_2", "-5\n1\nskin_2", "10\n1\n"}) {
-    SCOPED_TRACE(note);
-    engine::log::ClearCapture();
-    store.SetString("StorePendingPurchase", note);
-    store.SetInt("TotalCredits", 77);
-    endless::store::RepairInterruptedPurchase(store);
-    EXPECT_EQ(store.GetInt("TotalCredits"), 77);
-    EXPECT_FALSE(store.HasKey("skin_2"));
-    EXPECT_EQ(store.GetString("StorePendingPurchase"), "");
-    EXPECT_TRUE(engine::log::CaptureContains(
-        "Dropping an unreadable interrupted purchase note in StorePendingPurchase"));
   }
 }
 
