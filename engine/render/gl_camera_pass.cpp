@@ -21,7 +21,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   auto* aa = obj->GetComponent<Antialiasing>();
   auto* blur_fx = obj->GetComponent<BlurEffect>();
   auto* motion_fx = obj->GetComponent<MotionBlurEffect>();
-  const bool high = GetRenderQuality() == RenderQuality::kHigh;
+  const bool high = GetRenderQuality(engine) == RenderQuality::kHigh;
   const bool use_msaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kMsaa;
   const bool use_fxaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa;
   const bool use_blur = high && blur_fx && blur_fx->enabled() && blur_fx->radius > 0;

@@ -96,7 +96,7 @@ void GlRenderer::Render(Engine& engine, int width, int height,
 
   // One shadow map per frame, placed round the first camera's view.
   Mat4 light_vp(1.0f);
-  if (GetRenderQuality() == RenderQuality::kLow) light.shadows = false;
+  if (GetRenderQuality(engine) == RenderQuality::kLow) light.shadows = false;
   if (!d.cameras.empty() && light.shadows) {
     light_vp = d.ShadowViewProjection(*d.cameras.front(), light);
     d.DrawShadows(engine, light, light_vp);

@@ -23,7 +23,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   const Mat4 vp = proj * view;
   const Vec3 cam_pos = cam.transform()->position();
   // Low quality draws nothing beyond its reach, and the fog closes in to hide the edge.
-  const bool low = GetRenderQuality() == RenderQuality::kLow;
+  const bool low = GetRenderQuality(engine) == RenderQuality::kLow;
   const float reach = low ? (rs.fog ? std::min(rs.fog_end, kLowQualityReach) : kLowQualityReach)
                           : std::numeric_limits<float>::max();
   const float fog_end = low ? std::min(rs.fog_end, reach) : rs.fog_end;
