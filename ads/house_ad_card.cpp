@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/input/input_system.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -195,6 +196,13 @@ void HouseAdCard::RefreshVideo() {
       int left = static_cast<int>(std::ceil(length - played - 1e-6));
       text->text = std::to_string(std::max(left, 1));
     }
+}
+
+void HouseAdCard::Update() {
+  Refresh();
+  if (!close_button || !provider_ || !provider_->close_available()) return;
+  if (auto* input = engine::input::InputSystem::Of(engine()))
+    if (input->GetKeyDown(engine::input::Key::kEscape)) provider_->Dismiss();
 }
 
 void HouseAdCard::RefreshClose() {

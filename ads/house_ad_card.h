@@ -81,7 +81,8 @@ class HouseAdCard : public engine::Component {
   // with the provider.
   void Refresh();
 
-  void Update() override { Refresh(); }
+  // Refresh, and the back key (Escape, Android back) closes the card once its button is active.
+  void Update() override;
   void OnDestroy() override;
 
  private:

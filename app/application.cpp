@@ -86,6 +86,8 @@ bool Application::Boot() {
   engine::log::Info(std::string("render: quality ") +
                     engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
   engine.random().Seed(options_.seed);
+  engine::log::Info("seed " + std::to_string(options_.seed) +
+                    (options_.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
   engine.scenes().set_deterministic(options_.headless);
   engine.screen().mobile = options_.mobile;
   const bool scripted = options_.headless || !options_.script.empty();

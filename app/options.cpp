@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <string>
 #include <vector>
 #include <cstdio>
@@ -20,7 +21,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
                  "Preference store file (default: the user's data directory)");
   cli.add_option("--script", out.script, "Drive the run from a script file")
       ->check(CLI::ExistingFile);
-  cli.add_option("--seed", out.seed, "Seed for every random source");
+  CLI::Option* seed_option =
+      cli.add_option("--seed", out.seed, "Seed for every random source (default: the clock)");
   cli.add_option("--log", out.log_path, "Also write the log to this file");
   cli.add_option("--screenshot", out.screenshot, "Write a PNG of the last drawn frame at exit");
   std::string size;
@@ -41,6 +43,12 @@ int ParseOptions(int argc, char** argv, Options& out) {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
+  }
+  if (seed_option->count() == 0) {
+    // Every game plays differently; the log names the seed so a run can be repeated.
+    out.seed = static_cast<uint64_t>(
+        std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffffffffffff);
+    out.seed_from_clock = true;
   }
   if (render_clip.size() == 2) {
     out.render_clip = render_clip[0];

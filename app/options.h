@@ -14,6 +14,7 @@ struct Options {
   std::string prefs;    // "" = the user's data directory
   std::string script;
   uint64_t seed = 1;
+  bool seed_from_clock = false;  // no --seed: the seed was taken from the clock
   std::string log_path;
   std::string screenshot;  // PNG of the last drawn frame, written at exit
   int width = 1280;        // window (headless: screen) size

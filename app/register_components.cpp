@@ -1,16 +1,16 @@
 #include "app/register_components.h"
 
 #include "ads/register.h"
+#include "endless/register.h"
 #include "engine/audio/register_components.h"
 #include "engine/input/register_components.h"
 #include "engine/physics/register_components.h"
 #include "engine/render/register_components.h"
 #include "engine/ui/register_components.h"
 #include "engine/vehicle/register_components.h"
-#include "engine/vehicle/track/register_components.h"
-#include "endless/register.h"
 #include "menus/register.h"
 #include "race/register.h"
+#include "tracks/register_components.h"
 #include "vehicles/register.h"
 
 namespace app {
@@ -23,7 +23,7 @@ void RegisterComponents() {
   engine::audio::RegisterComponents();
   engine::physics::RegisterComponents();
   engine::vehicle::RegisterComponents();
-  engine::vehicle::track::RegisterComponents();
+  tracks::RegisterComponents();
   vehicles::RegisterComponents();
   race::RegisterComponents();
   menus::RegisterComponents();

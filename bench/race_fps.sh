@@ -25,7 +25,7 @@ if [ "$cores" -gt 0 ]; then
 fi
 measure() {  # measure FRAMES: prints "drawn seconds" from the exit line
   # shellcheck disable=SC2086
-  $pin xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --size "$size" \
+  $pin xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --seed 1 --size "$size" \
     --autopilot --quality "$quality" --frames "$1" --prefs "$tmp/prefs.db" >"$tmp/out.log" 2>&1 ||
     true
   line=$(grep "frames drawn" "$tmp/out.log" || true)

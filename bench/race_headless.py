@@ -36,7 +36,7 @@ def run(exe, race, fixed_dt):
                     "wait-until 1 expect-static Game_man.racestart false\n"
                     "dump-prefs " + dump + "\n")
         start = time.monotonic()
-        out = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"), "--scene",
+        out = subprocess.run([exe, "--headless", "--seed", "1", "--prefs", os.path.join(d, "p.db"), "--scene",
                               "menu", "--script", script, "--fixed-dt", str(fixed_dt)],
                              capture_output=True, text=True)
         wall = time.monotonic() - start

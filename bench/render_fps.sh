@@ -13,13 +13,13 @@ game="$build/app/truckrace"
 [ -x "$game" ] || { echo "render_fps: $game not found" >&2; exit 2; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --size "$size" \
+xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene "$scene" --seed 1 --size "$size" \
   --prefs "$tmp/prefs.db" >"$tmp/out.log" 2>&1 &
 runner=$!
 # Find the game process below xvfb-run.
 pid=""
 for _ in $(seq 50); do
-  pid=$(pgrep -n -f "^$game --scene $scene" || true)
+  pid=$(pgrep -n -f "^$game --scene $scene --seed 1" || true)
   [ -n "$pid" ] && break
   sleep 0.1
 done

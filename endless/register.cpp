@@ -1,8 +1,16 @@
 #include "endless/register.h"
 
+#include "endless/craft/register.h"
+#include "endless/level/register.h"
+#include "endless/tween/register.h"
+
 namespace endless {
 
 // Each part of the mode registers its own types; the order does not matter.
-void RegisterComponents() {}
+void RegisterComponents() {
+  level::RegisterComponents();
+  craft::RegisterComponents();
+  SimpleTween::RegisterComponents();
+}
 
 }  // namespace endless

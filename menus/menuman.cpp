@@ -10,20 +10,20 @@
 #include "engine/render/components.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
-#include "race/game_man.h"
+#include "engine/ui/widget_helpers.h"
+#include "state/race_flags.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 
 using engine::log::Info;
-using menus::FormatRaceTime;
-using menus::SetActive;
-using menus::SetInteractable;
-using menus::SetLabel;
+using engine::ui::SetActive;
+using engine::ui::SetInteractable;
+using engine::ui::SetLabel;
+using state::FormatBestTime;
+using state::FormatRaceTime;
+using state::RaceFlags;
 using state::RaceKey;
 using state::TruckKey;
-
-int Menuman::currentraceid = 1;
 
 void Menuman::Reflect(engine::TypeBuilder<Menuman>& t) {
   t.Field("menu_bg", &Menuman::menu_bg);
@@ -137,7 +137,7 @@ void Menuman::Start() {
     if (engine::Transform* bar = loadingui->transform().Find("loading_bar image"))
       loadingbarui_image = bar->game_object()->GetComponent<engine::ui::ImageGraphic>();
   // 4.
-  Game_man::paused = false;
+  RaceFlags::paused = false;
   engine().time().set_time_scale(1);
   // 5.
   state::SeedGlobalKeys(prefs);
@@ -154,10 +154,10 @@ void Menuman::Start() {
 void Menuman::Update() {
   engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   if (input && input->GetKeyDown(engine::input::Key::kEscape)) {
-    if (menus::IsShowing(mainmenu_panel)) {
+    if (engine::ui::IsShowing(mainmenu_panel)) {
       SetActive(quit_panel, true);
       SetActive(mainmenu_panel, false);
-    } else if (menus::IsShowing(quit_panel)) {
+    } else if (engine::ui::IsShowing(quit_panel)) {
       SetActive(quit_panel, false);
       SetActive(mainmenu_panel, true);
     }
@@ -235,7 +235,7 @@ void Menuman::Settingbut() {
 
 void Menuman::Backbut() {
   SetActive(settingmenu_panel, false);
-  if (Game_man::paused)
+  if (RaceFlags::paused)
     SetActive(pausemenu_panel, true);
   else
     SetActive(mainmenu_panel, true);
@@ -415,7 +415,7 @@ void Menuman::PauseGame() {
   SetActive(camtruck, true);
   Pauseracestatus();
   engine().time().set_time_scale(0);
-  Game_man::paused = true;
+  RaceFlags::paused = true;
   engine::audio::SetPaused(true);
   engine().SendMessageTo("AdmobMan", "Showadsnow");
 }
@@ -424,9 +424,9 @@ void Menuman::Pauseracestatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
   SetLabel(pause_positionui,
-           " CURRENT POSITION   " + std::to_string(Game_man::currentposition) + " / " + "5");
-  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(Game_man::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
+           " CURRENT POSITION   " + std::to_string(RaceFlags::currentposition) + " / " + "5");
+  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
+  SetLabel(pause_besttimeui, " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, "besttime"))));
   SetLabel(pause_bronzeui,
            " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "bronze"))));
   SetLabel(pause_silverui,
@@ -443,7 +443,7 @@ void Menuman::Resumebut() {
   ShowMoneyAndXp(false);
   SetActive(camtruck, false);
   engine().time().set_time_scale(1);
-  Game_man::paused = false;
+  RaceFlags::paused = false;
   engine().SendMessageTo("game_man", "Resumegame");
   ApplySavedVolume();
   engine::audio::SetPaused(false);
@@ -466,7 +466,7 @@ void Menuman::Gameovermenu() {
 void Menuman::Gameoverstatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
-  SetLabel(racewinorlooseui, Game_man::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(racewinorlooseui, RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
   SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs.GetInt("money_earned")));
   SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs.GetFloat("race_time")));
   SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
@@ -543,7 +543,7 @@ void Menuman::Backtomainmenubut() {
   SetActive(mainmenu_panel, true);
   SetActive(menu_bg, true);
   ShowMoneyAndXp(false);
-  if (Game_man::paused) {
+  if (RaceFlags::paused) {
     std::string scene = engine().scenes().current_scene_name();
     if (engine::GameObject* gm = engine().Find("game_man"))
       engine().SendMessage(gm, "Hideall");
@@ -551,9 +551,9 @@ void Menuman::Backtomainmenubut() {
       Info("game_man is not found");
     StartRoutine(DelayedUnload());
     Info("current scene name = " + scene);
-    Game_man::paused = false;
-    Game_man::racestart = false;
-    Game_man::finished = false;
+    RaceFlags::paused = false;
+    RaceFlags::racestart = false;
+    RaceFlags::finished = false;
     engine().time().set_time_scale(1);
     engine::audio::SetPaused(false);
     if (bgaudios) bgaudios->Play();

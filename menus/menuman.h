@@ -17,6 +17,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene_manager.h"
+#include "state/race_flags.h"
 
 namespace engine::audio {
 class AudioSource;
@@ -25,7 +26,7 @@ namespace engine::ui {
 class ImageGraphic;
 }
 
-class Menuman : public engine::Component {
+class Menuman : public engine::Component, public state::MenuFlags {
   ENGINE_COMPONENT(Menuman)
  public:
   using Object = engine::GameObject*;
@@ -69,9 +70,6 @@ class Menuman : public engine::Component {
   Object camtruck = nullptr;
   engine::AssetRef<engine::audio::AudioClip> soundbut1;
   engine::AssetRef<engine::audio::AudioClip> soundbut2;
-
-  // The race chosen in race selection, from 1; starts at 1 with every launch.
-  static int currentraceid;
 
   // Run-time state.
   std::shared_ptr<const engine::AsyncOperation> loadscenenew;

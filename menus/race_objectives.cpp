@@ -3,9 +3,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
+#include "engine/ui/widget_helpers.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 
 using state::RaceKey;
 
@@ -39,7 +39,7 @@ const char* RaceObjectives::PanelMedalName(int id) {
 }
 
 void RaceObjectives::Label(const std::string& child, const std::string& text) {
-  menus::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
+  engine::ui::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
 }
 
 void RaceObjectives::OnEnable() {
@@ -63,7 +63,8 @@ void RaceObjectives::OnEnable() {
   medalid = prefs.GetInt(RaceKey(n, "medalid"));
   if (medalid >= 1 && medalid <= 5) medal = PanelMedalName(medalid);
 
-  using menus::FormatRaceTime;
+  using state::FormatBestTime;
+  using state::FormatRaceTime;
   Label("bronze Text", " BRONZE   " + FormatRaceTime(bronze));
   Label("silver Text", " SILVER   " + FormatRaceTime(silver));
   Label("gold Text", " GOLD   " + FormatRaceTime(gold));
@@ -73,7 +74,7 @@ void RaceObjectives::OnEnable() {
   Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
   float best = prefs.GetFloat(RaceKey(n, "besttime"));
   Label("objectivebg Image/besttime Text",
-        best > 12340.0f ? " BEST TIME : ---" : " BEST TIME : " + FormatRaceTime(best));
+        " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
 
   // The lock overlay can only be found while it shows; remember it once found.
@@ -82,11 +83,11 @@ void RaceObjectives::OnEnable() {
   engine::GameObject* start = engine().Find("startrace");
   int need = prefs.GetInt(RaceKey(n, "unlockxp"));
   if (prefs.GetInt("total_driverxp") < need) {
-    menus::SetActive(unlockui, true);
+    engine::ui::SetActive(unlockui, true);
     Label("unlock Image/unlockxp Text", std::to_string(need) + " DRIVER XP REQUIRE TO UNLOCK");
-    menus::SetInteractable(start, false);
+    engine::ui::SetInteractable(start, false);
   } else {
-    menus::SetActive(unlockui, false);
-    menus::SetInteractable(start, true);
+    engine::ui::SetActive(unlockui, false);
+    engine::ui::SetInteractable(start, true);
   }
 }

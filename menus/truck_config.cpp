@@ -3,7 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "menus/widgets.h"
+#include "engine/ui/widget_helpers.h"
 #include "state/saved_state.h"
 
 using state::TruckKey;
@@ -22,7 +22,7 @@ void Truck_config::Reflect(engine::TypeBuilder<Truck_config>& t) {
 }
 
 void Truck_config::Label(const std::string& child, const std::string& text) {
-  menus::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
+  engine::ui::SetLabel(engine().Find(game_object()->name() + "/" + child), text);
 }
 
 void Truck_config::OnEnable() {

@@ -1,29 +1,21 @@
 #include "race/game_man.h"
 
-
+#include "engine/audio/audio_listener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/audio/audio_listener.h"
 #include "engine/platform/system_services.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/widget_helpers.h"
 #include "engine/vehicle/engine_sound.h"
-#include "menus/menuman.h"
-#include "menus/time_format.h"
-#include "menus/widgets.h"
 #include "race/waypoint_progress_tracker.h"
 #include "state/saved_state.h"
+#include "state/time_format.h"
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
 
+using state::MenuFlags;
 using state::RaceKey;
-
-bool Game_man::finished = false;
-float Game_man::currracetime = 0.0f;
-int Game_man::currentposition = 0;
-bool Game_man::paused = false;
-bool Game_man::racewin = false;
-bool Game_man::racestart = false;
 
 namespace {
 
@@ -86,9 +78,9 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  menus::SetActive(trafficREDlight, red);
-  menus::SetActive(trafficYELLOWlight, yellow);
-  menus::SetActive(trafficGREENlight, green);
+  engine::ui::SetActive(trafficREDlight, red);
+  engine::ui::SetActive(trafficYELLOWlight, yellow);
+  engine::ui::SetActive(trafficGREENlight, green);
 }
 
 void Game_man::Start() {
@@ -103,14 +95,14 @@ void Game_man::Start() {
     selected = 1;
   }
   if (!pcars.empty()) pcar = pcars[selected - 1];
-  menus::SetActive(pcar, true);
+  engine::ui::SetActive(pcar, true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
     if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
-  laps = prefs.GetInt(RaceKey(Menuman::currentraceid, "laps"));
+  laps = prefs.GetInt(RaceKey(MenuFlags::currentraceid, "laps"));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
   engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
   AicarsConfig();
@@ -141,7 +133,7 @@ void Game_man::AiStrength(int race, float& torque, float& top_speed) {
 
 void Game_man::AicarsConfig() {
   float base = 0, top = 0;
-  AiStrength(Menuman::currentraceid, base, top);
+  AiStrength(MenuFlags::currentraceid, base, top);
   for (size_t i = 0; i < aicars.size(); ++i) {
     engine::GameObject* ai = aicars[i];
     if (!ai) continue;
@@ -167,16 +159,16 @@ void Game_man::StartRace() {
 void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
-  int n = menus::TruncateToInt(t);
-  menus::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  int n = state::TruncateToInt(t);
+  engine::ui::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
 void Game_man::FixedUpdate() {
   float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  menus::SetLabel(speedui, std::to_string(menus::TruncateToInt(speed)));
-  menus::SetLabel(revstext, std::to_string(menus::TruncateToInt(revs * 10000)));
+  engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
+  engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
@@ -191,8 +183,8 @@ void Game_man::FixedUpdate() {
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    menus::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    menus::SetLabel(lapsui, "Lap   " + std::to_string(menus::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
+    engine::ui::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
+    engine::ui::SetLabel(lapsui, "Lap   " + std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
                         std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
@@ -212,17 +204,17 @@ void Game_man::RaceFinished() {
 
 void Game_man::RaceStatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  const int r = Menuman::currentraceid;
+  const int r = MenuFlags::currentraceid;
   prefs.SetFloat("race_time", racetime);
   if (racetime < prefs.GetFloat(RaceKey(r, "besttime")))
     prefs.SetFloat(RaceKey(r, "besttime"), racetime);
 
   // Times count for a medal when they lie within the same whole second as the medal time.
-  const int t = menus::TruncateToInt(racetime);
-  const int b = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "bronze")));
-  const int s = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "silver")));
-  const int g = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "gold")));
-  const int p = menus::TruncateToInt(prefs.GetFloat(RaceKey(r, "platinum")));
+  const int t = state::TruncateToInt(racetime);
+  const int b = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "bronze")));
+  const int s = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "silver")));
+  const int g = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "gold")));
+  const int p = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "platinum")));
   int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
   if (!racewin)
     step = 0;
@@ -262,7 +254,7 @@ void Game_man::SetEngineSounds(bool on) {
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  menus::SetActive(multycamactive ? multycam : maincam, false);
+  engine::ui::SetActive(multycamactive ? multycam : maincam, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -271,22 +263,22 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  menus::SetActive(multycamactive ? multycam : maincam, true);
+  engine::ui::SetActive(multycamactive ? multycam : maincam, true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    menus::SetActive(multycam, false);
-    menus::SetActive(maincam, true);
+    engine::ui::SetActive(multycam, false);
+    engine::ui::SetActive(maincam, true);
     multycamactive = false;
   } else {
-    menus::SetActive(maincam, false);
-    menus::SetActive(multycam, true);
+    engine::ui::SetActive(maincam, false);
+    engine::ui::SetActive(multycam, true);
     multycamactive = true;
   }
 }
 
-void Game_man::ActivateHUD() { menus::SetActive(hud, true); }
+void Game_man::ActivateHUD() { engine::ui::SetActive(hud, true); }
 
 void Game_man::CallGameovermenu() {
   engine().SendMessageTo("AdmobMan", "Showadsnow");
@@ -295,12 +287,16 @@ void Game_man::CallGameovermenu() {
 }
 
 void Game_man::Hideall() {
-  for (engine::GameObject* ai : aicars) menus::SetActive(ai, false);
-  menus::SetActive(pcar, false);
-  menus::SetActive(level_objects, false);
-  menus::SetActive(zelk_canv, false);
-  menus::SetActive(canvasui, false);
-  menus::SetActive(cartiltcntl, false);
+  // Leaving the race (restart, or the menu from the pause screen): nothing the race scheduled
+  // may run after it, neither the start at the green light nor the game-over hand-over.
+  CancelInvoke();
+  StopAllRoutines();
+  for (engine::GameObject* ai : aicars) engine::ui::SetActive(ai, false);
+  engine::ui::SetActive(pcar, false);
+  engine::ui::SetActive(level_objects, false);
+  engine::ui::SetActive(zelk_canv, false);
+  engine::ui::SetActive(canvasui, false);
+  engine::ui::SetActive(cartiltcntl, false);
 }
 
 void Game_man::OnRestart() { finished = false; }

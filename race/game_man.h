@@ -5,17 +5,18 @@
 // at the finish it takes the result once and pays the rewards, and it handles pause, the
 // camera change and the hand-over to the menus.
 //
-// Its class-level race flags outlive every scene and carry a race's progress and outcome to
+// Its class-level race flags (state/race_flags.h) outlive every scene and carry a race's progress and outcome to
 // the pause and game-over screens; every launch starts them at zero / false. Main thread only.
 #pragma once
 
 #include <vector>
 
 #include "engine/core/registry.h"
+#include "state/race_flags.h"
 
 class CarController;
 
-class Game_man : public engine::Component {
+class Game_man : public engine::Component, public state::RaceFlags {
   ENGINE_COMPONENT(Game_man)
  public:
   using Object = engine::GameObject*;
@@ -40,19 +41,6 @@ class Game_man : public engine::Component {
   Object zelk_canv = nullptr;
   Object cartiltcntl = nullptr;
   Object canvasui = nullptr;
-
-  // The player's truck has run all its laps and has been stopped.
-  static bool finished;
-  // The running race time of the race under way, seconds.
-  static float currracetime;
-  // The player's current place, 1 = leading.
-  static int currentposition;
-  // The pause screen is up and game time stands still.
-  static bool paused;
-  // The player finished the last finished race first.
-  static bool racewin;
-  // From the green start light until the result has been taken.
-  static bool racestart;
 
   // Run-time state.
   Object pcar = nullptr;

@@ -36,7 +36,8 @@ void AddAdCommands(ScriptRunner& runner, ads::LocalAdProvider& provider) {
                      }});
   runner.AddAction({"ads", 2, 2,
                     [](const ScriptCommand& c) -> std::string {
-                      if (c.arg(0) != "fill" && c.arg(0) != "latency") return "fill or latency";
+                      if (c.arg(0) != "fill" && c.arg(0) != "latency" && c.arg(0) != "cap")
+                        return "fill, latency or cap";
                       char* end = nullptr;
                       double v = std::strtod(c.arg(1).c_str(), &end);
                       if (c.arg(1).empty() || *end || v < 0) return "a number >= 0";
@@ -47,6 +48,8 @@ void AddAdCommands(ScriptRunner& runner, ads::LocalAdProvider& provider) {
                       double v = std::strtod(c.arg(1).c_str(), nullptr);
                       if (c.arg(0) == "fill")
                         provider.set_fill_rate(v);
+                      else if (c.arg(0) == "cap")
+                        provider.set_frequency_cap(v);
                       else
                         provider.set_latency(v);
                     }});

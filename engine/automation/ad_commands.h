@@ -4,6 +4,7 @@
 //   expect-video true/false   whether a rewarded video is playing
 //   ads fill RATE             fill rate 0..1 for the loads that follow
 //   ads latency S             load latency in seconds for the loads that follow
+//   ads cap S                 seconds between interstitials (0: no cap) for the loads that follow
 #pragma once
 
 namespace engine::ads {

@@ -263,6 +263,23 @@ void Engine::RetireIdentities(GameObject* object) {
   for (const auto& c : object->components_) identities_.Retire(c->identity_);
 }
 
+void Engine::Destroy(GameObject* object, float delay) {
+  if (!object || object->destroy_queued_) return;
+  if (!(delay > 0)) return Destroy(object);
+  timed_destroys_.push_back({object, time_.time() + delay});
+}
+
+void Engine::RunTimedDestroys() {
+  if (timed_destroys_.empty()) return;
+  const double now = time_.time();
+  std::erase_if(timed_destroys_, [this, now](const TimedDestroy& t) {
+    if (!t.object) return true;  // gone before its time
+    if (t.due > now) return false;
+    Destroy(t.object.get());
+    return true;
+  });
+}
+
 void Engine::Destroy(Component* component) {
   if (!component || component->destroy_queued_) return;
   component->destroy_queued_ = true;
@@ -675,6 +692,7 @@ void Engine::Frame(double real_dt) {
     if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->Update();
   }
   RunInvokes();
+  RunTimedDestroys();
   RunRoutines();
   for (size_t i = 0, n = late_list_.size(); i < n; ++i) {
     Component* c = late_list_[i];

@@ -8,7 +8,7 @@
 //   3. fixed steps, as many as the accumulated game time asks: pending Starts, FixedUpdate of
 //      every component, then systems' FixedStep (physics step and contact callbacks)
 //   4. pending Starts, Update
-//   5. delayed calls, then routines
+//   5. delayed calls, timed destroys, then routines
 //   6. LateUpdate
 //   7. systems' EndFrame (render)
 //   8. the destroy queue: OnDisable / OnDestroy, objects freed
@@ -123,6 +123,9 @@ class Engine {
   // frame; references to them read null at once. Safe to call repeatedly and from any hook.
   void Destroy(GameObject* object);
   void Destroy(Component* component);
+  // Queues `object` for destruction once `delay` seconds of game time have passed (stands
+  // still while the time scale is 0). Forgotten when the object goes before that.
+  void Destroy(GameObject* object, float delay);
   // Moves a root object (or the root of `object`) into the persistent pseudo-scene.
   void DontDestroyOnLoad(GameObject* object);
   Scene& persistent_scene() { return *persistent_; }
@@ -283,6 +286,13 @@ class Engine {
   std::vector<GameObject*> destroy_objects_;
   std::vector<Component*> destroy_components_;
   bool lists_dirty_ = false;
+
+  struct TimedDestroy {
+    Ref<GameObject> object;
+    double due;
+  };
+  void RunTimedDestroys();
+  std::vector<TimedDestroy> timed_destroys_;
 
   std::vector<InvokeEntry> invokes_;
   uint64_t invoke_seq_ = 0;

@@ -48,6 +48,7 @@ template <class T>
 void ReflectCommon(TypeBuilder<T>& t) {
   t.template Field<Vec3>("center", &T::center);
   t.template Field<bool>("isTrigger", &T::is_trigger);
+  t.template Field<bool>("queryOnly", &T::query_only);
   t.template Field<float>("friction", &T::friction);
   t.template Field<float>("bounciness", &T::bounciness);
 }

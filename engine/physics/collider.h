@@ -10,6 +10,12 @@
 // components (see below) on both sides, and only when at least one side has a Rigidbody.
 // Triggers keep their own collision object, which follows their transform every step.
 //
+// A query-only collider (query_only) is found by the world's queries (Raycast, SphereCast,
+// OverlapBounds) and by nothing else: it is never simulated, never touches or pushes
+// anything, belongs to no body whatever lies above it, and costs nothing to move, since a
+// query reads its pose from the transform when it gets there. For floors and obstacles that
+// game code moves every frame.
+//
 // Settings changed on a live collider take effect after Refresh() (the setters call it).
 // The collider's object layer picks its row of the collision matrix (PhysicsWorld).
 // Main thread only.
@@ -42,6 +48,7 @@ class Collider : public Component {
 
   Vec3 center{0, 0, 0};     // offset of the shape in the object's local frame (scaled)
   bool is_trigger = false;
+  bool query_only = false;   // see the banner
   float friction = 0.6f;     // Coulomb coefficient for solid contacts
   float bounciness = 0.0f;   // restitution 0..1
 
@@ -49,6 +56,7 @@ class Collider : public Component {
   Rigidbody* attached_rigidbody() const;
   void set_center(const Vec3& c) { center = c; Refresh(); }
   void set_is_trigger(bool t) { is_trigger = t; Refresh(); }
+  void set_query_only(bool q) { query_only = q; Refresh(); }
   // Rebuilds the shape from the current settings at the next step.
   void Refresh();
   // Stable id in the order colliders were enabled; used to order contact reports.

@@ -65,6 +65,14 @@ struct RaycastHit {
   GameObject* game_object = nullptr;
 };
 
+// A collider's world-space bounding box, as OverlapBounds reports it.
+struct ColliderBounds {
+  Vec3 min{0};
+  Vec3 max{0};
+  Collider* collider = nullptr;
+  GameObject* game_object = nullptr;
+};
+
 // Ground contact of a wheel; a wheel in the air reports all zeros and a null collider.
 struct WheelHit {
   Vec3 point{0};

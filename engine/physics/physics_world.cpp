@@ -137,7 +137,55 @@ void FillHit(const WorldImpl& impl, const btCollisionObject* o, int child, const
   hit.game_object = hit.collider ? hit.collider->game_object() : nullptr;
 }
 
+// Whether a query-only record is on a layer of `mask` and may be hit at all.
+bool QueryOnlyAccepts(const ColliderRecord& r, uint32_t mask) {
+  if (r.collider->is_trigger) return false;
+  return ((1u << (r.collider->game_object()->layer() & 31)) & mask) != 0;
+}
+
+bool Overlaps(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
+              const btVector3& hi1) {
+  return lo0.x() <= hi1.x() && lo1.x() <= hi0.x() && lo0.y() <= hi1.y() && lo1.y() <= hi0.y() &&
+         lo0.z() <= hi1.z() && lo1.z() <= hi0.z();
+}
+
+struct BoundsCallback : btBroadphaseAabbCallback {
+  BoundsCallback(const WorldImpl& impl, uint32_t mask, std::vector<ColliderBounds>& out)
+      : impl(impl), mask(mask), out(out) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (!QueryAccepts(proxy, mask)) return true;
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    ColliderBounds b;
+    b.min = FromBt(proxy->m_aabbMin);
+    b.max = FromBt(proxy->m_aabbMax);
+    b.collider = impl.ColliderOf(o, -1);
+    b.game_object = b.collider ? b.collider->game_object() : nullptr;
+    out.push_back(b);
+    return true;
+  }
+  const WorldImpl& impl;
+  uint32_t mask;
+  std::vector<ColliderBounds>& out;
+};
+
 }  // namespace
+
+void PhysicsWorld::OverlapBounds(const Vec3& min, const Vec3& max, uint32_t layer_mask,
+                                 std::vector<ColliderBounds>& out) {
+  out.clear();
+  impl_->Flush();
+  const btVector3 lo = ToBt(min), hi = ToBt(max);
+  BoundsCallback cb(*impl_, layer_mask, out);
+  impl_->broadphase.aabbTest(lo, hi, cb);
+  for (ColliderRecord* r : impl_->query_only) {
+    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
+    impl_->PoseQueryOnly(*r);
+    btVector3 a, b;
+    r->shape->getAabb(r->object->getWorldTransform(), a, b);
+    if (!Overlaps(a, b, lo, hi)) continue;
+    out.push_back({FromBt(a), FromBt(b), r->collider, r->collider->game_object()});
+  }
+}
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_distance,
                            uint32_t layer_mask, RaycastHit& hit) {
@@ -149,6 +197,19 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_
   btVector3 from = ToBt(origin), to = ToBt(origin + dir * max_distance);
   RayCallback cb(from, to, layer_mask);
   impl_->world.rayTest(from, to, cb);
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  for (ColliderRecord* r : impl_->query_only) {
+    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
+    impl_->PoseQueryOnly(*r);
+    btVector3 a, b;
+    r->shape->getAabb(r->object->getWorldTransform(), a, b);
+    if (!Overlaps(a, b, lo, hi)) continue;
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), r->object.get(),
+                                    r->shape.get(), r->object->getWorldTransform(), cb);
+  }
   if (!cb.hasHit()) return false;
   FillHit(*impl_, cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
           cb.m_closestHitFraction * max_distance, hit);
@@ -170,6 +231,22 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   SweepCallback cb(from.getOrigin(), to.getOrigin(), radius, layer_mask,
                    targets == CastTargets::kStaticOnly);
   impl_->world.convexSweepTest(&sphere, from, to, cb, 0.0f);
+  const btVector3 pad(radius, radius, radius);
+  btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+  lo.setMin(to.getOrigin());
+  hi.setMax(to.getOrigin());
+  lo -= pad;
+  hi += pad;
+  for (ColliderRecord* r : impl_->query_only) {
+    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
+    impl_->PoseQueryOnly(*r);
+    btVector3 a, b;
+    r->shape->getAabb(r->object->getWorldTransform(), a, b);
+    if (!Overlaps(a, b, lo, hi)) continue;
+    // Nearer hits than the best so far replace it (the callback keeps the closest).
+    btCollisionWorld::objectQuerySingle(&sphere, from, to, r->object.get(), r->shape.get(),
+                                        r->object->getWorldTransform(), cb, 0.0f);
+  }
   const WheelGroundHit& m = cb.mesh_hit;
   if (m.object && (!cb.m_hitCollisionObject || m.fraction <= cb.m_closestHitFraction)) {
     FillHit(*impl_, m.object, m.child, m.point, m.normal, m.fraction * max_distance, hit);

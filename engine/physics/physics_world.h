@@ -18,7 +18,8 @@
 //
 // Layers: the 32 names of engine/core/layers.h, with a symmetric collision matrix, all pairs
 // colliding by default. The layer "Powerup" is always defined. Queries take a mask of layer bits
-// (layers::Mask) and ignore triggers. Queries and matrix changes must not be made while
+// (layers::Mask) and ignore triggers; they find query-only colliders (collider.h) where their
+// transforms are at the time of the query. Queries and matrix changes must not be made while
 // Bullet steps (they are fine from FixedUpdate, Update and contact callbacks).
 // Main thread only.
 #pragma once
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics_types.h"
@@ -73,6 +75,12 @@ class PhysicsWorld : public EngineSystem {
   // that collider at distance 0.
   bool SphereCast(const Vec3& origin, float radius, const Vec3& direction, float max_distance,
                   uint32_t layer_mask, RaycastHit& hit, CastTargets targets = CastTargets::kAll);
+
+  // Every collider (triggers aside) on a layer of `layer_mask` whose world bounding box
+  // overlaps the box [min, max], into `out` (cleared first; its capacity is kept). A body's
+  // colliders come as one box, the body's.
+  void OverlapBounds(const Vec3& min, const Vec3& max, uint32_t layer_mask,
+                     std::vector<ColliderBounds>& out);
 
   // Number of fixed steps run so far.
   int64_t step_count() const { return step_count_; }

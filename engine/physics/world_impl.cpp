@@ -284,6 +284,12 @@ void WorldImpl::BuildShape(ColliderRecord& r) {
 
 void WorldImpl::DestroyOwnObject(ColliderRecord& r) {
   if (!r.object) return;
+  if (r.query_only) {
+    std::erase(query_only, &r);
+    r.query_only = false;
+    r.object.reset();
+    return;
+  }
   if (!r.owner) ++static_version;
   world.removeCollisionObject(r.object.get());
   r.object.reset();
@@ -321,6 +327,11 @@ void WorldImpl::CreateOwnObject(ColliderRecord& r) {
   r.object->setCollisionFlags(flags);
   r.last_world = c->transform()->local_to_world();
   r.layer = c->game_object()->layer() & 31;
+  if (c->query_only && !r.owner) {
+    r.query_only = true;
+    query_only.push_back(&r);
+    return;
+  }
   if (!r.owner) ++static_version;
   world.addCollisionObject(r.object.get(), static_cast<int>(1u << r.layer),
                            static_cast<int>(MaskOf(r.layer)));
@@ -331,7 +342,7 @@ void WorldImpl::Flush() {
   dirty = false;
   for (auto& rp : colliders) {
     ColliderRecord& r = *rp;
-    BodyRecord* b = FindBody(r.collider->game_object());
+    BodyRecord* b = r.collider->query_only ? nullptr : FindBody(r.collider->game_object());
     bool want_member = b && !r.collider->is_trigger;
     bool is_member = r.owner && std::find(r.owner->members.begin(), r.owner->members.end(), &r) !=
                                     r.owner->members.end();
@@ -493,7 +504,7 @@ void WorldImpl::SyncFromTransforms(float dt) {
   (void)dt;
   for (auto& rp : colliders) {
     ColliderRecord& r = *rp;
-    if (!r.object) continue;
+    if (!r.object || r.query_only) continue;
     GameObject* go = r.collider->game_object();
     int layer = go->layer() & 31;
     const Mat4& m = r.collider->transform()->local_to_world();
@@ -552,6 +563,21 @@ void WorldImpl::SyncFromTransforms(float dt) {
       b.prev_rot = b.cur_rot = b.written_rot = q;
     }
   }
+}
+
+void WorldImpl::PoseQueryOnly(ColliderRecord& r) {
+  const Mat4& m = r.collider->transform()->local_to_world();
+  if (m == r.last_world) return;
+  r.last_world = m;
+  Vec3 s = glm::abs(r.collider->transform()->lossy_scale());
+  if (glm::length(s - r.scale) > 1e-5f) {
+    BuildShape(r);
+    r.object->setCollisionShape(r.shape.get());
+  }
+  Vec3 p;
+  Quat q;
+  ColliderPose(*r.collider, p, q);
+  r.object->setWorldTransform(ToBt(p, q));
 }
 
 void WorldImpl::ApplyForces() {

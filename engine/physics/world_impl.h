@@ -53,6 +53,7 @@ struct ColliderRecord {
   ObjectTag tag;
   Mat4 last_world{0.0f};
   int layer = -1;
+  bool query_only = false;  // its object stays out of the Bullet world (see Collider)
 };
 
 struct WheelRecord;
@@ -134,6 +135,8 @@ struct WorldImpl : public btOverlapFilterCallback {
   void DestroyOwnObject(ColliderRecord& c);
   void RefreshProxy(btCollisionObject* o);
   void ComputeSprungMasses(BodyRecord& b);
+  // Brings a query-only collider's object to its transform (and its shape to its scale).
+  void PoseQueryOnly(ColliderRecord& r);
 
   void SyncFromTransforms(float dt);
   void PrepareWheels();
@@ -164,6 +167,7 @@ struct WorldImpl : public btOverlapFilterCallback {
   std::vector<std::unique_ptr<BodyRecord>> bodies;  // in enable order
   std::vector<std::unique_ptr<ColliderRecord>> colliders;
   std::vector<std::unique_ptr<WheelRecord>> wheels;
+  std::vector<ColliderRecord*> query_only;  // records whose object is query-only
   bool dirty = false;
   uint64_t next_id = 1;
   // Bumped whenever a static collider appears, goes, moves or changes layer: wheel ground

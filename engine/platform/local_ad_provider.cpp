@@ -23,7 +23,8 @@ class LocalAdProvider::LocalInterstitial : public Interstitial,
     Job job{weak_from_this(), 0, Job::kLoad, nullptr};
     {
       std::lock_guard lock(provider_.mutex_);
-      job.due = provider_.now_ + provider_.latency_;
+      job.due = std::max(provider_.now_ + provider_.latency_,
+                         provider_.last_opened_at_ + provider_.frequency_cap_);
     }
     provider_.Enqueue(std::move(job));
   }
@@ -195,6 +196,10 @@ void LocalAdProvider::Present(LocalInterstitial* ad) {
     now = now_;
   }
   shown_at_ = now;
+  {
+    std::lock_guard lock(mutex_);
+    last_opened_at_ = now;
+  }
   Enqueue({showing_, now, Job::kOpening, nullptr});
   if (presenter_) presenter_(true, card_source_ ? card_source_() : AdCard{});
 }

@@ -2,6 +2,9 @@
 //
 // Each interstitial loads on the provider's worker thread after a latency and succeeds with
 // a fill rate (both settings; defaults 0.5 s and 100 %), raising its events on that thread.
+// As real networks do, the provider caps how often one user sees an interstitial: a load
+// completes no sooner than `frequency_cap` seconds (default 90, 0 for none) after the last
+// interstitial opened, so a game asking for one inside the cap finds none ready.
 // A shown advert is a full-screen card over everything (drawn by a presenter that the UI
 // layer installs) whose close button becomes active 2 s after it opened; dismissing it
 // raises the closed event.
@@ -57,6 +60,9 @@ class LocalAdProvider : public AdsSdk, public RewardedVideo, public EngineSystem
   // Settings, for the loads requested after the change.
   void set_fill_rate(double rate) { fill_rate_ = rate < 0 ? 0 : (rate > 1 ? 1 : rate); }
   void set_latency(double seconds) { latency_ = seconds < 0 ? 0 : seconds; }
+  void set_frequency_cap(double seconds) { frequency_cap_ = seconds > 0 ? seconds : 0; }
+  double frequency_cap() const { return frequency_cap_; }
+  static constexpr double kDefaultFrequencyCap = 90.0;
   double fill_rate() const { return fill_rate_; }
   double latency() const { return latency_; }
   void set_deterministic(bool on) { deterministic_ = on; }
@@ -106,6 +112,8 @@ class LocalAdProvider : public AdsSdk, public RewardedVideo, public EngineSystem
 
   double fill_rate_ = 1.0;
   double latency_ = 0.5;
+  double frequency_cap_ = kDefaultFrequencyCap;
+  double last_opened_at_ = -1e300;  // real time the last interstitial opened
   bool deterministic_ = false;
   int initialize_count_ = 0;
 

@@ -74,6 +74,7 @@ TEST_F(AdsFixture, TwoShowsInQuickSuccessionShowTheAdvertOnce) {
 }
 
 TEST_F(AdsFixture, ClosingLoadsTheNextAdvertAfterTheCloseButtonWakes) {
+  provider.set_frequency_cap(0);
   Addscript* a = MakeManager();
   Seconds(0.6);
   a->Showadsnow();
@@ -89,6 +90,27 @@ TEST_F(AdsFixture, ClosingLoadsTheNextAdvertAfterTheCloseButtonWakes) {
   Seconds(0.6);
   EXPECT_TRUE(a->interstitial->IsLoaded());
   EXPECT_EQ(Count("HandleInterstitialLoaded event received."), 2);
+}
+
+TEST_F(AdsFixture, AdvertsInsideTheFrequencyCapAreNotReady) {
+  // Ten pauses 20 s apart, each closing its advert as soon as it can: with the default cap of
+  // 90 s the player sees the first advert and one more every 90 s, not one per pause.
+  Addscript* a = MakeManager();
+  Seconds(0.6);
+  int shown = 0;
+  for (int pause = 0; pause < 10; ++pause) {
+    a->Showadsnow();
+    if (provider.showing()) {
+      ++shown;
+      Seconds(2.1);
+      EXPECT_TRUE(provider.Dismiss());
+      Seconds(17.9);
+    } else {
+      Seconds(20);
+    }
+  }
+  EXPECT_EQ(shown, 2);  // at 0 s and at 100 s: the first pause after the cap ran out
+  EXPECT_EQ(Count("Interstitial is not ready yet."), 8);
 }
 
 TEST_F(AdsFixture, FailedLoadIsNotRetried) {

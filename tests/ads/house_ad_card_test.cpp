@@ -129,6 +129,7 @@ TEST_F(HouseAdFixture, TheOverlayCoversTheGameAndTakesEveryPointer) {
 }
 
 TEST_F(HouseAdFixture, TheCloseButtonWakesAfterTheDelayAndDismissesTheAdvert) {
+  provider.set_frequency_cap(0);
   Show();
   EXPECT_EQ(CloseCaption(), "2");
   EXPECT_FALSE(Close()->GetComponent<ui::Button>()->IsInteractable());

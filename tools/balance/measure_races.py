@@ -45,7 +45,7 @@ def measure(exe, race, truck):
         path = os.path.join(d, "run.script")
         with open(path, "w") as f:
             f.write(script(race, truck))
-        out = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"),
+        out = subprocess.run([exe, "--headless", "--seed", "1", "--prefs", os.path.join(d, "p.db"),
                               "--scene", "menu", "--script", path],
                              capture_output=True, text=True).stdout
     actual = re.findall(r"actual:\s+(\S+)", out)

@@ -125,6 +125,25 @@ TEST_F(Lifecycle, DestroyTakesEffectAtTheEndOfTheFrame) {
   EXPECT_EQ(engine.object_count(), 0u);
 }
 
+TEST_F(Lifecycle, TimedDestroyWaitsForGameTimeAndForgetsObjectsGoneBefore) {
+  GameObject* smoke = engine.CreateObject("smoke");
+  GameObject* early = engine.CreateObject("early");
+  engine.Destroy(smoke, 2.0f);
+  engine.Destroy(early, 2.0f);
+  engine.Destroy(early);  // gone at the end of this frame; its timed destroy is dropped
+  Frames(1);
+  EXPECT_EQ(engine.Find("early"), nullptr);
+  engine.time().set_time_scale(0);
+  Frames(600);  // paused: game time stands still
+  EXPECT_EQ(engine.Find("smoke"), smoke);
+  engine.time().set_time_scale(1);
+  Frames(110);
+  EXPECT_EQ(engine.Find("smoke"), smoke);
+  Frames(15);
+  EXPECT_EQ(engine.Find("smoke"), nullptr);
+  EXPECT_EQ(engine.object_count(), 0u);
+}
+
 // Destroys another object and creates one from inside Update: the running loop must survive.
 class Vandal : public Component {
   ENGINE_COMPONENT(Vandal)

@@ -211,3 +211,85 @@ TEST(PhysicsWorld, IsDeterministic) {
 
 }  // namespace
 }  // namespace engine::physics
+
+namespace engine::physics {
+namespace {
+
+// A query-only box of `size` at `position` on `layer`, under `parent` when given.
+BoxCollider* QueryBox(PhysicsTestContext& ctx, const Vec3& position, const Vec3& size,
+                      GameObject* parent = nullptr, int layer = 0) {
+  GameObject* o = ctx.engine().CreateObject("Obstacle", parent);
+  o->set_layer(layer);
+  o->transform().set_position(position);
+  auto* box = o->AddComponent<BoxCollider>();
+  box->size = size;
+  box->set_query_only(true);
+  return box;
+}
+
+TEST(QueryOnlyColliders, QueriesFindThemWhereTheirTransformIsNowWithoutAStep) {
+  PhysicsTestContext ctx;
+  GameObject* block = ctx.engine().CreateObject("Block");
+  BoxCollider* box = QueryBox(ctx, Vec3(0, 1, 20), Vec3(2), block);
+  RaycastHit hit;
+  ASSERT_TRUE(ctx.world().SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 50, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, box);
+  EXPECT_NEAR(hit.distance, 18.5f, 1e-2f);
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  // Moving the parent moves the shape at once, for rays and sweeps alike.
+  block->transform().set_position(Vec3(0, 0, -10));
+  ASSERT_TRUE(ctx.world().Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 50, kAllLayers, hit));
+  EXPECT_NEAR(hit.distance, 9.0f, 1e-2f);
+  block->transform().set_position(Vec3(5, 0, -10));
+  EXPECT_FALSE(ctx.world().SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 50, kAllLayers, hit));
+  // A scale change reaches the shape too.
+  block->transform().set_local_scale(Vec3(12, 1, 1));  // x from -7 to 17
+  EXPECT_TRUE(ctx.world().SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 50, kAllLayers, hit));
+}
+
+TEST(QueryOnlyColliders, HonourLayerMasksAndTheNearestHitWins) {
+  PhysicsTestContext ctx;
+  const int pick = layers::Define("Powerup");
+  ctx.CreateStaticBox(Vec3(0, 1, 30), Vec3(2), "Wall");
+  BoxCollider* far = QueryBox(ctx, Vec3(0, 1, 20), Vec3(2));
+  BoxCollider* near = QueryBox(ctx, Vec3(0, 1, 10), Vec3(2), nullptr, pick);
+  RaycastHit hit;
+  ASSERT_TRUE(ctx.world().SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 50, kAllLayers, hit));
+  EXPECT_EQ(hit.collider, near);
+  ASSERT_TRUE(ctx.world().SphereCast(Vec3(0, 1, 0), 0.5f, Vec3(0, 0, 1), 50,
+                                     kAllLayers & ~layers::Mask(pick), hit));
+  EXPECT_EQ(hit.collider, far);
+  ASSERT_TRUE(ctx.world().Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 50, layers::Mask(0), hit));
+  EXPECT_EQ(hit.collider, far);
+  far->game_object()->SetActive(false);
+  ASSERT_TRUE(ctx.world().Raycast(Vec3(0, 1, 0), Vec3(0, 0, 1), 50, layers::Mask(0), hit));
+  EXPECT_EQ(hit.game_object->name(), "Wall");
+}
+
+TEST(QueryOnlyColliders, NeverStopADynamicBody) {
+  PhysicsTestContext ctx;
+  ctx.CreateFloor(-20);
+  QueryBox(ctx, Vec3(0, 0, 0), Vec3(10, 1, 10));
+  GameObject* box = ctx.CreateBox(Vec3(0, 3, 0));
+  ctx.Simulate(100);
+  EXPECT_LT(box->transform().position().y, -5.0f);  // fell through it
+}
+
+TEST(QueryOnlyColliders, OverlapBoundsReportsBothKinds) {
+  PhysicsTestContext ctx;
+  ctx.CreateStaticBox(Vec3(0, 0, 10), Vec3(2), "Wall");
+  BoxCollider* q = QueryBox(ctx, Vec3(3, 0, 10), Vec3(2, 4, 2));
+  QueryBox(ctx, Vec3(50, 0, 10), Vec3(2));  // outside the box asked for
+  std::vector<ColliderBounds> out;
+  ctx.world().OverlapBounds(Vec3(-5, -5, 0), Vec3(5, 5, 20), kAllLayers, out);
+  ASSERT_EQ(out.size(), 2u);
+  const ColliderBounds& b = out[0].collider == q ? out[0] : out[1];
+  EXPECT_EQ(b.collider, q);
+  EXPECT_NEAR(b.min.x, 2, 0.1f);
+  EXPECT_NEAR(b.max.y, 2, 0.1f);
+  ctx.world().OverlapBounds(Vec3(-5, -5, 0), Vec3(5, 5, 20), layers::Mask(5), out);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace engine::physics

@@ -1,0 +1,6 @@
+// Registers the tween engine's components (the runner).
+#pragma once
+
+namespace SimpleTween {
+void RegisterComponents();
+}

@@ -1,0 +1,141 @@
+#include "tracks/track_builder.h"
+
+#include <cmath>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace tracks {
+namespace {
+
+const char* const kTracks[] = {"proving_ground", "race_1", "race_2", "race_3", "race_4", "race_5"};
+
+struct Built {
+  std::shared_ptr<TrackData> data;
+  TrackBuild build;
+};
+
+// Each content track is built once for the whole test binary.
+const Built& Get(const std::string& name) {
+  static std::map<std::string, Built> cache;
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    Built b;
+    std::string error;
+    b.data = LoadTrackFile(TrackDir() + "/" + name + ".json", error);
+    EXPECT_TRUE(b.data) << error;
+    if (b.data) b.build = BuildTrack(*b.data, {});
+    it = cache.emplace(name, std::move(b)).first;
+  }
+  return it->second;
+}
+
+TEST(TrackBuilder, ClosedRoadHasTheLengthItsPointsImply) {
+  TrackData circle;
+  const float radius = 150;
+  for (int i = 0; i < 16; ++i) {
+    float a = 2 * engine::math::kPi * i / 16;
+    circle.points.emplace_back(radius * std::sin(a), 0, radius * std::cos(a));
+  }
+  Centerline line(circle.points, 3);
+  EXPECT_NEAR(line.length(), 2 * engine::math::kPi * radius, 0.005f * 2 * engine::math::kPi * radius);
+  // Closed: the lap's end meets its start, and every sample lies on the circle.
+  EXPECT_LT(glm::length(line.At(line.length()).position - line.At(0).position), 1e-3f);
+  for (const CenterSample& s : line.samples())
+    EXPECT_NEAR(glm::length(engine::Vec2(s.position.x, s.position.z)), radius, 1.0f);
+  EXPECT_NEAR(line.MinRadius(), radius, 0.1f * radius);
+  EXPECT_EQ(line.At(0).position, circle.points[0]);  // starts at the first control point
+}
+
+class ContentTrack : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ContentTrack, LengthAndCornersFitTheRoad) {
+  const Built& b = Get(GetParam());
+  ASSERT_TRUE(b.data);
+  const Centerline& line = *b.build.centerline;
+  EXPECT_GE(line.length(), 1200);
+  EXPECT_LE(line.length(), 3000);
+  if (std::string(GetParam()) == "proving_ground") {
+    EXPECT_GE(line.length(), 1500);
+    EXPECT_GE(b.build.waypoint_distances.size(), 12u);
+  }
+  // The inner barrier never folds over itself in a bend.
+  EXPECT_GT(line.MinRadius(), b.data->road_width / 2 + b.data->barrier_offset + 2);
+}
+
+TEST_P(ContentTrack, WaypointsSitOnTheCentreAndAreReachedFromAnyLane) {
+  const Built& b = Get(GetParam());
+  ASSERT_TRUE(b.data);
+  const Centerline& line = *b.build.centerline;
+  const float threshold = b.build.waypoint_threshold;
+  std::vector<engine::Vec3> wps;
+  for (float d : b.build.waypoint_distances) wps.push_back(line.At(d).position);
+  ASSERT_GE(wps.size(), 3u);
+  EXPECT_FLOAT_EQ(b.build.waypoint_distances[0], 0);
+  for (size_t i = 0; i < wps.size(); ++i) {
+    EXPECT_LT(line.DistanceXZ(wps[i].x, wps[i].z, 10), 0.05f) << i;
+    // Far enough apart that one threshold circle never holds two of them.
+    EXPECT_GT(glm::length(wps[(i + 1) % wps.size()] - wps[i]), 2 * threshold) << i;
+  }
+  // A truck holding any lateral offset across the road passes strictly within the threshold
+  // of every waypoint, in order, over one lap.
+  const float hw = b.data->road_width / 2;
+  for (float offset : {-hw, -hw / 2, 0.0f, hw / 2, hw}) {
+    size_t next = 0;
+    for (float d = -5; d < line.length() + 5 && next < wps.size(); d += 0.5f) {
+      CenterSample s = line.At(d);
+      engine::Vec3 p = s.position + s.right * offset;
+      if (glm::length(p - wps[next]) < threshold) ++next;
+    }
+    EXPECT_EQ(next, wps.size()) << "offset " << offset;
+  }
+}
+
+TEST_P(ContentTrack, SceneryStaysOffTheRoad) {
+  const Built& b = Get(GetParam());
+  ASSERT_TRUE(b.data);
+  ASSERT_FALSE(b.build.items.empty());
+  const float keep_out = b.data->road_width / 2 + b.data->barrier_offset;
+  for (const SceneryItem& item : b.build.items) {
+    float need = keep_out + item.radius;
+    EXPECT_GE(b.build.centerline->DistanceXZ(item.position.x, item.position.z, need + 1), need)
+        << item.kind << " at " << item.position.x << ", " << item.position.z;
+  }
+}
+
+TEST_P(ContentTrack, StaysWithinTheDrawCallBudget) {
+  const Built& b = Get(GetParam());
+  size_t pieces = b.build.road.size() + b.build.terrain.size() + b.build.scenery.size() + 4;
+  EXPECT_LT(pieces, 150u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, ContentTrack, ::testing::ValuesIn(kTracks));
+
+TEST(TrackBuilder, IsDeterministicForASeed) {
+  const Built& ref = Get("proving_ground");
+  ASSERT_TRUE(ref.data);
+  TrackBuild a = BuildTrack(*ref.data, {7});
+  TrackBuild again = BuildTrack(*ref.data, {7});
+  TrackBuild other = BuildTrack(*ref.data, {8});
+  ASSERT_EQ(a.items.size(), again.items.size());
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    EXPECT_EQ(a.items[i].kind, again.items[i].kind);
+    EXPECT_EQ(a.items[i].position, again.items[i].position);
+  }
+  ASSERT_EQ(a.scenery.size(), again.scenery.size());
+  for (size_t i = 0; i < a.scenery.size(); ++i) {
+    const auto& va = a.scenery[i].mesh->vertices;
+    const auto& vb = again.scenery[i].mesh->vertices;
+    ASSERT_EQ(va.size(), vb.size());
+    for (size_t k = 0; k < va.size(); ++k) ASSERT_EQ(va[k].position, vb[k].position);
+  }
+  EXPECT_EQ(a.ground.heights, again.ground.heights);
+  // Another seed gives another arrangement.
+  bool differs = a.items.size() != other.items.size();
+  for (size_t i = 0; !differs && i < a.items.size(); ++i)
+    differs = a.items[i].position != other.items[i].position;
+  EXPECT_TRUE(differs);
+}
+
+}  // namespace
+}  // namespace tracks

@@ -1,0 +1,71 @@
+// Track builder: turns TrackData into the geometry of a circuit (road with markings and
+// kerbs, barriers, terrain that meets the road, scattered scenery, the start line and
+// gantry, waypoint positions) and the triangles of its colliders. Pure and deterministic for
+// a seed: no engine objects are touched, so tests and benchmarks run it directly;
+// CircuitTrack turns the result into child objects. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/physics/mesh_collider.h"
+#include "engine/render/mesh.h"
+#include "engine/render/primitives.h"
+#include "tracks/centerline.h"
+#include "tracks/track_data.h"
+
+namespace tracks {
+
+// A mesh to draw, in the track object's space, with the name its child object gets.
+struct TrackPiece {
+  std::string name;
+  std::shared_ptr<engine::render::Mesh> mesh;
+  bool cast_shadows = true;
+};
+
+// One placed scenery item (for tests and tools; the meshes are already merged).
+struct SceneryItem {
+  std::string kind;
+  engine::Vec3 position{0};  // base, on the ground
+  float radius = 1;  // footprint radius, metres
+};
+
+struct TrackBuildOptions {
+  uint32_t seed = 1;
+  float waypoint_spacing = 40;  // metres; raised when needed to keep waypoints apart
+  float sample_spacing = 3;     // metres between centre-line samples
+};
+
+struct TrackBuild {
+  std::shared_ptr<const Centerline> centerline;
+  float road_width = 12;
+  // Distance a waypoint counts from: covers the road's half width with a margin, so any
+  // line along the road passes strictly within it of every waypoint.
+  float waypoint_threshold = 9;
+
+  std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
+  std::vector<TrackPiece> terrain;  // ground tiles
+  std::vector<TrackPiece> scenery;  // merged per kind and area
+  std::shared_ptr<engine::render::Mesh> gantry;  // in the gantry's own frame (start point, facing travel)
+  std::vector<engine::Vec3> lamp_positions;      // red, yellow, green, in the gantry's frame
+  float lamp_radius = 0.45f;
+
+  std::shared_ptr<engine::physics::TriangleMesh> road_collider;     // road and kerbs
+  std::shared_ptr<engine::physics::TriangleMesh> barrier_collider;  // both walls
+  std::shared_ptr<engine::physics::TriangleMesh> terrain_collider;
+
+  engine::render::HeightField ground;  // terrain heights, centred on ground_center
+  engine::Vec3 ground_center{0};
+
+  std::vector<SceneryItem> items;
+  std::vector<float> waypoint_distances;  // along the centre line, first at the start line
+};
+
+// Builds everything. `data` must have at least 4 points (ParseTrack guarantees it).
+TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options);
+// The recommended waypoint threshold for a road width.
+float WaypointThresholdFor(float road_width);
+
+}  // namespace tracks
