@@ -1,8 +1,10 @@
 #include "endless/register.h"
 
 #include "endless/craft/register.h"
+#include "endless/game/register.h"
 #include "endless/level/register.h"
 #include "endless/tween/register.h"
+#include "endless/ui/register.h"
 
 namespace endless {
 
@@ -11,6 +13,8 @@ void RegisterComponents() {
   level::RegisterComponents();
   craft::RegisterComponents();
   SimpleTween::RegisterComponents();
+  game::RegisterComponents();
+  ui::RegisterComponents();
 }
 
 }  // namespace endless

@@ -255,3 +255,18 @@ engine::Value engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::
     C* in) {
   return Value(in ? in->game_object() : nullptr);
 }
+
+#include "engine/core/ref.h"
+
+// A Ref<T> setting is written like the raw reference it wraps (an object path).
+template <class T>
+struct engine::FieldCodec<engine::Ref<T>> {
+  static std::string TypeName() { return FieldCodec<T*>::TypeName(); }
+  static bool Assign(Ref<T>& out, const Value& in, ResolveContext& ctx, std::string& expected) {
+    T* raw = nullptr;
+    if (!FieldCodec<T*>::Assign(raw, in, ctx, expected)) return false;
+    out = raw;
+    return true;
+  }
+  static Value Get(const Ref<T>& in) { return FieldCodec<T*>::Get(in.get()); }
+};

@@ -153,6 +153,7 @@ void BlurEffect::Reflect(TypeBuilder<BlurEffect>& t) {
 
 void MotionBlurEffect::Reflect(TypeBuilder<MotionBlurEffect>& t) {
   t.Field("previewScale", &MotionBlurEffect::preview_scale);
+  t.Field("strength", &MotionBlurEffect::strength);
   t.Field("samples", &MotionBlurEffect::samples);
   t.Operation("SetPreviewScale", &MotionBlurEffect::SetPreviewScale);
   t.Operation("SetEnabled", &MotionBlurEffect::SetEnabled);

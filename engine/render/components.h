@@ -125,11 +125,14 @@ class BlurEffect : public Component {
 
 // Directional and zoom blur of the camera's image, for a sense of speed. previewScale.x and
 // .y blur sideways and up (fractions of the screen), .z blurs toward the screen's centre
-// (zoom); (0, 0, 0) leaves the image unchanged.
+// (zoom); (0, 0, 0) leaves the image unchanged. `strength` scales the whole vector, so a
+// caller can feed speeds in its own units (a craft's metres per second) and the scene says
+// how much blur they make.
 class MotionBlurEffect : public Component {
   ENGINE_COMPONENT(MotionBlurEffect)
  public:
   Vec3 preview_scale{0, 0, 0};
+  float strength = 1;
   int samples = 8;  // taps along the blur, 2..16
   void set_preview_scale(const Vec3& s) { preview_scale = s; }
   // Script form: "x y z".

@@ -78,6 +78,7 @@ uint64_t FrameSignature(Engine& engine, int width, int height,
     }
     if (auto* m = o->GetComponent<MotionBlurEffect>(); m && m->enabled()) {
       h.Add(m->preview_scale);
+      h.Add(m->strength);
       h.Add(m->samples);
     } else {
       h.Add(-2);

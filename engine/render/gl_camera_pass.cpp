@@ -26,7 +26,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   const bool use_fxaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa;
   const bool use_blur = high && blur_fx && blur_fx->enabled() && blur_fx->radius > 0;
   const bool use_motion = high && motion_fx && motion_fx->enabled() &&
-                          glm::length(motion_fx->preview_scale) > 1e-5f;
+                          glm::length(motion_fx->preview_scale * motion_fx->strength) > 1e-5f;
   const bool offscreen = use_msaa || use_fxaa || use_blur || use_motion;
   const bool keeps_colour =
       cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
@@ -102,7 +102,8 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   };
   if (use_motion) {
     pass(motion, [&] {
-      glUniform3fv(motion.scale, 1, glm::value_ptr(motion_fx->preview_scale));
+      const Vec3 scale = motion_fx->preview_scale * motion_fx->strength;
+      glUniform3fv(motion.scale, 1, glm::value_ptr(scale));
       glUniform1i(motion.samples, std::clamp(motion_fx->samples, 2, 16));
     });
   }

@@ -15,6 +15,38 @@ namespace {
 
 using engine::testing::Recorder;
 
+enum class Phase { kIdle, kRunning, kDone };
+
+// A component with an enumerated field, a list and class-level accessors.
+class Gauge : public Component {
+  ENGINE_COMPONENT(Gauge)
+ public:
+  Phase phase = Phase::kRunning;
+  std::vector<int> readings{3, 1, 4};
+  static Phase CurrentPhase() { return current; }
+  static int Total() { return 42; }
+  static Phase current;
+};
+Phase Gauge::current = Phase::kDone;
+
+}  // namespace
+}  // namespace engine::automation
+
+template <>
+struct engine::EnumTraits<engine::automation::Phase> {
+  static constexpr std::array<std::string_view, 3> kNames{"Idle", "Running", "Done"};
+};
+
+namespace engine::automation {
+namespace {
+
+void Gauge::Reflect(TypeBuilder<Gauge>& t) {
+  t.Field("phase", &Gauge::phase);
+  t.Property("readings", &Gauge::readings);
+  t.Static("CurrentPhase", &Gauge::CurrentPhase);
+  t.Static("Total", &Gauge::Total);
+}
+
 TEST(ScriptParser, SplitsWordsQuotesAndComments) {
   struct Case {
     const char* line;
@@ -107,6 +139,28 @@ class Runner : public ::testing::Test {
   std::unique_ptr<ScriptRunner> runner;
   int frames = 0;
 };
+
+TEST_F(Runner, EnumerationsByNameOrNumberListLengthsAndClassAccessors) {
+  Registry::Global().Add<Gauge>();
+  engine.CreateObject("gauge")->AddComponent<Gauge>();
+  const char* script = R"(
+expect-value gauge::Gauge.phase Running
+expect-value gauge::Gauge.phase 1
+expect-value gauge::Gauge.phase >= 1
+expect-value gauge::Gauge.phase != 2
+expect-value gauge::Gauge.readings.count 3
+expect-static Gauge.CurrentPhase Done
+expect-static Gauge.CurrentPhase 2
+expect-static Gauge.Total > 40
+)";
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(runner->passed(), 8);
+  // A wrong number, a count of something that is not a list, and a missing member fail.
+  EXPECT_EQ(Run("expect-value gauge::Gauge.phase 0\nexpect-value gauge::Gauge.phase.count 1\n"
+                "expect-value gauge::Gauge.nothing.count 0\nexpect-static Gauge.CurrentPhase 1\n"),
+            1);
+  EXPECT_EQ(runner->failed(), 4);
+}
 
 TEST_F(Runner, OnlyWaitsAdvanceFrames) {
   EXPECT_EQ(Run("wait 5\nwait-seconds 0.5\nsend menuman Ping\n"), 0);
