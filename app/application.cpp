@@ -9,9 +9,11 @@ union SDL_Event;  // only passed through to the input layer
 
 #include "ads/house_ad_card.h"
 #include "app/register_components.h"
+#include "endless/craft/craft_autopilot.h"
 #include "engine/audio/audio_system.h"
 #include "engine/audio/clip_library.h"
 #include "engine/automation/ad_commands.h"
+#include "engine/automation/autopilot.h"
 #include "engine/automation/input_commands.h"
 #include "engine/automation/script_runner.h"
 #include "engine/automation/ui_commands.h"
@@ -123,6 +125,9 @@ bool Application::Boot() {
   autopilot_ = std::make_unique<race::Autopilot>();
   autopilot_->set_enabled(options_.autopilot);
   engine.AddSystem(autopilot_.get());  // its holds are read by the truck in the next fixed step
+  craft_pilot_ = std::make_unique<endless::CraftAutopilot>();
+  if (options_.autopilot) craft_pilot_->Engage({});
+  engine.AddSystem(craft_pilot_.get());  // before the frame's updates read "Horizontal"
   ads_ = std::make_unique<engine::ads::LocalAdProvider>(options_.seed);
   ads_->set_deterministic(scripted);
   engine.AddSystem(ads_.get());
@@ -175,7 +180,7 @@ bool Application::LoadScript() {
   engine::automation::AddUiCommands(*runner_, *ui_);
   engine::automation::AddInputCommands(*runner_, *input_);
   engine::automation::AddAdCommands(*runner_, *ads_);
-  race::AddAutopilotCommands(*runner_, *autopilot_);
+  engine::automation::AddAutopilotCommands(*runner_, {autopilot_.get(), craft_pilot_.get()});
   return runner_->Load(options_.script);
 }
 

@@ -1,27 +1,32 @@
 #include "endless/level/links.h"
 
 #include "endless/craft/player_control.h"
+#include "endless/game/game_links.h"
+#include "endless/game/game_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
 namespace endless::links {
 
-RunState CurrentState(engine::Engine& engine) {
-  // Until the scene has a game manager: a run is on while the craft flies.
-  PlayerControl* player = Player(engine);
-  return player && player->game_object()->active_in_hierarchy() ? RunState::kPlaying
-                                                                 : RunState::kInMenus;
+RunState CurrentState(engine::Engine&) {
+  switch (GameManager::CurrentState()) {
+    case GameState::InMenus: return RunState::kInMenus;
+    case GameState::Playing: return RunState::kPlaying;
+    case GameState::Paused: return RunState::kPaused;
+    case GameState::Dead: return RunState::kDead;
+  }
+  return RunState::kInMenus;
 }
 
-PlayerControl* Player(engine::Engine& engine) {
-  return engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
+PlayerControl* Player(engine::Engine&) { return GameManager::Player(); }
+
+void ShowInfo(engine::Engine&, const std::string& message) { GameManager::ShowInfo(message); }
+
+void OnGameOver(engine::Engine&) { GameManager::OnGameOver(); }
+
+void PlaySfx(engine::Engine& engine, const std::string& name) {
+  game_links::PlaySfx(engine, name);
 }
-
-void ShowInfo(engine::Engine&, const std::string& message) { engine::log::Info(message); }
-
-void OnGameOver(engine::Engine&) {}
-
-void PlaySfx(engine::Engine&, const std::string&) {}
 
 engine::Component* FindPowerupSpawner(engine::GameObject& section) {
   return section.GetComponentByName("PowerupSpawner");
