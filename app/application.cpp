@@ -31,7 +31,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
 #include "race/autopilot.h"
-#include "state/saved_state.h"
+#include "state/keys.h"
 
 namespace app {
 
@@ -83,7 +83,7 @@ bool Application::Boot() {
   engine::Engine& engine = *engine_;
   engine::render::SetRenderQuality(
       engine, engine::render::ParseRenderQuality(options_.quality.empty()
-                                                     ? prefs_->GetString(state::kGraphicsQualityKey)
+                                                     ? prefs_->GetString(state::key::kGraphicsQuality)
                                                      : options_.quality));
   engine::log::Info(std::string("render: quality ") +
                     engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));

@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/selectable.h"
-#include "state/saved_state.h"
+#include "state/keys.h"
 
 namespace {
 engine::ui::Toggle* ToggleOf(engine::GameObject* o) {
@@ -35,7 +35,7 @@ void GraphicsQuality::Lowchosen() {
 void GraphicsQuality::Apply(engine::render::RenderQuality quality) {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   engine::render::SetRenderQuality(engine(), quality);
-  prefs.SetString(state::kGraphicsQualityKey, engine::render::RenderQualityName(quality));
+  prefs.SetString(state::key::kGraphicsQuality, engine::render::RenderQualityName(quality));
   ShowCurrent();
 }
 

@@ -18,7 +18,11 @@ RunState CurrentState(engine::Engine&) {
   return RunState::kInMenus;
 }
 
-PlayerControl* Player(engine::Engine&) { return GameManager::Player(); }
+PlayerControl* Player(engine::Engine& engine) {
+  if (GameManager::instance) return GameManager::Player();
+  // A scene without a manager (a test bench of blocks and effects): its one craft.
+  return engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
+}
 
 void ShowInfo(engine::Engine&, const std::string& message) { GameManager::ShowInfo(message); }
 
