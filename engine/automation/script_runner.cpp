@@ -150,7 +150,17 @@ const char* CompareOpText(CompareOp op) {
   return "==";
 }
 
-Evaluation CompareValue(const Value& actual, CompareOp op, const std::string& expected_text) {
+Evaluation CompareValue(const Value& actual, CompareOp op, const std::string& expected_text,
+                        const EnumNames* enum_names) {
+  int64_t number = 0;
+  if (enum_names && actual.is_string() && ParseInteger(expected_text, number)) {
+    for (size_t i = 0; i < enum_names->size(); ++i)
+      if ((*enum_names)[i] == actual.as_string()) {
+        Evaluation e = CompareValue(Value(static_cast<int64_t>(i)), op, expected_text);
+        e.actual = actual.as_string() + " (" + std::to_string(i) + ")";
+        return e;
+      }
+  }
   Evaluation e;
   e.expected = Describe(op, expected_text);
   e.actual = actual.ToString();
@@ -458,9 +468,10 @@ void ScriptRunner::AddCoreCommands() {
                 SplitOpValue(c, 1, op, want);
                 Value v;
                 std::string error;
-                if (!ReadMemberValue(r.engine(), c.arg(0), v, error))
+                const EnumNames* names = nullptr;
+                if (!ReadMemberValue(r.engine(), c.arg(0), v, error, &names))
                   return Evaluation{false, Describe(op, want), error};
-                return CompareValue(v, op, want);
+                return CompareValue(v, op, want, names);
               }});
   AddCommand({"expect-static", 2, 3, [](const ScriptCommand& c) -> std::string {
                 if (c.arg(0).find('.') == std::string::npos) return "Class.member";
@@ -476,7 +487,8 @@ void ScriptRunner::AddCoreCommands() {
                 if (!type) return Evaluation{false, Describe(op, want), "no class " + cls};
                 const StaticInfo* s = type->FindStatic(member);
                 if (!s) return Evaluation{false, Describe(op, want), cls + " has no " + member};
-                return CompareValue(s->get(), op, want);
+                return CompareValue(s->get(), op, want,
+                                    s->enum_names.empty() ? nullptr : &s->enum_names);
               }});
   AddCommand({"expect-active", 2, 2, [](const ScriptCommand& c) -> std::string {
                 const std::string& v = c.arg(1);

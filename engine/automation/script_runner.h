@@ -18,6 +18,7 @@
 
 #include "engine/automation/script_parser.h"
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 
 namespace engine {
 class PrefStore;
@@ -38,8 +39,10 @@ bool ParseCompareOp(const std::string& text, CompareOp& op);
 const char* CompareOpText(CompareOp op);
 // Compares an actual value with the script's text. Numbers compare numerically (floats equal
 // within 1e-4), bools as true/false, strings exactly (ordering ops compare lexically),
-// objects by name or "null".
-Evaluation CompareValue(const Value& actual, CompareOp op, const std::string& expected_text);
+// objects by name or "null". An enumerated value (`enum_names` given) compares by member
+// name, or by number when the expected text is an integer.
+Evaluation CompareValue(const Value& actual, CompareOp op, const std::string& expected_text,
+                        const EnumNames* enum_names = nullptr);
 
 class ScriptRunner {
  public:

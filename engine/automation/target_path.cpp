@@ -6,7 +6,8 @@ namespace engine::automation {
 namespace {
 
 // Parses "Comp.member" or "Comp.member[i]" at the front of `text`, consuming it.
-bool ReadComponentMember(GameObject* object, std::string& text, Value& out, std::string& error) {
+bool ReadComponentMember(GameObject* object, std::string& text, Value& out, std::string& error,
+                         const EnumNames** enum_names = nullptr) {
   size_t dot = text.find('.');
   if (dot == std::string::npos) {
     error = "\"Component.member\" after \"::\"";
@@ -21,7 +22,7 @@ bool ReadComponentMember(GameObject* object, std::string& text, Value& out, std:
     error = "object \"" + object->Path() + "\" has no " + comp_name + " component";
     return false;
   }
-  if (!comp->type().ReadMember(*comp, member, out)) {
+  if (!comp->type().ReadMember(*comp, member, out, enum_names)) {
     error = comp_name + " has no field or property \"" + member + "\"";
     return false;
   }
@@ -94,7 +95,8 @@ GameObject* ResolveTarget(Engine& engine, const std::string& target, std::string
   return ResolveBelow(object, rest, error);
 }
 
-bool ReadMemberValue(Engine& engine, const std::string& spec, Value& out, std::string& error) {
+bool ReadMemberValue(Engine& engine, const std::string& spec, Value& out, std::string& error,
+                     const EnumNames** enum_names) {
   size_t colons = spec.rfind("::");
   if (colons == std::string::npos) {
     error = "PATH::Component.member";
@@ -103,7 +105,7 @@ bool ReadMemberValue(Engine& engine, const std::string& spec, Value& out, std::s
   GameObject* object = ResolveTarget(engine, spec.substr(0, colons), error);
   if (!object) return false;
   std::string rest = spec.substr(colons + 2);
-  if (!ReadComponentMember(object, rest, out, error)) return false;
+  if (!ReadComponentMember(object, rest, out, error, enum_names)) return false;
   if (!rest.empty()) {
     error = "nothing after the member (got \"" + rest + "\")";
     return false;

@@ -13,13 +13,17 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/registry.h"
 
 namespace engine::automation {
 
 // nullptr plus `error` when the target does not resolve.
 GameObject* ResolveTarget(Engine& engine, const std::string& target, std::string& error);
 
-// Reads TARGET::Comp.member[i]; false plus `error` when any part is missing.
-bool ReadMemberValue(Engine& engine, const std::string& spec, Value& out, std::string& error);
+// Reads TARGET::Comp.member[i] (or TARGET::Comp.member.count, the length of a list); false
+// plus `error` when any part is missing. `enum_names` receives the member names of an
+// enumerated member (nullptr for any other).
+bool ReadMemberValue(Engine& engine, const std::string& spec, Value& out, std::string& error,
+                     const EnumNames** enum_names = nullptr);
 
 }  // namespace engine::automation

@@ -42,13 +42,26 @@ const StaticInfo* ComponentType::FindStatic(std::string_view name) const {
   return nullptr;
 }
 
-bool ComponentType::ReadMember(const Component& c, std::string_view name, Value& out) const {
+bool ComponentType::ReadMember(const Component& c, std::string_view name, Value& out,
+                               const EnumNames** enum_names) const {
+  if (enum_names) *enum_names = nullptr;
+  auto names_of = [](const EnumNames& names) { return names.empty() ? nullptr : &names; };
   if (const FieldInfo* f = FindField(name)) {
     out = f->get(c);
+    if (enum_names) *enum_names = names_of(f->enum_names);
     return true;
   }
   if (const PropertyInfo* p = FindProperty(name)) {
     out = p->get(c);
+    if (enum_names) *enum_names = names_of(p->enum_names);
+    return true;
+  }
+  constexpr std::string_view kCount = ".count";
+  if (name.size() > kCount.size() && name.ends_with(kCount)) {
+    Value list;
+    if (!ReadMember(c, name.substr(0, name.size() - kCount.size()), list) || !list.is_list())
+      return false;
+    out = static_cast<int64_t>(list.as_list().size());
     return true;
   }
   return false;

@@ -40,9 +40,24 @@ namespace engine {
 enum class ArgKind { kNone, kBool, kInt, kFloat, kString, kTransform, kObject };
 const char* ArgKindName(ArgKind kind);
 
+// Member names of an enumeration type, in value order; empty for any other type. Scripts
+// compare an enumerated value by name or by number through it.
+using EnumNames = std::vector<std::string_view>;
+
+template <class F>
+EnumNames EnumNamesOf() {
+  if constexpr (std::is_enum_v<F>) {
+    const auto& names = EnumTraits<F>::kNames;
+    return EnumNames(names.begin(), names.end());
+  } else {
+    return {};
+  }
+}
+
 struct FieldInfo {
   std::string name;
   std::string type_name;
+  EnumNames enum_names;
   // Writes `value` into the field; false with `expected` filled when the value does not fit.
   std::function<bool(Component&, const Value&, ResolveContext&, std::string& expected)> assign;
   std::function<Value(const Component&)> get;
@@ -50,6 +65,7 @@ struct FieldInfo {
 
 struct PropertyInfo {
   std::string name;
+  EnumNames enum_names;
   std::function<Value(const Component&)> get;
 };
 
@@ -64,7 +80,9 @@ struct OperationInfo {
 struct StaticInfo {
   std::string name;
   std::string type_name;
+  EnumNames enum_names;
   std::function<Value()> get;
+  // Empty for a read-only class-level accessor.
   std::function<bool(const Value&, ResolveContext&, std::string& expected)> set;
 };
 
@@ -88,8 +106,11 @@ class ComponentType {
   const StaticInfo* FindStatic(std::string_view name) const;
   const std::vector<FieldInfo>& fields() const { return fields_; }
 
-  // Reads a field or a read-only property by name; none when neither exists.
-  bool ReadMember(const Component& c, std::string_view name, Value& out) const;
+  // Reads a field or a read-only property by name; false when neither exists. "NAME.count"
+  // reads the length of a list member NAME. `enum_names`, when given, receives the member
+  // names of an enumerated member (nullptr for any other).
+  bool ReadMember(const Component& c, std::string_view name, Value& out,
+                  const EnumNames** enum_names = nullptr) const;
 
  private:
   template <class T>
@@ -157,6 +178,7 @@ class TypeBuilder {
     FieldInfo f;
     f.name = std::move(name);
     f.type_name = FieldCodec<F>::TypeName();
+    f.enum_names = EnumNamesOf<F>();
     f.assign = [member](Component& c, const Value& v, ResolveContext& ctx, std::string& exp) {
       return FieldCodec<F>::Assign(static_cast<T&>(c).*member, v, ctx, exp);
     };
@@ -172,14 +194,14 @@ class TypeBuilder {
   template <class R>
   TypeBuilder& Property(std::string name, R (T::*getter)() const) {
     using D = std::remove_cvref_t<R>;
-    type_.properties_.push_back({std::move(name), [getter](const Component& c) {
+    type_.properties_.push_back({std::move(name), EnumNamesOf<D>(), [getter](const Component& c) {
                                    return FieldCodec<D>::Get((static_cast<const T&>(c).*getter)());
                                  }});
     return *this;
   }
   template <class F>
   TypeBuilder& Property(std::string name, F T::*member) {
-    type_.properties_.push_back({std::move(name), [member](const Component& c) {
+    type_.properties_.push_back({std::move(name), EnumNamesOf<F>(), [member](const Component& c) {
                                    return FieldCodec<F>::Get(static_cast<const T&>(c).*member);
                                  }});
     return *this;
@@ -209,14 +231,28 @@ class TypeBuilder {
 
   // A class-level value, read by expect-static and writable by tests.
   template <class F>
+    requires(!std::is_function_v<F>)
   TypeBuilder& Static(std::string name, F* variable) {
     StaticInfo s;
     s.name = std::move(name);
     s.type_name = FieldCodec<F>::TypeName();
+    s.enum_names = EnumNamesOf<F>();
     s.get = [variable] { return FieldCodec<F>::Get(*variable); };
     s.set = [variable](const Value& v, ResolveContext& ctx, std::string& exp) {
       return FieldCodec<F>::Assign(*variable, v, ctx, exp);
     };
+    type_.statics_.push_back(std::move(s));
+    return *this;
+  }
+  // A read-only class-level accessor (a static function), read by expect-static.
+  template <class R>
+  TypeBuilder& Static(std::string name, R (*getter)()) {
+    using D = std::remove_cvref_t<R>;
+    StaticInfo s;
+    s.name = std::move(name);
+    s.type_name = FieldCodec<D>::TypeName();
+    s.enum_names = EnumNamesOf<D>();
+    s.get = [getter] { return FieldCodec<D>::Get(getter()); };
     type_.statics_.push_back(std::move(s));
     return *this;
   }

@@ -20,7 +20,8 @@ const std::string& SceneManager::current_scene_name() const {
   return current_ ? current_->name() : kNoScene;
 }
 
-std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name) {
+std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name,
+                                                                   LoadMode mode) {
   auto op = std::make_shared<AsyncOperation>();
   if (pending_) {
     // Superseded: the earlier request never completes.
@@ -40,6 +41,7 @@ std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::st
   }
   auto load = std::make_unique<PendingLoad>();
   load->op = op;
+  load->mode = mode;
   SceneSource* raw = source.get();
   load->source = std::move(source);
   load->parse = std::async(std::launch::async, [raw] {
@@ -130,13 +132,20 @@ void SceneManager::Complete(PendingLoad& load) {
     return;
   }
   for (EngineSystem* s : engine_.systems()) s->OnSceneSwitch(engine_);
-  // Replace every other non-persistent scene.
-  for (Scene* s : engine_.loaded_scenes())
-    if (s != scene && !s->persistent()) {
-      engine_.DestroySceneObjects(*s);
-      engine_.ProcessDestroyQueue();
-      engine_.DeleteScene(s);
+  // Replace every other non-persistent scene (and, for a switch of games, what was kept).
+  for (Scene* s : engine_.loaded_scenes()) {
+    if (s == scene) continue;
+    if (s->persistent()) {
+      if (load.mode == LoadMode::kReplaceAll) {
+        engine_.DestroySceneObjects(*s);
+        engine_.ProcessDestroyQueue();
+      }
+      continue;
     }
+    engine_.DestroySceneObjects(*s);
+    engine_.ProcessDestroyQueue();
+    engine_.DeleteScene(s);
+  }
   current_ = scene;
   engine_.RestartSceneClock();
   // Fixed steps restart in phase with the new scene, so a scene plays the same every run.

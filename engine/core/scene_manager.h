@@ -54,9 +54,14 @@ class SceneManager {
   // for the parse), so headless runs are reproducible frame for frame.
   void set_deterministic(bool deterministic) { deterministic_ = deterministic; }
 
-  // Starts loading `name`, replacing the current scene. A load already in progress is
-  // superseded.
-  std::shared_ptr<const AsyncOperation> LoadSceneAsync(const std::string& name);
+  // What a finished load replaces: the other loaded scenes only, or also the objects kept
+  // across loads (a switch to another game whose scenes share nothing with this one).
+  enum class LoadMode { kKeepPersistent, kReplaceAll };
+
+  // Starts loading `name`, replacing the current scene (and, with kReplaceAll, every object
+  // kept across loads). A load already in progress is superseded.
+  std::shared_ptr<const AsyncOperation> LoadSceneAsync(
+      const std::string& name, LoadMode mode = LoadMode::kKeepPersistent);
   // Loads and activates at once (start-up, tests); false when the load failed.
   bool LoadScene(const std::string& name);
   // Destroys the objects of the loaded scene `name` at the end of this frame. The current
@@ -77,6 +82,7 @@ class SceneManager {
     std::unique_ptr<SceneSource> source;
     std::future<std::pair<bool, std::string>> parse;
     std::shared_ptr<AsyncOperation> op;
+    LoadMode mode = LoadMode::kKeepPersistent;
   };
   void Fail(PendingLoad& load, const std::string& error);
   void Complete(PendingLoad& load);

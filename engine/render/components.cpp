@@ -113,8 +113,8 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 
 Camera* MainCamera(const Engine& engine) {
   Camera* best = nullptr;
-  for (Camera* c : Camera::All())
-    if (&c->engine() == &engine && c->is_active_and_enabled() && (!best || c->depth < best->depth))
+  for (Camera* c : Camera::All(engine))
+    if (c->is_active_and_enabled() && (!best || c->depth < best->depth))
       best = c;
   return best;
 }
@@ -153,6 +153,7 @@ void BlurEffect::Reflect(TypeBuilder<BlurEffect>& t) {
 
 void MotionBlurEffect::Reflect(TypeBuilder<MotionBlurEffect>& t) {
   t.Field("previewScale", &MotionBlurEffect::preview_scale);
+  t.Field("strength", &MotionBlurEffect::strength);
   t.Field("samples", &MotionBlurEffect::samples);
   t.Operation("SetPreviewScale", &MotionBlurEffect::SetPreviewScale);
   t.Operation("SetEnabled", &MotionBlurEffect::SetEnabled);

@@ -46,7 +46,7 @@ class MeshRenderer : public Component, public LiveList<MeshRenderer> {
   void SetTextureOffset(const std::string& uv);
   void SetColor(const std::string& rgba);
 
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -75,7 +75,7 @@ class Camera : public Component, public LiveList<Camera> {
   Vec3 WorldToScreenPoint(const Vec3& world) const;
 
   void SetEnabled(bool on) { set_enabled(on); }
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -92,7 +92,7 @@ class Light : public Component, public LiveList<Light> {
   float shadow_strength = 0.55f;  // 0: no darkening, 1: black shadows
   float shadow_distance = 80;     // metres round the camera that receive shadows
 
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -110,7 +110,7 @@ class RenderSettings : public Component, public LiveList<RenderSettings> {
   void SetFogEnabled(bool on) { fog = on; }
   void SetFogEnd(float metres) { fog_end = metres; }
   void SetFogStart(float metres) { fog_start = metres; }
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -125,11 +125,14 @@ class BlurEffect : public Component {
 
 // Directional and zoom blur of the camera's image, for a sense of speed. previewScale.x and
 // .y blur sideways and up (fractions of the screen), .z blurs toward the screen's centre
-// (zoom); (0, 0, 0) leaves the image unchanged.
+// (zoom); (0, 0, 0) leaves the image unchanged. `strength` scales the whole vector, so a
+// caller can feed speeds in its own units (a craft's metres per second) and the scene says
+// how much blur they make.
 class MotionBlurEffect : public Component {
   ENGINE_COMPONENT(MotionBlurEffect)
  public:
   Vec3 preview_scale{0, 0, 0};
+  float strength = 1;
   int samples = 8;  // taps along the blur, 2..16
   void set_preview_scale(const Vec3& s) { preview_scale = s; }
   // Script form: "x y z".

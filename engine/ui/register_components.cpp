@@ -4,6 +4,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/scene_loader.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/shapes.h"
 
@@ -19,6 +20,7 @@ void RegisterComponents() {
   r.Add<Button>();
   r.Add<Toggle>();
   r.Add<Slider>();
+  r.Add<SceneLoader>();
   RegisterSpriteAssets();
 }
 

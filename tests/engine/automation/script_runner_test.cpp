@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/automation/autopilot.h"
 #include "engine/automation/script_parser.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/log.h"
@@ -14,6 +15,38 @@ namespace engine::automation {
 namespace {
 
 using engine::testing::Recorder;
+
+enum class Phase { kIdle, kRunning, kDone };
+
+// A component with an enumerated field, a list and class-level accessors.
+class Gauge : public Component {
+  ENGINE_COMPONENT(Gauge)
+ public:
+  Phase phase = Phase::kRunning;
+  std::vector<int> readings{3, 1, 4};
+  static Phase CurrentPhase() { return current; }
+  static int Total() { return 42; }
+  static Phase current;
+};
+Phase Gauge::current = Phase::kDone;
+
+}  // namespace
+}  // namespace engine::automation
+
+template <>
+struct engine::EnumTraits<engine::automation::Phase> {
+  static constexpr std::array<std::string_view, 3> kNames{"Idle", "Running", "Done"};
+};
+
+namespace engine::automation {
+namespace {
+
+void Gauge::Reflect(TypeBuilder<Gauge>& t) {
+  t.Field("phase", &Gauge::phase);
+  t.Property("readings", &Gauge::readings);
+  t.Static("CurrentPhase", &Gauge::CurrentPhase);
+  t.Static("Total", &Gauge::Total);
+}
 
 TEST(ScriptParser, SplitsWordsQuotesAndComments) {
   struct Case {
@@ -108,6 +141,28 @@ class Runner : public ::testing::Test {
   int frames = 0;
 };
 
+TEST_F(Runner, EnumerationsByNameOrNumberListLengthsAndClassAccessors) {
+  Registry::Global().Add<Gauge>();
+  engine.CreateObject("gauge")->AddComponent<Gauge>();
+  const char* script = R"(
+expect-value gauge::Gauge.phase Running
+expect-value gauge::Gauge.phase 1
+expect-value gauge::Gauge.phase >= 1
+expect-value gauge::Gauge.phase != 2
+expect-value gauge::Gauge.readings.count 3
+expect-static Gauge.CurrentPhase Done
+expect-static Gauge.CurrentPhase 2
+expect-static Gauge.Total > 40
+)";
+  EXPECT_EQ(Run(script), 0);
+  EXPECT_EQ(runner->passed(), 8);
+  // A wrong number, a count of something that is not a list, and a missing member fail.
+  EXPECT_EQ(Run("expect-value gauge::Gauge.phase 0\nexpect-value gauge::Gauge.phase.count 1\n"
+                "expect-value gauge::Gauge.nothing.count 0\nexpect-static Gauge.CurrentPhase 1\n"),
+            1);
+  EXPECT_EQ(runner->failed(), 4);
+}
+
 TEST_F(Runner, OnlyWaitsAdvanceFrames) {
   EXPECT_EQ(Run("wait 5\nwait-seconds 0.5\nsend menuman Ping\n"), 0);
   EXPECT_EQ(frames, 1 + 5 + 30);  // the first frame, then the waits' frames
@@ -192,6 +247,64 @@ TEST_F(Runner, ARunThatEndsBeforeTheScriptFails) {
 TEST_F(Runner, QuitEndsTheRunAndAsksTheEngineToStop) {
   EXPECT_EQ(Run("quit\nexpect-value menuman::Recorder.hits 99\n"), 0);
   EXPECT_TRUE(engine.quit_requested());
+}
+
+}  // namespace
+}  // namespace engine::automation
+
+namespace engine::automation {
+namespace {
+
+// A pilot that takes nothing, or only a number when `numeric`.
+class FakePilot : public Pilot {
+ public:
+  explicit FakePilot(bool numeric) : numeric_(numeric) {}
+  std::string CheckOptions(const std::vector<std::string>& options) const override {
+    if (options.empty()) return "";
+    if (numeric_ && options.size() == 1 && options[0] == "0.5") return "";
+    return numeric_ ? "a number" : "nothing";
+  }
+  void Engage(const std::vector<std::string>& options) override {
+    on = true;
+    seen = options;
+  }
+  void Disengage() override { on = false; }
+  bool on = false;
+  std::vector<std::string> seen;
+
+ private:
+  bool numeric_;
+};
+
+TEST(AutopilotCommands, EngageEveryPilotThatTakesTheOptionsAndRefuseWhatNoneTakes) {
+  struct Case {
+    const char* script;
+    int code;
+    bool plain_on, numeric_on;
+  };
+  for (const Case& c : {Case{"autopilot on\n", 0, true, true},
+                        Case{"autopilot on 0.5\n", 0, false, true},
+                        Case{"autopilot on\nautopilot off\n", 0, false, false},
+                        Case{"autopilot on fast\n", 2, false, false},
+                        Case{"autopilot off now\n", 2, false, false},
+                        Case{"autopilot up\n", 2, false, false}}) {
+    Engine engine;
+    PrefStore prefs;
+    FakePilot plain(false), numeric(true);
+    ScriptRunner runner(engine, prefs, 1.0 / 60.0);
+    AddAutopilotCommands(runner, {&plain, &numeric});
+    log::SetStderrEnabled(false);
+    int code = 2;
+    if (runner.LoadText(c.script, "pilot.script")) {
+      engine.Frame(1.0 / 60.0);
+      runner.AfterFrame();
+      code = runner.Report();
+    }
+    log::SetStderrEnabled(true);
+    EXPECT_EQ(code, c.code) << c.script;
+    EXPECT_EQ(plain.on, c.plain_on) << c.script;
+    EXPECT_EQ(numeric.on, c.numeric_on) << c.script;
+  }
 }
 
 }  // namespace

@@ -160,6 +160,33 @@ TEST(Scenes, LoadReplacesTheSceneButKeepsPersistentObjects) {
   EXPECT_EQ(Recorder::CountOf("keeper:OnDisable"), 0);
 }
 
+TEST(Scenes, ASwitchOfGamesAlsoEndsTheObjectsKeptAcrossLoads) {
+  RegisterTestComponents();
+  Engine engine;
+  UseTinyScenes(engine);
+  engine.scenes().set_deterministic(true);
+  ASSERT_TRUE(engine.scenes().LoadScene("menu"));
+  GameObject* keeper = engine.CreateObject("keeper");
+  keeper->AddComponent<Recorder>();
+  engine.DontDestroyOnLoad(keeper);
+  engine.Frame(1.0 / 60.0);
+  Recorder::Journal().clear();
+
+  auto op = engine.scenes().LoadSceneAsync("endless", SceneManager::LoadMode::kReplaceAll);
+  engine.Frame(1.0 / 60.0);
+  ASSERT_TRUE(op->done);
+  EXPECT_EQ(engine.Find("keeper"), nullptr);
+  EXPECT_EQ(Recorder::CountOf("keeper:OnDestroy"), 1);
+  EXPECT_NE(engine.Find("endless_root"), nullptr);
+  EXPECT_EQ(engine.scenes().current_scene_name(), "endless");
+  // Objects kept across later loads are kept again as usual.
+  GameObject* next = engine.CreateObject("next_keeper");
+  engine.DontDestroyOnLoad(next);
+  engine.scenes().LoadSceneAsync("menu");
+  engine.Frame(1.0 / 60.0);
+  EXPECT_EQ(engine.Find("next_keeper"), next);
+}
+
 TEST(Scenes, AsyncLoadReportsProgressThenDone) {
   Engine engine;
   UseTinyScenes(engine);
