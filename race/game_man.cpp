@@ -9,6 +9,7 @@
 #include "engine/ui/widget_helpers.h"
 #include "engine/vehicle/engine_sound.h"
 #include "race/waypoint_progress_tracker.h"
+#include "state/career_totals.h"
 #include "state/keys.h"
 #include "state/saved_state.h"
 #include "state/time_format.h"
@@ -249,9 +250,11 @@ void Game_man::RaceStatus() {
   prefs.SetInt(key::kMoneyEarned, step == 0 ? 0 : step * (10 * r + 100));
   prefs.SetInt(key::kDriverXp, step == 0 ? 0 : step * 10 * r);
 
-  prefs.SetInt(key::kTotalMoney, prefs.GetInt(key::kTotalMoney) + prefs.GetInt(key::kMoneyEarned));
+  prefs.SetInt(key::kTotalMoney, state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney),
+                                                  prefs.GetInt(key::kMoneyEarned)));
   prefs.SetInt(key::kTotalDriverXp,
-               prefs.GetInt(key::kTotalDriverXp) + prefs.GetInt(key::kDriverXp));
+               state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp),
+                                 prefs.GetInt(key::kDriverXp)));
   if (prefs.GetInt(RaceKey(r, race_key::kCurrentMedalId)) >
       prefs.GetInt(RaceKey(r, race_key::kMedalId)))
     prefs.SetInt(RaceKey(r, race_key::kMedalId),
