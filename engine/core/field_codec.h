@@ -175,14 +175,16 @@ struct FieldCodec<Ref<Transform>> {
   static Value Get(const Ref<Transform>& in);
 };
 
-// Read-only properties may return plain pointers: they have Get only, as settings fields
-// hold Ref.
+// Read-only properties and class-level instance pointers may be plain pointers: they have no
+// Assign, as settings fields hold Ref.
 template <>
 struct FieldCodec<GameObject*> {
+  static std::string TypeName() { return "object"; }
   static Value Get(GameObject* in) { return Value(in); }
 };
 template <class C>
 struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static std::string TypeName() { return std::string(C::kTypeName); }
   static Value Get(const C* in);
 };
 
