@@ -61,14 +61,16 @@ def _hourglass():
 
 
 def _chevrons():
-    # Two chevrons pointing along the flight, one behind the other, like a road sign for speed.
+    # Two upright chevrons, one over the other, pointing up like a boost sign, facing the craft.
     parts = []
-    for i, (z, color) in enumerate(((0.45, RED), (-0.45, ORANGE))):
-        parts.append(_part("arm_l%d" % i, "box", (-0.55, 0, z), (0.4, 0.5, 1.5), color,
-                           rot=(0, -40, 0)))
-        parts.append(_part("arm_r%d" % i, "box", (0.55, 0, z), (0.4, 0.5, 1.5), color,
-                           rot=(0, 40, 0)))
-    parts.append(_part("glow", "sphere@8", (0, 0, 1.0), (0.3, 0.3, 0.3), "#fff0c8", unlit=True))
+    for i, (y, color) in enumerate(((0.55, RED), (-0.45, ORANGE))):
+        parts.append(_part("arm_l%d" % i, "box", (-0.5, y, 0), (1.35, 0.42, 0.4), color,
+                           rot=(0, 0, 38)))
+        parts.append(_part("arm_r%d" % i, "box", (0.5, y, 0), (1.35, 0.42, 0.4), color,
+                           rot=(0, 0, -38)))
+    parts.append(_part("plate", "cylinder@12", (0, 0.05, 0.25), (2.6, 0.12, 2.6), "#3a1012",
+                       rot=(90, 0, 0)))
+    parts.append(_part("glow", "sphere@8", (0, 1.2, 0), (0.3, 0.3, 0.3), "#fff0c8", unlit=True))
     return parts
 
 
@@ -154,6 +156,9 @@ TEST_SCENES = {
     "endless_powerup_slow_motion": ["slow_motion"],
     "endless_powerup_speed_boost": ["speed_boost"],
     "endless_powerup_boost_in_slow_motion": ["slow_motion", None, "speed_boost"],
+    # For the screenshots: each kind a few rows ahead of the start, one after the other.
+    "endless_powerup_showcase": [None, None, "credit_bonus", None, "slow_motion", None,
+                                 "speed_boost"],
 }
 
 
