@@ -34,13 +34,13 @@ void GraphicsQuality::Lowchosen() {
 
 void GraphicsQuality::Apply(engine::render::RenderQuality quality) {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  engine::render::SetRenderQuality(quality);
+  engine::render::SetRenderQuality(engine(), quality);
   prefs.SetString(state::key::kGraphicsQuality, engine::render::RenderQualityName(quality));
   ShowCurrent();
 }
 
 void GraphicsQuality::ShowCurrent() {
-  const bool high = engine::render::GetRenderQuality() == engine::render::RenderQuality::kHigh;
+  const bool high = engine::render::GetRenderQuality(engine()) == engine::render::RenderQuality::kHigh;
   if (auto* t = ToggleOf(high_toggle)) t->set_is_on_without_notify(high);
   if (auto* t = ToggleOf(low_toggle)) t->set_is_on_without_notify(!high);
 }

@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/widget_helpers.h"
+#include "state/career_totals.h"
 #include "state/keys.h"
 #include "state/race_flags.h"
 #include "state/saved_state.h"
@@ -386,8 +387,12 @@ void Menuman::TruckBuybut() {
   int price = prefs.GetInt(TruckKey(n, truck_key::kPrice));
   int money = prefs.GetInt(key::kTotalMoney);
   if (!(money > price)) return;
-  prefs.SetString(TruckKey(n, truck_key::kAvailable), "true");
-  prefs.SetInt(key::kTotalMoney, money - price);
+  {
+    // The money taken and the truck granted reach the save in one transaction, or neither.
+    engine::PrefGroup purchase(prefs);
+    prefs.SetString(TruckKey(n, truck_key::kAvailable), "true");
+    prefs.SetInt(key::kTotalMoney, money - price);
+  }
   SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
     engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
@@ -512,12 +517,14 @@ void Menuman::Watched_video() {
   if (prefs.GetInt(key::kDoubleUpChoice) != 0) {
     int xp = prefs.GetInt(key::kDriverXp);
     SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
-    prefs.SetInt(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp) + xp);
+    prefs.SetInt(key::kTotalDriverXp,
+                 state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp), xp));
     SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   } else {
     int money = prefs.GetInt(key::kMoneyEarned);
     SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
-    prefs.SetInt(key::kTotalMoney, prefs.GetInt(key::kTotalMoney) + money);
+    prefs.SetInt(key::kTotalMoney,
+                 state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney), money));
     SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   }
   PlayButtonSound(soundbut2);

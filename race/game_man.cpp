@@ -9,6 +9,7 @@
 #include "engine/ui/widget_helpers.h"
 #include "engine/vehicle/engine_sound.h"
 #include "race/waypoint_progress_tracker.h"
+#include "state/career_totals.h"
 #include "state/keys.h"
 #include "state/saved_state.h"
 #include "state/time_format.h"
@@ -48,6 +49,7 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
   t.Field("zelk_canv", &Game_man::zelk_canv);
   t.Field("cartiltcntl", &Game_man::cartiltcntl);
   t.Field("canvasui", &Game_man::canvasui);
+  t.Field("speedunitui", &Game_man::speedunitui);
   t.Static("finished", &Game_man::finished);
   t.Static("currracetime", &Game_man::currracetime);
   t.Static("currentposition", &Game_man::currentposition);
@@ -97,6 +99,8 @@ void Game_man::Start() {
                        " names no truck of this race; truck 1 drives");
     selected = 1;
   }
+  speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
+  engine::ui::SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
   engine::ui::SetActive(pcar, true);
   if (multycam && pcar) {
@@ -167,8 +171,17 @@ void Game_man::Update() {
   currracetime = t;
 }
 
+float Game_man::DisplaySpeed() const {
+  if (!pcarcntl) return 0.0f;
+  const float speed = pcarcntl->CurrentSpeed();
+  const bool truck_in_miles = pcarcntl->m_SpeedType == SpeedType::MPH;
+  if (speedinmiles == truck_in_miles) return speed;
+  return speedinmiles ? speed * CarController::kMphFactor / CarController::kKphFactor
+                      : speed * CarController::kKphFactor / CarController::kMphFactor;
+}
+
 void Game_man::FixedUpdate() {
-  float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
+  float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
   engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
   engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
@@ -237,9 +250,11 @@ void Game_man::RaceStatus() {
   prefs.SetInt(key::kMoneyEarned, step == 0 ? 0 : step * (10 * r + 100));
   prefs.SetInt(key::kDriverXp, step == 0 ? 0 : step * 10 * r);
 
-  prefs.SetInt(key::kTotalMoney, prefs.GetInt(key::kTotalMoney) + prefs.GetInt(key::kMoneyEarned));
+  prefs.SetInt(key::kTotalMoney, state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney),
+                                                  prefs.GetInt(key::kMoneyEarned)));
   prefs.SetInt(key::kTotalDriverXp,
-               prefs.GetInt(key::kTotalDriverXp) + prefs.GetInt(key::kDriverXp));
+               state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp),
+                                 prefs.GetInt(key::kDriverXp)));
   if (prefs.GetInt(RaceKey(r, race_key::kCurrentMedalId)) >
       prefs.GetInt(RaceKey(r, race_key::kMedalId)))
     prefs.SetInt(RaceKey(r, race_key::kMedalId),
@@ -261,6 +276,9 @@ void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
   engine::ui::SetActive(multycamactive ? multycam : maincam, false);
+  // The pause screen shows the race's status itself; the race display's clock and buttons
+  // would only sit under its money and XP labels.
+  engine::ui::SetActive(canvasui, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -270,6 +288,7 @@ void Game_man::OnApplicationFocus(bool) {
 void Game_man::Resumegame() {
   SetEngineSounds(true);
   engine::ui::SetActive(multycamactive ? multycam : maincam, true);
+  engine::ui::SetActive(canvasui, true);
 }
 
 void Game_man::ChangeCam() {

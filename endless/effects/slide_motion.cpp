@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "endless/craft/player_control.h"
-#include "endless/level/links.h"
+#include "endless/game/game_manager.h"
 #include "engine/core/engine.h"
 
 namespace endless {
@@ -20,12 +20,10 @@ void SlideMotion::Reflect(engine::TypeBuilder<SlideMotion>& t) {
 void SlideMotion::Start() {
   startPos = transform()->local_position();
   phase = engine().random().Value01();
-  // Looked up once: blocks are made during a run, when the craft is there already.
-  player_ = links::Player(engine());
 }
 
 void SlideMotion::Update() {
-  const PlayerControl* player = player_.get();
+  const PlayerControl* player = GameManager::Player();
   const float pace = player ? std::min(1.0f, player->speedMultiplier) : 1.0f;
   if (cycleTime > 0) {
     phase += pace * engine().time().delta_time() / cycleTime;

@@ -2,7 +2,7 @@
 //
 // Start-up keeps the local position as startPos and draws a random phase in [0, 1] (the
 // engine's seeded randomness), so copies of one template move out of step. Every frame:
-//   pace  = the smaller of 1 and the craft's speedMultiplier (1 without a craft)
+//   pace  = the smaller of 1 and the speedMultiplier of GameManager::Player() (1 without)
 //   phase = (phase + pace * frame time / cycleTime) wrapped into [0, 1)
 //   local position = startPos + offset * motionCurve(phase) clamped to [0, 1]
 // so a slow motion slows the slide down and a speed boost does not speed it up. Game time.
@@ -11,12 +11,9 @@
 
 #include "engine/core/animation_curve.h"
 #include "engine/core/math.h"
-#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 
 namespace endless {
-
-class PlayerControl;
 
 class SlideMotion : public engine::Component {
   ENGINE_COMPONENT(SlideMotion)
@@ -30,9 +27,6 @@ class SlideMotion : public engine::Component {
 
   void Start() override;
   void Update() override;
-
- private:
-  engine::Ref<PlayerControl> player_;
 };
 
 }  // namespace endless

@@ -8,6 +8,8 @@
 #include "endless/effects/register.h"
 #include "endless/effects/slide_motion.h"
 #include "endless/effects/uv_scroller.h"
+#include "endless/game/game_manager.h"
+#include "endless/game/register.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/register_components.h"
@@ -20,6 +22,7 @@ class EffectsTest : public ::testing::Test {
   EffectsTest() {
     engine::render::RegisterComponents();
     craft::RegisterComponents();
+    game::RegisterComponents();
     effects::RegisterComponents();
     engine::log::SetStderrEnabled(false);
     engine::log::ClearCapture();
@@ -27,12 +30,18 @@ class EffectsTest : public ::testing::Test {
   void Frames(int n, double dt = 1.0 / 60.0) {
     for (int i = 0; i < n; ++i) engine.Frame(dt);
   }
-  // A craft the effects find but that runs nothing itself (its object is inactive).
-  PlayerControl* Craft(float multiplier) {
-    engine::GameObject* object = engine.CreateObject("Player");
-    object->SetActive(false);
-    auto* craft = object->AddComponent<PlayerControl>();
+  ~EffectsTest() override { GameManager::instance = nullptr; }
+  // A game manager with a craft, as the scene sets them up, on inactive objects so that they
+  // run nothing themselves: the effects only read the craft's speed multiplier.
+  PlayerControl* Craft(engine::Engine& e, float multiplier) {
+    engine::GameObject* ship = e.CreateObject("Player");
+    ship->SetActive(false);
+    auto* craft = ship->AddComponent<PlayerControl>();
     craft->speedMultiplier = multiplier;
+    engine::GameObject* spine = e.CreateObject("GameManager");
+    spine->SetActive(false);
+    GameManager::instance = spine->AddComponent<GameManager>();
+    GameManager::instance->player = craft;
     return craft;
   }
 
@@ -140,14 +149,13 @@ TEST_F(EffectsTest, SlideMotionPaceFollowsASlowMotionButNotABoost) {
   };
   for (Case c : {Case{0.4f, 0.4f}, Case{1.0f, 1.0f}, Case{1.3f, 1.0f}, Case{0.0f, 0.0f}}) {
     engine::Engine e;
-    engine::GameObject* object = e.CreateObject("Player");
-    object->SetActive(false);
-    object->AddComponent<PlayerControl>()->speedMultiplier = c.multiplier;
+    Craft(e, c.multiplier);
     auto* slide = e.CreateObject("gate")->AddComponent<SlideMotion>();
     e.Frame(0.0);
     slide->phase = 0;
     for (int i = 0; i < 10; ++i) e.Frame(0.1);  // 1 s of a 4 s cycle
     EXPECT_NEAR(slide->phase, 0.25f * c.pace, 1e-5f) << c.multiplier;
+    GameManager::instance = nullptr;
   }
 }
 
