@@ -16,6 +16,8 @@
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
 
+using engine::ui::SetActive;
+using engine::ui::SetLabel;
 using state::MenuFlags;
 using state::RaceKey;
 namespace key = state::key;
@@ -83,9 +85,9 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  engine::ui::SetActive(trafficREDlight, red);
-  engine::ui::SetActive(trafficYELLOWlight, yellow);
-  engine::ui::SetActive(trafficGREENlight, green);
+  SetActive(trafficREDlight, red);
+  SetActive(trafficYELLOWlight, yellow);
+  SetActive(trafficGREENlight, green);
 }
 
 void Game_man::Start() {
@@ -100,9 +102,9 @@ void Game_man::Start() {
     selected = 1;
   }
   speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
-  engine::ui::SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
+  SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
-  engine::ui::SetActive(pcar, true);
+  SetActive(pcar, true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
@@ -167,7 +169,7 @@ void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
   int n = state::TruncateToInt(t);
-  engine::ui::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
@@ -183,8 +185,8 @@ float Game_man::DisplaySpeed() const {
 void Game_man::FixedUpdate() {
   float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
-  engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
+  SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
+  SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
@@ -199,8 +201,8 @@ void Game_man::FixedUpdate() {
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    engine::ui::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    engine::ui::SetLabel(lapsui, "Lap   " + std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
+    SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
+    SetLabel(lapsui, "Lap   " + std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
                         std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
@@ -275,10 +277,10 @@ void Game_man::SetEngineSounds(bool on) {
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  engine::ui::SetActive(multycamactive ? multycam : maincam, false);
+  SetActive(multycamactive ? multycam : maincam, false);
   // The pause screen shows the race's status itself; the race display's clock and buttons
   // would only sit under its money and XP labels.
-  engine::ui::SetActive(canvasui, false);
+  SetActive(canvasui, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -287,23 +289,23 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  engine::ui::SetActive(multycamactive ? multycam : maincam, true);
-  engine::ui::SetActive(canvasui, true);
+  SetActive(multycamactive ? multycam : maincam, true);
+  SetActive(canvasui, true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    engine::ui::SetActive(multycam, false);
-    engine::ui::SetActive(maincam, true);
+    SetActive(multycam, false);
+    SetActive(maincam, true);
     multycamactive = false;
   } else {
-    engine::ui::SetActive(maincam, false);
-    engine::ui::SetActive(multycam, true);
+    SetActive(maincam, false);
+    SetActive(multycam, true);
     multycamactive = true;
   }
 }
 
-void Game_man::ActivateHUD() { engine::ui::SetActive(hud, true); }
+void Game_man::ActivateHUD() { SetActive(hud, true); }
 
 void Game_man::CallGameovermenu() {
   engine().SendMessageTo("AdmobMan", "Showadsnow");
@@ -316,12 +318,12 @@ void Game_man::Hideall() {
   // may run after it, neither the start at the green light nor the game-over hand-over.
   CancelInvoke();
   StopAllRoutines();
-  for (engine::GameObject* ai : aicars) engine::ui::SetActive(ai, false);
-  engine::ui::SetActive(pcar, false);
-  engine::ui::SetActive(level_objects, false);
-  engine::ui::SetActive(zelk_canv, false);
-  engine::ui::SetActive(canvasui, false);
-  engine::ui::SetActive(cartiltcntl, false);
+  for (engine::GameObject* ai : aicars) SetActive(ai, false);
+  SetActive(pcar, false);
+  SetActive(level_objects, false);
+  SetActive(zelk_canv, false);
+  SetActive(canvasui, false);
+  SetActive(cartiltcntl, false);
 }
 
 void Game_man::OnRestart() { finished = false; }
