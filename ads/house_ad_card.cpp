@@ -221,8 +221,8 @@ void HouseAdCard::RefreshClose() {
   }
   if (available && !was_available_) {
     // Keyboard and gamepad players close the card with Submit.
-    if (auto* ui_system = engine().GetSystem<ui::UiSystem>())
-      ui_system->SetSelected(close_button);
+    if (auto* ui_system = ui::UiSystem::Of(engine()))
+      ui_system->SetSelected(close_button.get());
   }
   was_available_ = available;
 }
@@ -244,7 +244,7 @@ HouseAdPresenter::~HouseAdPresenter() {
       card->presenter_ = nullptr;
       card->provider_ = nullptr;
     }
-    engine_.Destroy(overlay_);
+    engine_.Destroy(overlay_.get());
     overlay_ = nullptr;
   }
 }
@@ -261,15 +261,15 @@ void HouseAdPresenter::Present(bool show, const engine::ads::AdCard& card) {
   overlay_ = card.kind == engine::ads::AdCardKind::kRewardedVideo ? BuildVideo()
                                                                    : BuildInterstitial(card);
   // A widget of the game selected under the card must not take a Submit.
-  if (auto* ui_system = engine_.GetSystem<ui::UiSystem>()) ui_system->SetSelected(nullptr);
+  if (auto* ui_system = ui::UiSystem::Of(engine_)) ui_system->SetSelected(nullptr);
 }
 
 void HouseAdPresenter::Remove() {
   if (!overlay_) return;
-  if (auto* ui_system = engine_.GetSystem<ui::UiSystem>())
-    if (IsUnder(ui_system->selected(), overlay_)) ui_system->SetSelected(nullptr);
+  if (auto* ui_system = ui::UiSystem::Of(engine_))
+    if (IsUnder(ui_system->selected(), overlay_.get())) ui_system->SetSelected(nullptr);
   if (auto* card = overlay_->GetComponent<HouseAdCard>()) card->provider_ = nullptr;
-  engine_.Destroy(overlay_);
+  engine_.Destroy(overlay_.get());
   overlay_ = nullptr;
 }
 
