@@ -139,6 +139,7 @@ std::string CraftAutopilot::CheckOptions(const std::vector<std::string>& options
 void CraftAutopilot::Engage(const std::vector<std::string>&) {
   engaged_ = true;
   target_ = 0;
+  searched_ = false;
 }
 
 void CraftAutopilot::Disengage() {
@@ -154,9 +155,13 @@ void CraftAutopilot::Release() {
 
 PlayerControl* CraftAutopilot::FindCraft(engine::Engine& engine) {
   if (PlayerControl* c = craft_.get()) return c;
+  if (searched_) return nullptr;
+  searched_ = true;
   craft_ = engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
   return craft_.get();
 }
+
+void CraftAutopilot::OnSceneLoaded(engine::Engine&, engine::Scene&) { searched_ = false; }
 
 void CraftAutopilot::BeginFrame(engine::Engine& engine) {
   if (!engaged_) return;
