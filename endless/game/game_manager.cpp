@@ -333,7 +333,9 @@ void GameManager::Update() {
 void GameManager::UpdateMotionBlur() {
   auto* blur = motionBlur.get();
   if (!blur || !player) return;
-  engine::Vec3 v{player->steer, 0, player->Speed()};
+  // A hidden craft (the menus) is not flying: the floor only drifts, so nothing blurs.
+  const bool flying = player->game_object()->active_self();
+  engine::Vec3 v = flying ? engine::Vec3{player->steer, 0, player->Speed()} : engine::Vec3{0};
   const float length = glm::length(v);
   if (length > kMaxBlur) v *= kMaxBlur / length;
   blur->set_preview_scale(v);
