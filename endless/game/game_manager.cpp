@@ -102,7 +102,9 @@ void GameManager::AwardCredits(int credit) {
 }
 
 void GameManager::ShowInfo(const std::string& msg) {
-  if (Live() && Live()->infoPopup) Live()->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
+  if (!Live() || !Live()->infoPopup) return;
+  engine::log::Info("info popup: " + msg);
+  Live()->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
 }
 
 void GameManager::ShowCountdown(const std::string& msg, float duration, float fadeTime) {
@@ -269,6 +271,15 @@ void GameManager::ClearInventory() {
 
 void GameManager::PauseGame() {
   if (!set_up_ || state != GameState::Playing) return;
+  // A pause in the first moments of a run would freeze the fader half over the game and the
+  // pause screen (it runs on game time and covers everything): the reveal ends at once.
+  if (engine::ui::CanvasGroup* fader = screenFade.get();
+      fader && fader->game_object()->active_self()) {
+    SimpleTween::SimpleTweener::RemoveTween(fade_tween_);
+    fade_tween_.reset();
+    fader->alpha = 0;
+    fader->game_object()->SetActive(false);
+  }
   engine().time().set_time_scale(0);
   state = GameState::Paused;
   game_links::PlaySfx(engine(), "Pause");

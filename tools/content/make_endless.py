@@ -250,19 +250,21 @@ GATE = "endless/plain_gate"
 def plain_block(name, walls):
     tiles = [part("tile", "box", (0, -0.1, 0), (63.6, 0.2, 63.6), "#2b3350")]
     for i, (x, width) in enumerate(walls):
-        wall = part("wall_%d" % i, "box", (x, 3, 0), (width, 6, 3), "#e8ecf4")
-        wall["components"].append({"type": "BoxCollider", "settings": {"queryOnly": True}})
-        tiles.append(wall)
+        tiles.append({"name": "wall_%d" % i, "position": [x, 3, 0], "components": [
+            {"type": "BoxCollider", "settings": {"size": [width, 6, 3], "queryOnly": True}}],
+            "children": [part("look", "box", (0, 0, 0), (width, 6, 3), "#e8ecf4")]})
     return {"name": name, "children": tiles}
 
 
 def plain_level():
-    """Section 0 a bare floor behind the menus; then floors with a wall that has one gap."""
+    """Section 0 a bare floor behind the menus; a clear start; then walls with one gap."""
     return {"name": "LevelManager", "components": [
         {"type": "LevelManager", "settings": {"startSectionIndex": 1, "horizonDist": HORIZON}}],
         "children": [
             {"name": "Backdrop", "components": [{"type": "ConstantSection", "settings": {
                 "block": "prefab:" + PLAIN, "isInfinite": True}}]},
+            {"name": "Start", "components": [{"type": "ConstantSection", "settings": {
+                "block": "prefab:" + PLAIN, "length": 5}}]},
             {"name": "Walls", "components": [{"type": "RandomSection", "settings": {
                 "blocks": ["prefab:" + GATE, "prefab:" + PLAIN], "length": 10}}]}]}
 
