@@ -3,8 +3,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
+#include "state/keys.h"
 
 using engine::log::Info;
+namespace key = state::key;
 
 int Addscript::intershownum = 3;
 
@@ -31,7 +33,7 @@ void Addscript::Start() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   if (engine::ads::AdsSdk* sdk = engine::ads::AdsSdk::Of(engine())) sdk->Initialize([] {});
   RequestInterstitial();
-  if (!prefs.HasKey("playednum")) prefs.SetInt("playednum", 1);
+  if (!prefs.HasKey(key::kPlayedNum)) prefs.SetInt(key::kPlayedNum, 1);
 }
 
 void Addscript::OnDestroy() {
@@ -83,15 +85,15 @@ void Addscript::Showadsnow() {
 
 void Addscript::Showads(int randomval) {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int played = prefs.GetInt("playednum");
+  int played = prefs.GetInt(key::kPlayedNum);
   if (played == intershownum) {
-    prefs.SetInt("playednum", 1);
+    prefs.SetInt(key::kPlayedNum, 1);
     ShowInterstitial();
     Info("interstitial ad shown");
     intershownum = randomval;
   } else {
     if (played == 1) RequestInterstitial();
-    prefs.SetInt("playednum", played + 1);
+    prefs.SetInt(key::kPlayedNum, played + 1);
   }
 }
 

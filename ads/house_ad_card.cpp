@@ -13,6 +13,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
+#include "state/keys.h"
 #include "state/saved_state.h"
 
 namespace ads {
@@ -21,6 +22,8 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
+namespace key = state::key;
+namespace race_key = state::race_key;
 namespace ui = engine::ui;
 
 // ---- Career rule (tools/content/catalogue.py), for races the menu has not seeded ------------
@@ -110,16 +113,16 @@ CareerRace ReadCareerRace(const engine::PrefStore& prefs, int number) {
   CareerRace r;
   r.number = number;
   if (prefs.HasKey(RaceKey(number))) {
-    r.laps = prefs.GetInt(RaceKey(number, "laps"));
-    r.unlock_xp = prefs.GetInt(RaceKey(number, "unlockxp"));
-    r.difficulty = prefs.GetString(RaceKey(number, "difficulty"));
-    r.gold = prefs.GetFloat(RaceKey(number, "gold"));
+    r.laps = prefs.GetInt(RaceKey(number, race_key::kLaps));
+    r.unlock_xp = prefs.GetInt(RaceKey(number, race_key::kUnlockXp));
+    r.difficulty = prefs.GetString(RaceKey(number, race_key::kDifficulty));
+    r.gold = prefs.GetFloat(RaceKey(number, race_key::kGold));
   }
   // Keys missing or broken: the career's rule.
   if (r.laps <= 0) r.laps = RuleLaps(number);
   if (r.unlock_xp <= 0) r.unlock_xp = 10 * number * (number - 1);
   if (r.difficulty.empty()) r.difficulty = kDifficulties[std::clamp((number - 1) / 5, 0, 3)];
-  float best = prefs.GetFloat(RaceKey(number, "besttime"));
+  float best = prefs.GetFloat(RaceKey(number, race_key::kBestTime));
   r.best = best > 0 && best < state::kNoBestTime - 1 ? best : 0;
   return r;
 }
@@ -167,7 +170,7 @@ engine::ads::AdCard CareerAdCard(engine::Engine& engine) {
   std::vector<CareerRace> races;
   races.reserve(state::kRaceCount);
   for (int n = 1; n <= state::kRaceCount; ++n) races.push_back(ReadCareerRace(prefs, n));
-  const int xp = prefs.GetInt("total_driverxp");
+  const int xp = prefs.GetInt(key::kTotalDriverXp);
   return MakeCareerCard(races[ChooseCareerRace(races, xp, engine.random().Value01())], xp);
 }
 

@@ -1,6 +1,8 @@
 #include "endless/register.h"
 
+#include "endless/audio/register.h"
 #include "endless/craft/register.h"
+#include "endless/effects/register.h"
 #include "endless/game/register.h"
 #include "endless/level/register.h"
 #include "endless/tween/register.h"
@@ -13,6 +15,8 @@ void RegisterComponents() {
   level::RegisterComponents();
   craft::RegisterComponents();
   SimpleTween::RegisterComponents();
+  audio::RegisterComponents();
+  effects::RegisterComponents();
   game::RegisterComponents();
   ui::RegisterComponents();
 }

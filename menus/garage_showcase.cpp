@@ -2,6 +2,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
+#include "state/keys.h"
+
+namespace key = state::key;
 
 void GarageShowcase::Reflect(engine::TypeBuilder<GarageShowcase>& t) {
   t.Field("models", &GarageShowcase::models);
@@ -12,7 +15,7 @@ void GarageShowcase::Reflect(engine::TypeBuilder<GarageShowcase>& t) {
 
 void GarageShowcase::Update() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int want = prefs.GetInt("currenttruckid") - 1;
+  int want = prefs.GetInt(key::kCurrentTruckId) - 1;
   if (want < 0 || want >= static_cast<int>(models.size())) want = 0;
   if (want != shown_) {
     for (size_t i = 0; i < models.size(); ++i)

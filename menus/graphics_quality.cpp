@@ -3,7 +3,7 @@
 #include "engine/core/game_object.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/selectable.h"
-#include "state/saved_state.h"
+#include "state/keys.h"
 
 namespace {
 engine::ui::Toggle* ToggleOf(engine::GameObject* o) {
@@ -34,13 +34,13 @@ void GraphicsQuality::Lowchosen() {
 
 void GraphicsQuality::Apply(engine::render::RenderQuality quality) {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  engine::render::SetRenderQuality(quality);
-  prefs.SetString(state::kGraphicsQualityKey, engine::render::RenderQualityName(quality));
+  engine::render::SetRenderQuality(engine(), quality);
+  prefs.SetString(state::key::kGraphicsQuality, engine::render::RenderQualityName(quality));
   ShowCurrent();
 }
 
 void GraphicsQuality::ShowCurrent() {
-  const bool high = engine::render::GetRenderQuality() == engine::render::RenderQuality::kHigh;
+  const bool high = engine::render::GetRenderQuality(engine()) == engine::render::RenderQuality::kHigh;
   if (auto* t = ToggleOf(high_toggle)) t->set_is_on_without_notify(high);
   if (auto* t = ToggleOf(low_toggle)) t->set_is_on_without_notify(!high);
 }

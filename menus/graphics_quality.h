@@ -1,7 +1,7 @@
 // GraphicsQuality: the settings panel's pair of quality toggles, "HIGH" and "LOW".
 //
 // Exactly one of the two is on. Turning one on (or the other off) stores the choice under
-// state::kGraphicsQualityKey and switches the renderer at once; the app applies the stored
+// state::key::kGraphicsQuality and switches the renderer at once; the app applies the stored
 // choice at start-up. When the panel opens, the toggles show the current quality.
 // Main thread only.
 #pragma once

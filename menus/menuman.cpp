@@ -11,6 +11,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/widget_helpers.h"
+#include "state/career_totals.h"
+#include "state/keys.h"
 #include "state/race_flags.h"
 #include "state/saved_state.h"
 #include "state/time_format.h"
@@ -24,6 +26,9 @@ using state::FormatRaceTime;
 using state::RaceFlags;
 using state::RaceKey;
 using state::TruckKey;
+namespace key = state::key;
+namespace race_key = state::race_key;
+namespace truck_key = state::truck_key;
 
 void Menuman::Reflect(engine::TypeBuilder<Menuman>& t) {
   t.Field("menu_bg", &Menuman::menu_bg);
@@ -110,7 +115,7 @@ void Menuman::ShowMoneyAndXp(bool show) {
 }
 
 void Menuman::ApplySavedVolume() {
-  engine::audio::SetMasterVolume(engine::PrefStore::Of(engine()).GetFloat("soundvolume"));
+  engine::audio::SetMasterVolume(engine::PrefStore::Of(engine()).GetFloat(key::kSoundVolume));
 }
 
 int Menuman::SceneNumberOfRace(int race) {
@@ -146,8 +151,8 @@ void Menuman::Start() {
   if (bgaudios) bgaudios->Play();
   engine::audio::SetPaused(false);
   // 7.
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   ShowMoneyAndXp(false);
 }
 
@@ -229,7 +234,7 @@ void Menuman::Settingbut() {
   SetActive(pausemenu_panel, false);
   if (soundsliderui)
     if (auto* s = soundsliderui->GetComponent<engine::ui::Slider>())
-      s->set_value_without_notify(prefs.GetFloat("soundvolume"));
+      s->set_value_without_notify(prefs.GetFloat(key::kSoundVolume));
   PlayButtonSound(soundbut1);
 }
 
@@ -246,7 +251,7 @@ void Menuman::SoundSlider() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   auto* s = soundsliderui ? soundsliderui->GetComponent<engine::ui::Slider>() : nullptr;
   if (!s) return;
-  prefs.SetFloat("soundvolume", s->value);
+  prefs.SetFloat(key::kSoundVolume, s->value);
   ApplySavedVolume();
 }
 
@@ -257,7 +262,7 @@ void Menuman::SpeedometerkmToggle() {
   if (!km) return;
   bool on = km->is_on;
   if (mile) mile->SetIsOn(!on);
-  prefs.SetString("speedometer_type", on ? "km/h" : "mile/h");
+  prefs.SetString(key::kSpeedometerType, on ? "km/h" : "mile/h");
 }
 
 void Menuman::SpeedometermileToggle() {
@@ -267,7 +272,7 @@ void Menuman::SpeedometermileToggle() {
   if (!mile) return;
   bool on = mile->is_on;
   if (km) km->SetIsOn(!on);
-  prefs.SetString("speedometer_type", on ? "mile/h" : "km/h");
+  prefs.SetString(key::kSpeedometerType, on ? "mile/h" : "km/h");
 }
 
 // ---- Race selection --------------------------------------------------------------------------
@@ -313,8 +318,8 @@ void Menuman::ShowTruckPanel(int index) {
 
 void Menuman::Garagebut() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int s = prefs.GetInt("selectedtruckid");
-  prefs.SetInt("currenttruckid", s);
+  int s = prefs.GetInt(key::kSelectedTruckId);
+  prefs.SetInt(key::kCurrentTruckId, s);
   Info("currenttruckid = selectedtruckid = " + std::to_string(s));
   SetActive(mainmenu_panel, false);
   SetActive(menu_bg, false);
@@ -342,11 +347,11 @@ void Menuman::Garagebut() {
 
 void Menuman::ChangeTruckNext() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int a = prefs.GetInt("currenttruckid");
+  int a = prefs.GetInt(key::kCurrentTruckId);
   int count = static_cast<int>(truck_panels.size());
   if (a < count) {
     ShowTruckPanel(a);
-    prefs.SetInt("currenttruckid", a + 1);
+    prefs.SetInt(key::kCurrentTruckId, a + 1);
     Info("currenttruckid = " + std::to_string(a + 1));
     if (a + 1 == count) {
       SetInteractable(changetrucknextuibut, false);
@@ -360,10 +365,10 @@ void Menuman::ChangeTruckNext() {
 
 void Menuman::ChangeTruckPrev() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int a = prefs.GetInt("currenttruckid");
+  int a = prefs.GetInt(key::kCurrentTruckId);
   if (a > 1) {
     ShowTruckPanel(a - 2);
-    prefs.SetInt("currenttruckid", a - 1);
+    prefs.SetInt(key::kCurrentTruckId, a - 1);
     Info("currenttruckid = " + std::to_string(a - 1));
     if (a - 1 == 1) {
       SetInteractable(changetruckprevuibut, false);
@@ -377,14 +382,18 @@ void Menuman::ChangeTruckPrev() {
 
 void Menuman::TruckBuybut() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int n = prefs.GetInt("currenttruckid");
-  if (state::IsTrue(prefs.GetString(TruckKey(n, "available")))) return;
-  int price = prefs.GetInt(TruckKey(n, "price"));
-  int money = prefs.GetInt("total_money");
+  int n = prefs.GetInt(key::kCurrentTruckId);
+  if (state::IsTrue(prefs.GetString(TruckKey(n, truck_key::kAvailable)))) return;
+  int price = prefs.GetInt(TruckKey(n, truck_key::kPrice));
+  int money = prefs.GetInt(key::kTotalMoney);
   if (!(money > price)) return;
-  prefs.SetString(TruckKey(n, "available"), "true");
-  prefs.SetInt("total_money", money - price);
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
+  {
+    // The money taken and the truck granted reach the save in one transaction, or neither.
+    engine::PrefGroup purchase(prefs);
+    prefs.SetString(TruckKey(n, truck_key::kAvailable), "true");
+    prefs.SetInt(key::kTotalMoney, money - price);
+  }
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
     engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
   TruckSelectbut();
@@ -393,14 +402,14 @@ void Menuman::TruckBuybut() {
 
 void Menuman::TruckSelectbut() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  int n = prefs.GetInt("currenttruckid");
-  if (!state::IsTrue(prefs.GetString(TruckKey(n, "available"))) ||
-      state::IsTrue(prefs.GetString(TruckKey(n, "selected"))))
+  int n = prefs.GetInt(key::kCurrentTruckId);
+  if (!state::IsTrue(prefs.GetString(TruckKey(n, truck_key::kAvailable))) ||
+      state::IsTrue(prefs.GetString(TruckKey(n, truck_key::kSelected))))
     return;
   int count = static_cast<int>(truck_panels.size());
-  for (int i = 1; i <= count; ++i) prefs.SetString(TruckKey(i, "selected"), "false");
-  prefs.SetString(TruckKey(n, "selected"), "true");
-  prefs.SetInt("selectedtruckid", n);
+  for (int i = 1; i <= count; ++i) prefs.SetString(TruckKey(i, truck_key::kSelected), "false");
+  prefs.SetString(TruckKey(n, truck_key::kSelected), "true");
+  prefs.SetInt(key::kSelectedTruckId, n);
   if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1], "OnTruckSelect");
   PlayButtonSound(soundbut2);
 }
@@ -426,14 +435,16 @@ void Menuman::Pauseracestatus() {
   SetLabel(pause_positionui,
            " CURRENT POSITION   " + std::to_string(RaceFlags::currentposition) + " / " + "5");
   SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
-  SetLabel(pause_besttimeui, " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, "besttime"))));
+  SetLabel(pause_besttimeui,
+           " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, race_key::kBestTime))));
   SetLabel(pause_bronzeui,
-           " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "bronze"))));
+           " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kBronze))));
   SetLabel(pause_silverui,
-           " SILVER MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "silver"))));
-  SetLabel(pause_goldui, " GOLD MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "gold"))));
-  SetLabel(pause_platinumui,
-           " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "platinum"))));
+           " SILVER MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kSilver))));
+  SetLabel(pause_goldui,
+           " GOLD MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kGold))));
+  SetLabel(pause_platinumui, " PLATINUM MEDAL TIME   " +
+                                 FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kPlatinum))));
 }
 
 void Menuman::Resumebut() {
@@ -467,24 +478,27 @@ void Menuman::Gameoverstatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
   SetLabel(racewinorlooseui, RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
-  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs.GetInt("money_earned")));
-  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs.GetFloat("race_time")));
-  SetLabel(best_timeui, " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, "besttime"))));
-  SetLabel(medal_earnedui, " MEDAL EARNED : " + prefs.GetString(RaceKey(n, "currentmedal")));
-  SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(prefs.GetInt("driver_xp")));
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
+  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs.GetInt(key::kMoneyEarned)));
+  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs.GetFloat(key::kRaceTime)));
+  SetLabel(best_timeui,
+           " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kBestTime))));
+  SetLabel(medal_earnedui,
+           " MEDAL EARNED : " + prefs.GetString(RaceKey(n, race_key::kCurrentMedal)));
+  SetLabel(driverxp_earneduiui,
+           " DRIVER XP EARNED : " + std::to_string(prefs.GetInt(key::kDriverXp)));
+  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
 }
 
 void Menuman::DoubleupMoney() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  if (!prefs.HasKey("dmoney")) prefs.SetInt("dmoney", 1);
+  if (!prefs.HasKey(key::kDoubleUpChoice)) prefs.SetInt(key::kDoubleUpChoice, 1);
   std::string offer;
-  if (prefs.GetInt("dmoney") == 1) {
-    prefs.SetInt("dmoney", 0);
+  if (prefs.GetInt(key::kDoubleUpChoice) == 1) {
+    prefs.SetInt(key::kDoubleUpChoice, 0);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED MONEY ?";
   } else {
-    prefs.SetInt("dmoney", 1);
+    prefs.SetInt(key::kDoubleUpChoice, 1);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED DRIVER XP ?";
   }
   SetActive(doublemoney_panel, true);
@@ -500,16 +514,18 @@ void Menuman::Watchlater_Videobut() { SetActive(doublemoney_panel, false); }
 void Menuman::Watched_video() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   SetActive(doublemoney_panel, false);
-  if (prefs.GetInt("dmoney") != 0) {
-    int xp = prefs.GetInt("driver_xp");
+  if (prefs.GetInt(key::kDoubleUpChoice) != 0) {
+    int xp = prefs.GetInt(key::kDriverXp);
     SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
-    prefs.SetInt("total_driverxp", prefs.GetInt("total_driverxp") + xp);
-    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt("total_driverxp")));
+    prefs.SetInt(key::kTotalDriverXp,
+                 state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp), xp));
+    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   } else {
-    int money = prefs.GetInt("money_earned");
+    int money = prefs.GetInt(key::kMoneyEarned);
     SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
-    prefs.SetInt("total_money", prefs.GetInt("total_money") + money);
-    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt("total_money")));
+    prefs.SetInt(key::kTotalMoney,
+                 state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney), money));
+    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   }
   PlayButtonSound(soundbut2);
 }

@@ -4,10 +4,13 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/widget_helpers.h"
+#include "state/keys.h"
 #include "state/saved_state.h"
 #include "state/time_format.h"
 
 using state::RaceKey;
+namespace key = state::key;
+namespace race_key = state::race_key;
 
 void RaceObjectives::Reflect(engine::TypeBuilder<RaceObjectives>& t) {
   t.Field("raceid", &RaceObjectives::raceid);
@@ -49,18 +52,18 @@ void RaceObjectives::OnEnable() {
   // Seed on first use; the best time and medal independently of the marker.
   if (!prefs.HasKey(RaceKey(n))) {
     prefs.SetInt(RaceKey(n), n);
-    prefs.SetInt(RaceKey(n, "laps"), laps);
-    prefs.SetInt(RaceKey(n, "unlockxp"), unlockxp);
-    prefs.SetString(RaceKey(n, "difficulty"), DifficultyName(difficulty));
-    prefs.SetFloat(RaceKey(n, "bronze"), bronze);
-    prefs.SetFloat(RaceKey(n, "silver"), silver);
-    prefs.SetFloat(RaceKey(n, "gold"), gold);
-    prefs.SetFloat(RaceKey(n, "platinum"), platinum);
+    prefs.SetInt(RaceKey(n, race_key::kLaps), laps);
+    prefs.SetInt(RaceKey(n, race_key::kUnlockXp), unlockxp);
+    prefs.SetString(RaceKey(n, race_key::kDifficulty), DifficultyName(difficulty));
+    prefs.SetFloat(RaceKey(n, race_key::kBronze), bronze);
+    prefs.SetFloat(RaceKey(n, race_key::kSilver), silver);
+    prefs.SetFloat(RaceKey(n, race_key::kGold), gold);
+    prefs.SetFloat(RaceKey(n, race_key::kPlatinum), platinum);
   }
-  state::SeedFloat(prefs, RaceKey(n, "besttime"), besttime);
-  state::SeedInt(prefs, RaceKey(n, "medalid"), 1);
+  state::SeedFloat(prefs, RaceKey(n, race_key::kBestTime), besttime);
+  state::SeedInt(prefs, RaceKey(n, race_key::kMedalId), 1);
 
-  medalid = prefs.GetInt(RaceKey(n, "medalid"));
+  medalid = prefs.GetInt(RaceKey(n, race_key::kMedalId));
   if (medalid >= 1 && medalid <= 5) medal = PanelMedalName(medalid);
 
   using state::FormatBestTime;
@@ -72,7 +75,7 @@ void RaceObjectives::OnEnable() {
   Label("objectivebg Image/racenum Text", "RACE " + std::to_string(n));
   Label("objectivebg Image/laps Text", " LAPS : " + std::to_string(laps));
   Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
-  float best = prefs.GetFloat(RaceKey(n, "besttime"));
+  float best = prefs.GetFloat(RaceKey(n, race_key::kBestTime));
   Label("objectivebg Image/besttime Text",
         " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
@@ -81,8 +84,8 @@ void RaceObjectives::OnEnable() {
   if (engine::GameObject* lock = engine().Find(game_object()->name() + "/unlock Image"))
     unlockui = lock;
   engine::GameObject* start = engine().Find("startrace");
-  int need = prefs.GetInt(RaceKey(n, "unlockxp"));
-  if (prefs.GetInt("total_driverxp") < need) {
+  int need = prefs.GetInt(RaceKey(n, race_key::kUnlockXp));
+  if (prefs.GetInt(key::kTotalDriverXp) < need) {
     engine::ui::SetActive(unlockui, true);
     Label("unlock Image/unlockxp Text", std::to_string(need) + " DRIVER XP REQUIRE TO UNLOCK");
     engine::ui::SetInteractable(start, false);

@@ -4,9 +4,11 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/ui/widget_helpers.h"
+#include "state/keys.h"
 #include "state/saved_state.h"
 
 using state::TruckKey;
+namespace truck_key = state::truck_key;
 
 void Truck_config::Reflect(engine::TypeBuilder<Truck_config>& t) {
   t.Field("truckid", &Truck_config::truckid);
@@ -31,13 +33,13 @@ void Truck_config::OnEnable() {
   engine::log::Info("current truck_no" + std::to_string(n));
   if (!prefs.HasKey(TruckKey(n))) {
     prefs.SetInt(TruckKey(n), n);
-    prefs.SetInt(TruckKey(n, "accelaration"), t_accelaration);
-    prefs.SetInt(TruckKey(n, "topspeed"), t_topspeed);
-    prefs.SetInt(TruckKey(n, "brake"), t_brake);
-    prefs.SetInt(TruckKey(n, "handling"), t_handling);
-    prefs.SetInt(TruckKey(n, "price"), t_price);
-    prefs.SetString(TruckKey(n, "available"), state::BoolText(t_available));
-    prefs.SetString(TruckKey(n, "selected"), state::BoolText(t_selected));
+    prefs.SetInt(TruckKey(n, truck_key::kAcceleration), t_accelaration);
+    prefs.SetInt(TruckKey(n, truck_key::kTopSpeed), t_topspeed);
+    prefs.SetInt(TruckKey(n, truck_key::kBrake), t_brake);
+    prefs.SetInt(TruckKey(n, truck_key::kHandling), t_handling);
+    prefs.SetInt(TruckKey(n, truck_key::kPrice), t_price);
+    prefs.SetString(TruckKey(n, truck_key::kAvailable), state::BoolText(t_available));
+    prefs.SetString(TruckKey(n, truck_key::kSelected), state::BoolText(t_selected));
   }
   Label("truckno_text", "TRUCK No : " + std::to_string(n));
   Label("accelaration Text", "* Accelaration : Level " + std::to_string(t_accelaration));
@@ -45,11 +47,11 @@ void Truck_config::OnEnable() {
   Label("brake Text", "* Brake : Level " + std::to_string(t_brake));
   Label("handling Text", "* Handling : Level " + std::to_string(t_handling));
   Label("price Text", "Price : $" + std::to_string(t_price));
-  if (state::IsTrue(prefs.GetString(TruckKey(n, "available")))) {
+  if (state::IsTrue(prefs.GetString(TruckKey(n, truck_key::kAvailable)))) {
     t_available = true;
     Label("price Text", "");
     Label("available Text", "AVAILABLE");
-    if (state::IsTrue(prefs.GetString(TruckKey(n, "selected")))) {
+    if (state::IsTrue(prefs.GetString(TruckKey(n, truck_key::kSelected)))) {
       t_selected = true;
       Label("selected Text", "SELECTED");
     } else {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/automation/script_runner.h"
 #include "engine/input/virtual_input.h"
 #include "race/waypoint_progress_tracker.h"
 #include "vehicles/car_controller.h"
@@ -168,29 +167,18 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   holding_ = &engine;
 }
 
-void AddAutopilotCommands(engine::automation::ScriptRunner& runner, Autopilot& autopilot) {
-  runner.AddAction({"autopilot", 1, 2,
-                    [](const engine::automation::ScriptCommand& c) -> std::string {
-                      if (c.arg(0) == "off") return c.args.size() == 1 ? "" : "no LINE after off";
-                      if (c.arg(0) != "on") return "on [LINE] or off";
-                      if (c.args.size() == 2) {
-                        char* end = nullptr;
-                        double v = std::strtod(c.arg(1).c_str(), &end);
-                        if (*end || v < -1 || v > 1) return "a LINE from -1 to 1";
-                      }
-                      return "";
-                    },
-                    [&autopilot](engine::automation::ScriptRunner&,
-                                 const engine::automation::ScriptCommand& c) {
-                      if (c.arg(0) == "off") {
-                        autopilot.set_enabled(false);
-                        return;
-                      }
-                      autopilot.set_line(
-                          c.args.size() == 2 ? static_cast<float>(std::strtod(c.arg(1).c_str(), nullptr))
-                                             : 0.0f);
-                      autopilot.set_enabled(true);
-                    }});
+std::string Autopilot::CheckOptions(const std::vector<std::string>& options) const {
+  if (options.empty()) return "";
+  char* end = nullptr;
+  const double v = std::strtod(options[0].c_str(), &end);
+  if (options.size() > 1 || *end || options[0].empty() || v < -1 || v > 1)
+    return "a LINE from -1 to 1";
+  return "";
+}
+
+void Autopilot::Engage(const std::vector<std::string>& options) {
+  set_line(options.empty() ? 0.0f : static_cast<float>(std::strtod(options[0].c_str(), nullptr)));
+  set_enabled(true);
 }
 
 }  // namespace race

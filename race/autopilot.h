@@ -8,23 +8,21 @@
 // allow. A slower truck ahead on its line makes it pull out and pass on the roomier side,
 // or hold back behind it when neither side has room. Caught on a barrier, it backs off and
 // drives on. `--autopilot` and the script command "autopilot on [LINE]" / "autopilot off"
-// switch it. Main thread only.
+// (engine/automation/autopilot.h) switch it. Main thread only.
 #pragma once
 
 #include <vector>
 
+#include "engine/automation/autopilot.h"
 #include "engine/core/engine.h"
 #include "engine/vehicle/waypoint_circuit.h"
 
-namespace engine::automation {
-class ScriptRunner;
-}
 class CarController;
 class CarUserControlmy;
 
 namespace race {
 
-class Autopilot : public engine::EngineSystem {
+class Autopilot : public engine::EngineSystem, public engine::automation::Pilot {
  public:
   // Metres of lateral offset at line = +-1 (within a 12 m road, trucks 2.5 m wide).
   static constexpr float kHalfLine = 3.5f;
@@ -35,6 +33,11 @@ class Autopilot : public engine::EngineSystem {
   float line() const { return line_; }
 
   void BeginFrame(engine::Engine& engine) override;
+
+  // Pilot: options are nothing or one LINE from -1 to 1.
+  std::string CheckOptions(const std::vector<std::string>& options) const override;
+  void Engage(const std::vector<std::string>& options) override;
+  void Disengage() override { set_enabled(false); }
 
  private:
   // Drops the trucks found so far.
@@ -63,8 +66,5 @@ class Autopilot : public engine::EngineSystem {
   std::vector<float> rival_at_;         // where along the route each was last frame
   float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
 };
-
-// Adds "autopilot on [LINE]" and "autopilot off" to a script runner.
-void AddAutopilotCommands(engine::automation::ScriptRunner& runner, Autopilot& autopilot);
 
 }  // namespace race

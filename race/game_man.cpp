@@ -9,6 +9,8 @@
 #include "engine/ui/widget_helpers.h"
 #include "engine/vehicle/engine_sound.h"
 #include "race/waypoint_progress_tracker.h"
+#include "state/career_totals.h"
+#include "state/keys.h"
 #include "state/saved_state.h"
 #include "state/time_format.h"
 #include "vehicles/car_ai_control.h"
@@ -16,6 +18,8 @@
 
 using state::MenuFlags;
 using state::RaceKey;
+namespace key = state::key;
+namespace race_key = state::race_key;
 
 namespace {
 
@@ -45,6 +49,7 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
   t.Field("zelk_canv", &Game_man::zelk_canv);
   t.Field("cartiltcntl", &Game_man::cartiltcntl);
   t.Field("canvasui", &Game_man::canvasui);
+  t.Field("speedunitui", &Game_man::speedunitui);
   t.Static("finished", &Game_man::finished);
   t.Static("currracetime", &Game_man::currracetime);
   t.Static("currentposition", &Game_man::currentposition);
@@ -86,7 +91,7 @@ void Game_man::SetLights(bool red, bool yellow, bool green) {
 void Game_man::Start() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   engine::platform::KeepScreenAwake(true);
-  int selected = prefs.GetInt("selectedtruckid");
+  int selected = prefs.GetInt(key::kSelectedTruckId);
   engine::log::Info("selectedtruckid = " + std::to_string(selected));
   if (selected < 1 || selected > static_cast<int>(pcars.size())) {
     // Only a race scene started on its own (no menu has stored a choice) gets here.
@@ -94,6 +99,8 @@ void Game_man::Start() {
                        " names no truck of this race; truck 1 drives");
     selected = 1;
   }
+  speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
+  engine::ui::SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
   engine::ui::SetActive(pcar, true);
   if (multycam && pcar) {
@@ -102,7 +109,7 @@ void Game_man::Start() {
     if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
-  laps = prefs.GetInt(RaceKey(MenuFlags::currentraceid, "laps"));
+  laps = prefs.GetInt(RaceKey(MenuFlags::currentraceid, race_key::kLaps));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
   engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
   AicarsConfig();
@@ -164,8 +171,17 @@ void Game_man::Update() {
   currracetime = t;
 }
 
+float Game_man::DisplaySpeed() const {
+  if (!pcarcntl) return 0.0f;
+  const float speed = pcarcntl->CurrentSpeed();
+  const bool truck_in_miles = pcarcntl->m_SpeedType == SpeedType::MPH;
+  if (speedinmiles == truck_in_miles) return speed;
+  return speedinmiles ? speed * CarController::kMphFactor / CarController::kKphFactor
+                      : speed * CarController::kKphFactor / CarController::kMphFactor;
+}
+
 void Game_man::FixedUpdate() {
-  float speed = pcarcntl ? pcarcntl->CurrentSpeed() : 0.0f;
+  float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
   engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
   engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
@@ -205,16 +221,16 @@ void Game_man::RaceFinished() {
 void Game_man::RaceStatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   const int r = MenuFlags::currentraceid;
-  prefs.SetFloat("race_time", racetime);
-  if (racetime < prefs.GetFloat(RaceKey(r, "besttime")))
-    prefs.SetFloat(RaceKey(r, "besttime"), racetime);
+  prefs.SetFloat(key::kRaceTime, racetime);
+  if (racetime < prefs.GetFloat(RaceKey(r, race_key::kBestTime)))
+    prefs.SetFloat(RaceKey(r, race_key::kBestTime), racetime);
 
   // Times count for a medal when they lie within the same whole second as the medal time.
   const int t = state::TruncateToInt(racetime);
-  const int b = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "bronze")));
-  const int s = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "silver")));
-  const int g = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "gold")));
-  const int p = state::TruncateToInt(prefs.GetFloat(RaceKey(r, "platinum")));
+  const int b = state::TruncateToInt(prefs.GetFloat(RaceKey(r, race_key::kBronze)));
+  const int s = state::TruncateToInt(prefs.GetFloat(RaceKey(r, race_key::kSilver)));
+  const int g = state::TruncateToInt(prefs.GetFloat(RaceKey(r, race_key::kGold)));
+  const int p = state::TruncateToInt(prefs.GetFloat(RaceKey(r, race_key::kPlatinum)));
   int step;  // medal number, 1 no medal .. 5 platinum; 0 for a lost race
   if (!racewin)
     step = 0;
@@ -229,15 +245,20 @@ void Game_man::RaceStatus() {
   else
     step = 5;
   const int medal_id = step == 0 ? 1 : step;
-  prefs.SetString(RaceKey(r, "currentmedal"), std::string(state::MedalName(medal_id)));
-  prefs.SetInt(RaceKey(r, "currentmedalid"), medal_id);
-  prefs.SetInt("money_earned", step == 0 ? 0 : step * (10 * r + 100));
-  prefs.SetInt("driver_xp", step == 0 ? 0 : step * 10 * r);
+  prefs.SetString(RaceKey(r, race_key::kCurrentMedal), std::string(state::MedalName(medal_id)));
+  prefs.SetInt(RaceKey(r, race_key::kCurrentMedalId), medal_id);
+  prefs.SetInt(key::kMoneyEarned, step == 0 ? 0 : step * (10 * r + 100));
+  prefs.SetInt(key::kDriverXp, step == 0 ? 0 : step * 10 * r);
 
-  prefs.SetInt("total_money", prefs.GetInt("total_money") + prefs.GetInt("money_earned"));
-  prefs.SetInt("total_driverxp", prefs.GetInt("total_driverxp") + prefs.GetInt("driver_xp"));
-  if (prefs.GetInt(RaceKey(r, "currentmedalid")) > prefs.GetInt(RaceKey(r, "medalid")))
-    prefs.SetInt(RaceKey(r, "medalid"), prefs.GetInt(RaceKey(r, "currentmedalid")));
+  prefs.SetInt(key::kTotalMoney, state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney),
+                                                  prefs.GetInt(key::kMoneyEarned)));
+  prefs.SetInt(key::kTotalDriverXp,
+               state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp),
+                                 prefs.GetInt(key::kDriverXp)));
+  if (prefs.GetInt(RaceKey(r, race_key::kCurrentMedalId)) >
+      prefs.GetInt(RaceKey(r, race_key::kMedalId)))
+    prefs.SetInt(RaceKey(r, race_key::kMedalId),
+                 prefs.GetInt(RaceKey(r, race_key::kCurrentMedalId)));
 }
 
 // ---- Pause, cameras, hand-over -------------------------------------------------------------
@@ -255,6 +276,9 @@ void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
   engine::ui::SetActive(multycamactive ? multycam : maincam, false);
+  // The pause screen shows the race's status itself; the race display's clock and buttons
+  // would only sit under its money and XP labels.
+  engine::ui::SetActive(canvasui, false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -264,6 +288,7 @@ void Game_man::OnApplicationFocus(bool) {
 void Game_man::Resumegame() {
   SetEngineSounds(true);
   engine::ui::SetActive(multycamactive ? multycam : maincam, true);
+  engine::ui::SetActive(canvasui, true);
 }
 
 void Game_man::ChangeCam() {

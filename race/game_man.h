@@ -41,6 +41,7 @@ class Game_man : public engine::Component, public state::RaceFlags {
   Object zelk_canv = nullptr;
   Object cartiltcntl = nullptr;
   Object canvasui = nullptr;
+  Object speedunitui = nullptr;  // the caption under the speed: the unit chosen in the settings
 
   // Run-time state.
   Object pcar = nullptr;
@@ -53,6 +54,10 @@ class Game_man : public engine::Component, public state::RaceFlags {
   bool racefinishedftime = true;
   float racestarttime = 0;
   float racetime = 0;
+  // The speed display's unit ("speedometer_type": "km/h" or "mile/h") against the truck's own.
+  bool speedinmiles = false;
+  // The truck's speed in the display's unit (the drive model keeps its own unit).
+  float DisplaySpeed() const;
 
   void AicarsConfig();
   void RaceFinished();

@@ -1,6 +1,7 @@
 #include "state/saved_state.h"
 
 #include "engine/prefs/pref_store.h"
+#include "state/keys.h"
 
 namespace state {
 
@@ -34,12 +35,12 @@ void SeedString(engine::PrefStore& store, const std::string& key, std::string_vi
 }
 
 void SeedGlobalKeys(engine::PrefStore& store) {
-  SeedInt(store, "currenttruckid", 1);
-  SeedInt(store, "selectedtruckid", 1);
-  SeedInt(store, "total_driverxp", 0);
-  SeedInt(store, "total_money", 1000);
-  SeedFloat(store, "soundvolume", 1.0f);
-  SeedString(store, "speedometer_type", "km/h");
+  SeedInt(store, key::kCurrentTruckId, 1);
+  SeedInt(store, key::kSelectedTruckId, 1);
+  SeedInt(store, key::kTotalDriverXp, 0);
+  SeedInt(store, key::kTotalMoney, 1000);
+  SeedFloat(store, key::kSoundVolume, 1.0f);
+  SeedString(store, key::kSpeedometerType, "km/h");
 }
 
 }  // namespace state

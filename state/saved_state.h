@@ -1,11 +1,12 @@
 // Saved game state: the truck game's keys in the preference store.
 //
-// There is no record format of the game's own: this file names the keys and the rules for
-// building them. Per-race and per-truck keys are a prefix, the number in decimal digits (no
-// leading zeros) and a suffix, with no separators: race 12's laps are "race_no12laps", the
-// bare "race_no12" is the marker that the race's keys were seeded. Booleans are the strings
-// "true" and "false"; only an exact "true" counts as true. Seeding writes a key only when it
-// is absent, so nothing a player earned is ever overwritten. Main thread only.
+// There is no record format of the game's own: this file gives the rules for building the
+// keys, state/keys.h their names. Per-race and per-truck keys are a prefix, the number in
+// decimal digits (no leading zeros) and a suffix, with no separators: race 12's laps are
+// "race_no12laps", the bare "race_no12" is the marker that the race's keys were seeded.
+// Booleans are the strings "true" and "false"; only an exact "true" counts as true. Seeding
+// writes a key only when it is absent, so nothing a player earned is ever overwritten. Main
+// thread only.
 #pragma once
 
 #include <array>
@@ -28,9 +29,6 @@ std::string_view MedalName(int medal_id);
 
 // The seed of "besttime": no best time yet.
 inline constexpr float kNoBestTime = 12345.0f;
-
-// The render quality the player chose in the settings: "high" or "low"; absent = high.
-inline constexpr const char* kGraphicsQualityKey = "graphics_quality";
 
 // "race_no" + number + suffix, "truck_no" + number + suffix.
 std::string RaceKey(int race, std::string_view suffix = "");

@@ -18,7 +18,7 @@ enum class RunState { kInMenus, kPlaying, kPaused, kDead };
 
 // The game manager's current state.
 RunState CurrentState(engine::Engine& engine);
-// The game manager's craft; null when there is none.
+// The game manager's craft; without a manager, the scene's one craft; null when none.
 PlayerControl* Player(engine::Engine& engine);
 // Shows `message` in the info pop-up (GameManager.ShowInfo).
 void ShowInfo(engine::Engine& engine, const std::string& message);

@@ -9,6 +9,11 @@
 //   expect-text TARGET TEXT           TARGET's Text (or the first one below it) reads TEXT
 //   expect-interactable TARGET BOOL   TARGET's Button, Slider or Toggle is (not) interactable,
 //                                     its CanvasGroups included
+//   expect-no-overlap TARGET          no two visible, interactable widgets (buttons, sliders,
+//                                     toggles) at or below TARGET (a canvas) overlap on screen;
+//                                     a widget inside another one does not count
+//   screen-size WxH                   the screen's size from now on (headless runs: the window
+//                                     of a windowed run keeps its own size)
 // The expect commands work inside wait-until. TARGET is a target path (target_path.h).
 // Main thread only.
 #pragma once

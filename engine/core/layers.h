@@ -1,5 +1,8 @@
-// Layers: up to 32 named collision and rendering layers. Layer 0 is "Default".
-// The physics layer adds its collision matrix on top of these names.
+// Layers: up to 32 named collision and rendering layers. Layer 0 is "Default"; the engine
+// defines no other. Each game declares the layers its code looks up by name in its component
+// registration (`Define` in its RegisterComponents, before any scene loads), so the names are
+// known before a scene or a FromName asks for them; a scene's "layer" names are defined as the
+// scene loads. The physics layer adds its collision matrix on top of these names.
 #pragma once
 
 #include <cstdint>

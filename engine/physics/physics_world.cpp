@@ -13,9 +13,7 @@
 
 namespace engine::physics {
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(this)) {
-  layers::Define("Powerup");
-}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(this)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

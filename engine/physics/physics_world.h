@@ -17,7 +17,7 @@
 // rigidbody.h), and their true pose back at the next BeginFrame.
 //
 // Layers: the 32 names of engine/core/layers.h, with a symmetric collision matrix, all pairs
-// colliding by default. The layer "Powerup" is always defined. Queries take a mask of layer bits
+// colliding by default; the game declares its layer names. Queries take a mask of layer bits
 // (layers::Mask) and ignore triggers; they find query-only colliders (collider.h) where their
 // transforms are at the time of the query. Queries and matrix changes must not be made while
 // Bullet steps (they are fine from FixedUpdate, Update and contact callbacks).

@@ -1,6 +1,5 @@
 #include "engine/physics/register_components.h"
 
-#include "engine/core/layers.h"
 #include "engine/core/registry.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/mesh_collider.h"
@@ -17,7 +16,6 @@ void RegisterComponents() {
   r.Add<CapsuleCollider>();
   r.Add<MeshCollider>();
   r.Add<WheelCollider>();
-  layers::Define("Powerup");
 }
 
 }  // namespace engine::physics

@@ -1,249 +1,222 @@
 #include "engine/prefs/pref_db.h"
 
-#include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <cstdio>
 #include <filesystem>
-#include <limits>
+#include <fstream>
 #include <string_view>
 #include <system_error>
-#include <type_traits>
-#include <vector>
 
-#include "engine/core/log.h"
+#include "engine/prefs/pref_files.h"
+#include "engine/prefs/pref_pages.h"
+#include "engine/prefs/pref_rows.h"
+#include "engine/prefs/pref_sqlite.h"
 
 namespace engine::prefs_internal {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Type codes as stored on disk. Fixed numbers, so reordering PrefType never breaks a file.
-constexpr int kDiskInt = 0;
-constexpr int kDiskFloat = 1;
-constexpr int kDiskString = 2;
-static_assert(std::is_same_v<std::variant_alternative_t<kDiskInt, PrefValue>, int32_t>);
-static_assert(std::is_same_v<std::variant_alternative_t<kDiskFloat, PrefValue>, float>);
-static_assert(std::is_same_v<std::variant_alternative_t<kDiskString, PrefValue>, std::string>);
-
-// Another SQLite connection (a tool, a second game instance) may hold the write lock briefly.
-constexpr int kBusyTimeoutMs = 2000;
-
-// Companion files SQLite keeps next to the database; they belong to it when it moves.
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-
-// Finalises a statement used only while opening.
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql) {
-    rc_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool Prepared() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-  sqlite3_stmt* Get() const { return stmt_; }
-  // Hands the statement over to a longer-lived owner.
-  sqlite3_stmt* Release() {
-    sqlite3_stmt* stmt = stmt_;
-    stmt_ = nullptr;
-    return stmt;
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_ = SQLITE_ERROR;
-};
-
-std::string ColumnText(sqlite3_stmt* stmt, int column) {
-  const unsigned char* text = sqlite3_column_text(stmt, column);
-  int bytes = sqlite3_column_bytes(stmt, column);
-  if (!text) return {};
-  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
-}
-
-// Runs a statement that needs no result rows.
-bool Execute(sqlite3* db, std::string_view sql, std::string* why) {
-  Statement stmt(db, sql);
-  if (!stmt.Prepared()) {
-    *why = sqlite3_errmsg(db);
-    return false;
-  }
-  int rc;
-  while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE) {
-    *why = sqlite3_errmsg(db);
-    return false;
-  }
-  return true;
-}
-
-// Runs a statement whose first row's first column is a single text result.
-bool QueryText(sqlite3* db, std::string_view sql, std::string* result, std::string* why) {
-  Statement stmt(db, sql);
-  if (!stmt.Prepared()) {
-    *why = sqlite3_errmsg(db);
-    return false;
-  }
-  int rc = sqlite3_step(stmt.Get());
-  if (rc != SQLITE_ROW) {
-    *why = rc == SQLITE_DONE ? std::string("no result from ") + std::string(sql)
-                             : std::string(sqlite3_errmsg(db));
-    return false;
-  }
-  *result = ColumnText(stmt.Get(), 0);
-  return true;
-}
-
-// Decodes one row of the prefs table; false when it is not something this store writes.
-bool DecodeRow(sqlite3_stmt* stmt, std::string* key, PrefValue* value) {
-  if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) return false;
-  if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) return false;
-  *key = ColumnText(stmt, 0);
-  int value_type = sqlite3_column_type(stmt, 2);
-  switch (sqlite3_column_int64(stmt, 1)) {
-    case kDiskInt: {
-      if (value_type != SQLITE_INTEGER) return false;
-      sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
-      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        return false;
-      *value = static_cast<int32_t>(v);
-      return true;
-    }
-    case kDiskFloat:
-      // SQLite stores NaN as NULL; reading it back as NaN keeps a round trip exact.
-      if (value_type == SQLITE_NULL) {
-        *value = std::numeric_limits<float>::quiet_NaN();
-        return true;
-      }
-      if (value_type != SQLITE_FLOAT && value_type != SQLITE_INTEGER) return false;
-      *value = static_cast<float>(sqlite3_column_double(stmt, 2));
-      return true;
-    case kDiskString:
-      if (value_type != SQLITE_TEXT) return false;
-      *value = ColumnText(stmt, 2);
-      return true;
-    default: return false;
-  }
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
-bool IsLockError(sqlite3* db) {
-  int code = sqlite3_errcode(db) & 0xff;
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
-// Checks an existing file and loads its keys through a read-only connection that never
-// checkpoints on close, so a file that fails the checks keeps its bytes and its WAL exactly
-// as found. Sets `*locked` when the failure is another process holding the file.
-bool ReadExisting(const std::string& path, PrefMap* values, bool* has_table, std::string* why,
-                  bool* locked) {
+Connection Connect(const std::string& name, int flags, std::string* why, int* rc_out) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  Connection db(raw, &sqlite3_close_v2);
   if (rc != SQLITE_OK) {
     *why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    return false;
+    *rc_out = raw ? sqlite3_extended_errcode(raw) : rc;
+    return Connection(nullptr, &sqlite3_close_v2);
   }
-  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  auto failed = [&] {
-    *locked = IsLockError(raw);
-    return false;
-  };
-
-  std::string check;
-  if (!QueryText(raw, "PRAGMA quick_check", &check, why)) return failed();
-  if (check != "ok") {
-    *why = "integrity check failed: " + check;
-    return false;
-  }
-
-  std::vector<std::string> columns;
-  {
-    Statement stmt(raw, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid");
-    if (!stmt.Prepared()) {
-      *why = sqlite3_errmsg(raw);
-      return failed();
-    }
-    while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW)
-      columns.push_back(ColumnText(stmt.Get(), 0));
-    if (rc != SQLITE_DONE) {
-      *why = sqlite3_errmsg(raw);
-      return failed();
-    }
-  }
-  *has_table = !columns.empty();
-  if (!*has_table) {
-    std::string count;
-    if (!QueryText(raw, "SELECT count(*) FROM sqlite_master", &count, why)) return failed();
-    if (count != "0") {
-      *why = "it holds other tables but no prefs table";
-      return false;
-    }
-    return true;
-  }
-  if (columns != std::vector<std::string>{"key", "type", "value"}) {
-    *why = "the prefs table has unexpected columns";
-    return false;
-  }
-  Statement stmt(raw, "SELECT key, type, value FROM prefs");
-  if (!stmt.Prepared()) {
-    *why = sqlite3_errmsg(raw);
-    return failed();
-  }
-  while ((rc = sqlite3_step(stmt.Get())) == SQLITE_ROW) {
-    std::string key;
-    PrefValue value;
-    if (!DecodeRow(stmt.Get(), &key, &value)) {
-      *why = "a row holds an unknown type or a value that does not match its type";
-      return false;
-    }
-    values->insert_or_assign(std::move(key), std::move(value));
-  }
-  if (rc != SQLITE_DONE) {
-    *why = sqlite3_errmsg(raw);
-    return failed();
-  }
-  return true;
+  // Until the file has passed its checks, closing must not fold a WAL into it: a damaged
+  // file is kept exactly as found.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  return db;
 }
 
-// Renames `path` and its companions to an unused PATH.corrupt-<unix time>[-N].
-bool MoveAside(const std::string& path, std::string* aside, std::string* why) {
-  const std::string base = path + ".corrupt-" + std::to_string(std::time(nullptr));
-  auto taken = [](const std::string& candidate) {
-    if (Exists(candidate)) return true;
-    for (const char* suffix : kCompanionSuffixes)
-      if (Exists(candidate + suffix)) return true;
-    return false;
-  };
-  // rename() silently replaces its target, so pick a name that nothing holds yet.
-  std::string dest = base;
-  for (int n = 2; taken(dest); ++n) dest = base + "-" + std::to_string(n);
+std::string KeyCount(size_t n) { return std::to_string(n) + (n == 1 ? " key" : " keys"); }
 
-  std::error_code ec;
-  fs::rename(path, dest, ec);
-  if (ec) {
-    *why = ec.message();
-    return false;
+// Binds one key and value to the upsert statement. The strings must outlive the step, so
+// SQLite need not copy them.
+void BindRow(sqlite3_stmt* upsert, const std::string& key, const PrefValue& value) {
+  sqlite3_bind_text64(upsert, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  sqlite3_bind_int(upsert, 2, static_cast<int>(value.index()));
+  if (const int32_t* i = std::get_if<int32_t>(&value)) {
+    sqlite3_bind_int(upsert, 3, *i);
+  } else if (const float* f = std::get_if<float>(&value)) {
+    sqlite3_bind_double(upsert, 3, static_cast<double>(*f));
+  } else {
+    const std::string& text = std::get<std::string>(value);
+    sqlite3_bind_text64(upsert, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
   }
-  *aside = dest;
-  for (const char* suffix : kCompanionSuffixes) {
-    // A stale WAL left beside the fresh file would be replayed into it, so this must succeed.
-    if (!Exists(path + suffix)) continue;
-    fs::rename(path + suffix, dest + suffix, ec);
-    if (ec) {
-      *why = "moved it to " + dest + " but cannot move " + path + suffix + ": " + ec.message();
-      return false;
+}
+
+}  // namespace
+
+// Turns a checked connection into a PrefDb ready for writes.
+class DbBuilder {
+ public:
+  // Null on failure, with `*why` and `*rc` set.
+  static std::unique_ptr<PrefDb> Finish(Connection db, bool has_table, std::string* why,
+                                        int* rc) {
+    std::unique_ptr<PrefDb> store(new PrefDb);
+    sqlite3* raw = db.get();
+    std::string mode;
+    if (!QueryText(raw, "PRAGMA journal_mode=WAL", &mode, why, rc)) return nullptr;
+    if (mode != "wal") {
+      *why = "cannot switch to WAL mode (journal mode stays " + mode + ")";
+      *rc = SQLITE_IOERR;
+      return nullptr;
     }
+    // FULL syncs the WAL at every commit, so a flush survives a power cut, not just a crash.
+    if (!Execute(raw, "PRAGMA synchronous=FULL", why, rc)) return nullptr;
+    if (!has_table && !Execute(raw, kCreateTableSql, why, rc)) return nullptr;
+    struct {
+      sqlite3_stmt** slot;
+      std::string_view sql;
+    } const statements[] = {
+        {&store->begin_, "BEGIN IMMEDIATE"},
+        {&store->commit_, "COMMIT"},
+        {&store->rollback_, "ROLLBACK"},
+        {&store->upsert_, kUpsertSql},
+    };
+    for (const auto& s : statements) {
+      Statement stmt(raw, s.sql);
+      if (!stmt.Prepared()) {
+        *why = sqlite3_errmsg(raw);
+        *rc = sqlite3_extended_errcode(raw);
+        return nullptr;
+      }
+      *s.slot = stmt.Release();
+    }
+    // The file is sound: from now on closing may checkpoint it as usual.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    store->db_ = db.release();
+    return store;
   }
-  return true;
+};
+
+namespace {
+
+// A damaged store larger than this is not read page by page (a real one is a few pages).
+constexpr size_t kMaxPageScanBytes = 64u << 20;
+
+// Adds the rows that the file's pages hold for keys the table walk could not reach.
+void AddPageRows(const std::string& path, const Loaded& loaded, PrefMap* values) {
+  if (loaded.status != LoadStatus::kDamaged || loaded.foreign) return;
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(static_cast<size_t>(std::min<uintmax_t>(size, kMaxPageScanBytes)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  for (PageRow& row : ReadPageRows(bytes)) values->emplace(std::move(row.key), std::move(row.value));
+}
+
+// Writes `values` into a new store file at `path`, synced; removes it again on failure.
+bool WriteFreshStore(const std::string& path, const PrefMap& values, std::string* why) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  fs::remove(path + "-journal", ec);
+  int rc = SQLITE_OK;
+  Connection db = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why, &rc);
+  bool ok = db != nullptr;
+  ok = ok && Execute(db.get(), "PRAGMA synchronous=FULL", why) &&
+       Execute(db.get(), "BEGIN", why) && Execute(db.get(), kCreateTableSql, why);
+  if (ok) {
+    Statement upsert(db.get(), kUpsertSql);
+    ok = upsert.Prepared();
+    for (auto it = values.begin(); ok && it != values.end(); ++it) {
+      BindRow(upsert.Get(), it->first, it->second);
+      ok = sqlite3_step(upsert.Get()) == SQLITE_DONE;
+      sqlite3_reset(upsert.Get());
+    }
+    if (!ok) *why = sqlite3_errmsg(db.get());
+  }
+  ok = ok && Execute(db.get(), "COMMIT", why);
+  db.reset();
+  if (!ok) {
+    fs::remove(path, ec);
+    fs::remove(path + "-journal", ec);
+  }
+  return ok;
+}
+
+// Loads what can be read of a file that this process cannot write to now.
+OpenResult LoadWithoutWriting(const std::string& path, const std::string& write_why,
+                              PrefMap* values) {
+  OpenResult result;
+  std::string why;
+  int rc = SQLITE_OK;
+  Loaded loaded;
+  loaded.status = LoadStatus::kUnwritable;
+  if (Connection db = Connect(path, SQLITE_OPEN_READONLY, &why, &rc)) loaded = LoadRows(db.get(), values);
+  if (loaded.status == LoadStatus::kUnwritable) {
+    // A WAL file needs its -shm index, which cannot be made on a full disk or a read-only
+    // folder; an immutable connection reads the main file without one.
+    if (Connection db = Connect(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &why,
+                                &rc))
+      loaded = LoadRows(db.get(), values);
+  }
+  if (loaded.status == LoadStatus::kLocked) {
+    values->clear();
+    result.errors.push_back("prefs: store " + path + " is locked by another process (" +
+                            loaded.why + "); keeping preferences in memory only");
+    return result;
+  }
+  if (loaded.status == LoadStatus::kUnwritable) values->clear();
+  AddPageRows(path, loaded, values);
+  const bool read_only = IsReadOnlyLocation(path);
+  result.access = read_only ? DbAccess::kReadOnly : DbAccess::kPaused;
+  std::string line = "prefs: ";
+  if (read_only) {
+    line += "store " + path + " is read-only (" + write_why + "); loaded " +
+            KeyCount(values->size()) + ", changes are kept in memory only";
+  } else {
+    line += "cannot write store " + path + " (" +
+            (IsDiskFull(path) ? "the disk is full" : write_why) + "); loaded " +
+            KeyCount(values->size()) +
+            ", saving is paused: changes are kept in memory and saved once the disk takes "
+            "writes again";
+  }
+  if (loaded.status == LoadStatus::kDamaged)
+    line += "; the file is damaged (" + loaded.why + ") and will be repaired once it can be "
+            "written";
+  if (loaded.status == LoadStatus::kUnwritable)
+    line += "; its keys cannot be read either (" + loaded.why + ")";
+  result.errors.push_back(line);
+  return result;
+}
+
+// A sound, writable connection: finish it, or fall back to loading without writes.
+OpenResult FinishOpen(const std::string& path, Connection db, const Loaded& loaded,
+                      bool created, PrefMap* values) {
+  OpenResult result;
+  std::string why;
+  int rc = SQLITE_OK;
+  if (sqlite3_db_readonly(db.get(), "main") == 1) {
+    // SQLite opens a write-protected file read-only without complaint; only now can we tell.
+    db.reset();
+    return LoadWithoutWriting(path, "the file is read-only", values);
+  }
+  result.db = DbBuilder::Finish(std::move(db), loaded.has_table, &why, &rc);
+  if (!result.db) {
+    if (Classify(rc) == Failure::kLocked) {
+      values->clear();
+      result.errors.push_back("prefs: store " + path + " is locked by another process (" + why +
+                              "); keeping preferences in memory only");
+      return result;
+    }
+    return LoadWithoutWriting(path, why, values);
+  }
+  // A new file's name must survive a power cut as well as its first commit.
+  if (created) SyncParentDirectory(path);
+  result.access = DbAccess::kWritable;
+  result.info = "prefs: opened " + path + " (" + KeyCount(values->size()) + ")";
+  return result;
 }
 
 }  // namespace
@@ -257,72 +230,14 @@ PrefDb::~PrefDb() {
   sqlite3_close_v2(db_);
 }
 
-std::unique_ptr<PrefDb> PrefDb::Attempt(const std::string& path, PrefMap* values, std::string* why,
-                                        bool* locked) {
+OpenResult PrefDb::Open(const std::string& path, PrefMap* values) {
   values->clear();
-  *locked = false;
-  bool has_table = false;
-  if (Exists(path) && !ReadExisting(path, values, &has_table, why, locked)) return nullptr;
-
-  std::unique_ptr<PrefDb> store(new PrefDb);
-  int rc =
-      sqlite3_open_v2(path.c_str(), &store->db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    *why = store->db_ ? sqlite3_errmsg(store->db_) : sqlite3_errstr(rc);
-    return nullptr;
+  OpenResult result;
+  if (std::string problem = StorePathProblem(path); !problem.empty()) {
+    result.errors.push_back("prefs: " + path + " is not a store file (" + problem +
+                            "); keeping preferences in memory only");
+    return result;
   }
-  sqlite3* db = store->db_;
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  auto failed = [&] {
-    *locked = IsLockError(db);
-    return nullptr;
-  };
-
-  std::string mode;
-  if (!QueryText(db, "PRAGMA journal_mode=WAL", &mode, why)) return failed();
-  // SQLite opens a write-protected file read-only without complaint; only now can we tell.
-  if (sqlite3_db_readonly(db, "main") == 1) {
-    *why = "the file is read-only";
-    return nullptr;
-  }
-  if (mode != "wal") {
-    *why = "cannot switch to WAL mode (journal mode stays " + mode + ")";
-    return nullptr;
-  }
-  // In WAL mode NORMAL loses no committed data on a process crash, only on power loss.
-  if (!Execute(db, "PRAGMA synchronous=NORMAL", why)) return failed();
-  if (!has_table &&
-      !Execute(db,
-               "CREATE TABLE IF NOT EXISTS prefs("
-               "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID",
-               why)) {
-    return failed();
-  }
-
-  struct {
-    sqlite3_stmt** slot;
-    std::string_view sql;
-  } const statements[] = {
-      {&store->begin_, "BEGIN IMMEDIATE"},
-      {&store->commit_, "COMMIT"},
-      {&store->rollback_, "ROLLBACK"},
-      {&store->upsert_,
-       "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
-  };
-  for (const auto& s : statements) {
-    Statement stmt(db, s.sql);
-    if (!stmt.Prepared()) {
-      *why = sqlite3_errmsg(db);
-      return failed();
-    }
-    *s.slot = stmt.Release();
-  }
-  return store;
-}
-
-std::unique_ptr<PrefDb> PrefDb::Open(const std::string& path, PrefMap* values) {
   std::error_code dir_error;
   fs::path parent = fs::path(path).parent_path();
   // Reported below, and only if the file then cannot be created: that error says more.
@@ -330,45 +245,81 @@ std::unique_ptr<PrefDb> PrefDb::Open(const std::string& path, PrefMap* values) {
   const bool existed = Exists(path);
 
   std::string why;
-  bool locked = false;
-  std::unique_ptr<PrefDb> db = Attempt(path, values, &why, &locked);
-  if (db) {
-    log::Info("prefs: opened " + path + " (" + std::to_string(values->size()) + " keys)");
-    return db;
-  }
-  values->clear();
-  if (locked) {
-    // Another process holds the file; it is not ours to move, and probably healthy.
-    log::Error("prefs: store " + path + " is locked by another process (" + why +
-               "); keeping preferences in memory only");
-    return nullptr;
-  }
-  if (!existed) {
+  int rc = SQLITE_OK;
+  // Read-write from the start: only a writer can roll back a journal left by a crash.
+  Connection db = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &why, &rc);
+  if (!db) {
+    if (existed) return LoadWithoutWriting(path, why, values);
     if (dir_error) why = "cannot create " + parent.string() + ": " + dir_error.message();
-    log::Error("prefs: cannot create store " + path + " (" + why +
-               "); keeping preferences in memory only");
-    return nullptr;
+    result.errors.push_back("prefs: cannot create store " + path + " (" + why +
+                            "); keeping preferences in memory only");
+    return result;
+  }
+  Loaded loaded = LoadRows(db.get(), values);
+  switch (loaded.status) {
+    case LoadStatus::kSound: return FinishOpen(path, std::move(db), loaded, !existed, values);
+    case LoadStatus::kLocked:
+      values->clear();
+      // Another process holds the file; it is not ours to repair, and probably healthy.
+      result.errors.push_back("prefs: store " + path + " is locked by another process (" +
+                              loaded.why + "); keeping preferences in memory only");
+      return result;
+    case LoadStatus::kUnwritable:
+      db.reset();
+      if (!existed) {
+        std::error_code ec;
+        fs::remove(path, ec);  // the empty file this attempt just made
+        result.errors.push_back("prefs: cannot create store " + path + " (" + loaded.why +
+                                "); keeping preferences in memory only");
+        return result;
+      }
+      return LoadWithoutWriting(path, loaded.why, values);
+    case LoadStatus::kDamaged: break;
   }
 
-  std::string aside;
-  std::string move_why;
-  if (!MoveAside(path, &aside, &move_why)) {
-    log::Error("prefs: cannot read store " + path + " (" + why + ") and cannot move it aside (" +
-               move_why + "); keeping preferences in memory only");
-    return nullptr;
+  // Repair: the readable rows go into a fresh file, which then takes the damaged one's place
+  // while the damaged one stays beside it untouched.
+  db.reset();  // closes without a checkpoint, so the WAL stays as found
+  AddPageRows(path, loaded, values);
+  const std::string fresh = path + ".repair";
+  const std::string aside = UnusedAsideName(path);
+  std::string repair_why;
+  bool repaired = WriteFreshStore(fresh, *values, &repair_why);
+  if (repaired && !KeepAside(path, aside, &repair_why)) {
+    std::error_code ec;
+    fs::remove(fresh, ec);
+    repaired = false;
   }
-  std::string fresh_why;
-  db = Attempt(path, values, &fresh_why, &locked);
-  if (!db) {
-    values->clear();
-    log::Error("prefs: cannot read store " + path + " (" + why + "); moved it aside to " + aside +
-               ", but cannot create a fresh store (" + fresh_why +
-               "); keeping preferences in memory only");
-    return nullptr;
+  if (repaired && std::rename(fresh.c_str(), path.c_str()) != 0) {
+    repair_why = "cannot rename " + fresh + " to " + path;
+    repaired = false;
   }
-  log::Error("prefs: cannot read store " + path + " (" + why + "); moved it aside to " + aside +
-             " and started a fresh store");
-  return db;
+  const size_t kept = values->size();
+  std::string line = "prefs: store " + path + " was damaged (" + loaded.why + "); kept " +
+                     KeyCount(kept) + ", dropped " + std::to_string(loaded.dropped) +
+                     (loaded.dropped == 1 ? " bad row" : " bad rows");
+  if (!repaired) {
+    // Nothing was renamed or replaced: the next attempt repairs from the same file.
+    OpenResult fallback = LoadWithoutWriting(path, repair_why, values);
+    if (fallback.access != DbAccess::kNone) {
+      fallback.errors.assign(1, line + "; cannot repair it now (" + repair_why +
+                                    "), so changes are kept in memory and saved once it can be");
+    }
+    return fallback;
+  }
+  SyncParentDirectory(path);
+  PrefMap reloaded;
+  db = Connect(path, SQLITE_OPEN_READWRITE, &why, &rc);
+  Loaded check = db ? LoadRows(db.get(), &reloaded) : Loaded{LoadStatus::kUnwritable, why};
+  if (check.status != LoadStatus::kSound) {
+    result = LoadWithoutWriting(path, check.why, values);
+  } else {
+    result = FinishOpen(path, std::move(db), check, false, &reloaded);
+    *values = std::move(reloaded);
+  }
+  result.info.clear();
+  result.errors.assign(1, line + "; the damaged file is kept as " + aside);
+  return result;
 }
 
 bool PrefDb::Write(const PrefMap& batch, std::string* error) {
@@ -389,17 +340,7 @@ bool PrefDb::Write(const PrefMap& batch, std::string* error) {
   if (sqlite3_step(begin_) != SQLITE_DONE) return fail();
   sqlite3_reset(begin_);
   for (const auto& [key, value] : batch) {
-    // The batch outlives the statement's use of it, so SQLite need not copy the text.
-    sqlite3_bind_text64(upsert_, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    sqlite3_bind_int(upsert_, 2, static_cast<int>(value.index()));
-    if (const int32_t* i = std::get_if<int32_t>(&value)) {
-      sqlite3_bind_int(upsert_, 3, *i);
-    } else if (const float* f = std::get_if<float>(&value)) {
-      sqlite3_bind_double(upsert_, 3, static_cast<double>(*f));
-    } else {
-      const std::string& s = std::get<std::string>(value);
-      sqlite3_bind_text64(upsert_, 3, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
-    }
+    BindRow(upsert_, key, value);
     if (sqlite3_step(upsert_) != SQLITE_DONE) return fail();
     sqlite3_reset(upsert_);
   }

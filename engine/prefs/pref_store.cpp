@@ -20,11 +20,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Batches a burst of sets (a settings screen, a race result) into one transaction while
+using prefs_internal::DbAccess;
+using prefs_internal::OpenResult;
+
+// Batches a burst of frames (a settings screen, a race result) into one transaction while
 // keeping every change well inside the one-second bound on reaching disk.
 constexpr auto kWriteDelay = std::chrono::milliseconds(250);
 // After a failed write, wait longer so a broken disk does not cost a retry every frame.
 constexpr auto kRetryDelay = std::chrono::seconds(1);
+// How often a store that cannot write tries to open its file for writing again.
+constexpr auto kReopenDelay = std::chrono::seconds(2);
 
 // Bitwise for floats, so -0.0 and NaN payloads count as changes like any other value.
 bool SameValue(const PrefValue& a, const PrefValue& b) {
@@ -34,26 +39,45 @@ bool SameValue(const PrefValue& a, const PrefValue& b) {
   return a == b;
 }
 
+PrefPersistence PersistenceOf(DbAccess access) {
+  switch (access) {
+    case DbAccess::kWritable: return PrefPersistence::kWritable;
+    case DbAccess::kReadOnly: return PrefPersistence::kReadOnly;
+    case DbAccess::kPaused: return PrefPersistence::kPaused;
+    case DbAccess::kNone: break;
+  }
+  return PrefPersistence::kMemoryOnly;
+}
+
+void LogOpen(const OpenResult& result) {
+  for (const std::string& line : result.errors) log::Error(line);
+  if (!result.info.empty()) log::Info(result.info);
+}
+
 }  // namespace
 
 struct PrefStore::Impl {
   std::string path;
-  // Set once by the constructor; null for a memory-only store.
-  std::unique_ptr<PrefDb> db;
+  std::atomic<PrefPersistence> persistence{PrefPersistence::kMemoryOnly};
 
   mutable std::mutex state_mutex;  // guards everything up to `stop`
   std::condition_variable wake;    // writer waits here for changes, due times and stop
   PrefMap values;                  // what gets read: always the latest set
-  PrefMap pending;                 // changed since the last write that took them
+  PrefMap staged;                  // set since the last hand-over: the group being made
+  int group_depth = 0;             // explicit groups open
+  PrefMap pending;                 // whole groups handed over, not yet committed
   Clock::time_point write_due;     // when the writer should commit `pending`
   bool stop = false;
 
   // Serialises taking a batch and committing it, so an older batch can never be committed
   // after a newer one. Lock order: write_mutex, then state_mutex.
   std::mutex write_mutex;
+  std::unique_ptr<PrefDb> db;  // guarded by write_mutex; null while the file takes no writes
   bool write_failing = false;  // guarded by write_mutex; one error line per failure streak
 
   std::thread writer;
+
+  bool FileBound() const { return persistence.load() != PrefPersistence::kMemoryOnly; }
 
   template <typename T>
   T Get(std::string_view key) const {
@@ -74,18 +98,46 @@ struct PrefStore::Impl {
       if (SameValue(it->second, value)) return;
       it->second = value;
     }
-    if (!db) return;
+    if (FileBound()) staged.insert_or_assign(std::string(key), std::move(value));
+  }
+
+  // Moves the group being made into `pending`. Caller holds state_mutex.
+  void HandOver() {
+    if (staged.empty()) return;
     const bool was_idle = pending.empty();
-    pending.insert_or_assign(std::string(key), std::move(value));
+    for (auto& [key, value] : staged) pending.insert_or_assign(key, std::move(value));
+    staged.clear();
     if (was_idle) {
       write_due = Clock::now() + kWriteDelay;
       wake.notify_one();
     }
   }
 
+  // Opens the file for writing again after a read-only or paused start. Caller holds
+  // write_mutex.
+  bool Reopen() {
+    PrefMap on_disk;  // the map in memory stays what counts; it holds everything loaded
+    OpenResult result = PrefDb::Open(path, &on_disk);
+    if (!result.db) return false;
+    for (const std::string& line : result.errors) log::Error(line);
+    log::Info("prefs: " + path + " takes writes again; saving the changes kept in memory");
+    db = std::move(result.db);
+    persistence.store(PrefPersistence::kWritable);
+    return true;
+  }
+
   // Commits everything pending; true when nothing is left unwritten.
   bool WritePending() {
     std::lock_guard write_lock(write_mutex);
+    if (!db) {
+      std::lock_guard lock(state_mutex);
+      if (pending.empty()) return true;
+    }
+    if (!db && !Reopen()) {
+      std::lock_guard lock(state_mutex);
+      write_due = Clock::now() + kReopenDelay;
+      return false;
+    }
     PrefMap batch;
     {
       std::lock_guard lock(state_mutex);
@@ -134,8 +186,12 @@ PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
 
 PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
   impl_->path = path;
-  impl_->db = PrefDb::Open(path, &impl_->values);
-  if (impl_->db) impl_->writer = std::thread([impl = impl_.get()] { impl->WriterLoop(); });
+  OpenResult result = PrefDb::Open(path, &impl_->values);
+  LogOpen(result);
+  impl_->db = std::move(result.db);
+  impl_->persistence.store(PersistenceOf(result.access));
+  if (impl_->FileBound())
+    impl_->writer = std::thread([impl = impl_.get()] { impl->WriterLoop(); });
 }
 
 PrefStore::~PrefStore() {
@@ -146,6 +202,11 @@ PrefStore::~PrefStore() {
     }
     impl_->wake.notify_all();
     impl_->writer.join();
+  }
+  {
+    // A group still open now will never be closed; its sets are saved like any other.
+    std::lock_guard lock(impl_->state_mutex);
+    impl_->group_depth = 0;
   }
   Flush();
 }
@@ -171,9 +232,28 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
   impl_->Set(key, std::string(value));
 }
 
+void PrefStore::CloseGroup() {
+  std::lock_guard lock(impl_->state_mutex);
+  if (impl_->group_depth == 0) impl_->HandOver();
+}
+
+void PrefStore::BeginGroup() {
+  std::lock_guard lock(impl_->state_mutex);
+  ++impl_->group_depth;
+}
+
+void PrefStore::EndGroup() {
+  std::lock_guard lock(impl_->state_mutex);
+  if (impl_->group_depth > 0) --impl_->group_depth;
+}
+
 bool PrefStore::Flush() {
-  if (!impl_->db) return false;
-  return impl_->WritePending();
+  if (!impl_->FileBound()) return false;
+  {
+    std::lock_guard lock(impl_->state_mutex);
+    if (impl_->group_depth == 0) impl_->HandOver();
+  }
+  return impl_->WritePending() && impl_->persistence.load() == PrefPersistence::kWritable;
 }
 
 std::vector<PrefEntry> PrefStore::Entries() const {
@@ -191,9 +271,15 @@ std::vector<PrefEntry> PrefStore::Entries() const {
   return entries;
 }
 
-bool PrefStore::IsPersistent() const { return impl_->db != nullptr; }
+bool PrefStore::IsPersistent() const { return impl_->FileBound(); }
+
+PrefPersistence PrefStore::Persistence() const { return impl_->persistence.load(); }
 
 const std::string& PrefStore::Path() const { return impl_->path; }
+
+std::string PrefsPathProblem(const std::string& path) {
+  return prefs_internal::StorePathProblem(path);
+}
 
 std::string DefaultPrefsPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");

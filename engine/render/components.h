@@ -46,7 +46,7 @@ class MeshRenderer : public Component, public LiveList<MeshRenderer> {
   void SetTextureOffset(const std::string& uv);
   void SetColor(const std::string& rgba);
 
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -75,7 +75,7 @@ class Camera : public Component, public LiveList<Camera> {
   Vec3 WorldToScreenPoint(const Vec3& world) const;
 
   void SetEnabled(bool on) { set_enabled(on); }
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -92,7 +92,7 @@ class Light : public Component, public LiveList<Light> {
   float shadow_strength = 0.55f;  // 0: no darkening, 1: black shadows
   float shadow_distance = 80;     // metres round the camera that receive shadows
 
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 
@@ -110,7 +110,7 @@ class RenderSettings : public Component, public LiveList<RenderSettings> {
   void SetFogEnabled(bool on) { fog = on; }
   void SetFogEnd(float metres) { fog_end = metres; }
   void SetFogStart(float metres) { fog_start = metres; }
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 };
 

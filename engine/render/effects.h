@@ -66,7 +66,7 @@ class ParticleSystem : public Component, public LiveList<ParticleSystem> {
 
   void Awake() override;
   void Update() override;
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 
  private:
@@ -108,7 +108,7 @@ class TrailRenderer : public Component, public LiveList<TrailRenderer> {
   float Fade(const TrailPoint& p) const;
 
   void Update() override;
-  void OnEnable() override { Join(); }
+  void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }
 
  private:

@@ -27,19 +27,24 @@ class Hasher {
 };
 
 template <class T>
-bool Mine(const T* c, const Engine& engine) {
-  return &c->engine() == &engine && c->is_active_and_enabled();
+bool Shown(const T* c) {
+  return c->is_active_and_enabled();
 }
+
+// Bumped for every signature taken while something animates, so each one differs.
+struct AnimationCounter {
+  uint64_t count = 0;
+};
 
 }  // namespace
 
-uint64_t FrameSignature(const Engine& engine, int width, int height,
+uint64_t FrameSignature(Engine& engine, int width, int height,
                         const std::vector<const ui::DrawList*>& overlay) {
   Hasher h;
   h.Add(width);
   h.Add(height);
-  for (const MeshRenderer* r : MeshRenderer::All()) {
-    if (!Mine(r, engine) || !r->mesh) continue;
+  for (const MeshRenderer* r : MeshRenderer::All(engine)) {
+    if (!Shown(r) || !r->mesh) continue;
     h.Add(r);
     h.Add(r->mesh.get());
     h.Add(r->mesh->version);
@@ -53,8 +58,8 @@ uint64_t FrameSignature(const Engine& engine, int width, int height,
     const bool flags[4] = {r->vertex_colors, r->cast_shadows, r->receive_shadows, r->unlit};
     h.Add(flags);
   }
-  for (const Camera* c : Camera::All()) {
-    if (!Mine(c, engine)) continue;
+  for (const Camera* c : Camera::All(engine)) {
+    if (!Shown(c)) continue;
     h.Add(c);
     h.Add(c->transform()->local_to_world());
     const float p[6] = {c->field_of_view, c->orthographic_size,         c->near_clip, c->far_clip,
@@ -85,8 +90,8 @@ uint64_t FrameSignature(const Engine& engine, int width, int height,
       h.Add(-3);
     }
   }
-  for (const Light* l : Light::All()) {
-    if (!Mine(l, engine)) continue;
+  for (const Light* l : Light::All(engine)) {
+    if (!Shown(l)) continue;
     h.Add(l);
     h.Add(l->transform()->rotation());
     h.Add(l->color);
@@ -96,8 +101,8 @@ uint64_t FrameSignature(const Engine& engine, int width, int height,
     h.Add(l->shadow_strength);
     h.Add(l->shadow_distance);
   }
-  for (const RenderSettings* s : RenderSettings::All()) {
-    if (!Mine(s, engine)) continue;
+  for (const RenderSettings* s : RenderSettings::All(engine)) {
+    if (!Shown(s)) continue;
     h.Add(s);
     h.Add(s->fog);
     const Color colours[4] = {s->fog_color, s->sky_top, s->sky_horizon, s->sky_bottom};
@@ -106,11 +111,11 @@ uint64_t FrameSignature(const Engine& engine, int width, int height,
     h.Add(s->fog_end);
   }
   // Moving effects: any live particle or fading trail point means a new picture.
-  static uint64_t animation = 0;
-  for (const ParticleSystem* p : ParticleSystem::All())
-    if (Mine(p, engine) && p->particle_count() > 0) h.Add(++animation);
-  for (const TrailRenderer* t : TrailRenderer::All())
-    if (Mine(t, engine) && t->point_count() > 1) h.Add(++animation);
+  uint64_t& animation = engine.Own<AnimationCounter>().count;
+  for (const ParticleSystem* p : ParticleSystem::All(engine))
+    if (Shown(p) && p->particle_count() > 0) h.Add(++animation);
+  for (const TrailRenderer* t : TrailRenderer::All(engine))
+    if (Shown(t) && t->point_count() > 1) h.Add(++animation);
   for (const ui::DrawList* l : overlay) {
     if (!l) continue;
     h.Add(l);

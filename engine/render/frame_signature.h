@@ -16,7 +16,7 @@ namespace engine::render {
 
 // Returns the signature of what `engine` and `overlay` would draw on a width x height screen.
 // Anything that animates by itself (live particles, fading trails) makes every frame new.
-uint64_t FrameSignature(const Engine& engine, int width, int height,
+uint64_t FrameSignature(Engine& engine, int width, int height,
                         const std::vector<const ui::DrawList*>& overlay);
 
 }  // namespace engine::render

@@ -2,6 +2,10 @@
 // context: shadow map, then every enabled camera in depth order (sky, meshes, particles,
 // trails, image effects), then the UI overlay. Internal to engine/render; the public face
 // is Renderer. Main thread only, with the context current.
+//
+// One file per pass (gl_shadow_pass, gl_camera_pass, gl_scene_pass, gl_sprite_pass,
+// gl_overlay_pass.cpp) over the shared state of gl_renderer_impl.h; gl_programs.cpp sets
+// up, gl_resources.cpp keeps the GPU copies, this file's Render runs the passes in order.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,22 @@
 #include "engine/render/render_quality.h"
 
+#include "engine/core/engine.h"
+
 namespace engine::render {
 namespace {
-RenderQuality g_quality = RenderQuality::kHigh;
+struct QualitySetting {
+  RenderQuality quality = RenderQuality::kHigh;
+};
+}  // namespace
+
+void SetRenderQuality(Engine& engine, RenderQuality quality) {
+  engine.Own<QualitySetting>().quality = quality;
 }
 
-void SetRenderQuality(RenderQuality quality) { g_quality = quality; }
-RenderQuality GetRenderQuality() { return g_quality; }
+RenderQuality GetRenderQuality(const Engine& engine) {
+  const QualitySetting* setting = engine.FindOwn<QualitySetting>();
+  return setting ? setting->quality : RenderQuality::kHigh;
+}
 
 RenderQuality ParseRenderQuality(const std::string& text) {
   return text == "low" ? RenderQuality::kLow : RenderQuality::kHigh;

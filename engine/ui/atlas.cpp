@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/engine.h"
+#include "engine/ui/font.h"
+
 namespace engine::ui {
 namespace {
 constexpr int kPad = 1;  // blank texels around every entry, so bilinear taps never bleed
@@ -11,10 +14,9 @@ constexpr int kMaxCorner = 256;
 constexpr int kWhiteSize = 4;
 }  // namespace
 
-UiAtlas& UiAtlas::Get() {
-  static UiAtlas atlas;
-  return atlas;
-}
+UiAtlas& UiAtlas::Of(Engine& engine) { return engine.Own<UiAtlas>(); }
+
+UiAtlas::~UiAtlas() = default;
 
 UiAtlas::UiAtlas() {
   image_.width = kWidth;

@@ -1,6 +1,6 @@
-// UI atlas: the one shared 1-channel coverage image that holds baked glyphs, the solid
+// UI atlas: an engine's one 1-channel coverage image that holds baked glyphs, the solid
 // white block and the rounded-corner masks, so a whole canvas of panels and text draws with
-// a single texture.
+// a single texture. It also keeps the font faces baked into it (font.h).
 //
 // Entries are packed on shelves and never move. When the image is full it grows in height
 // (existing pixel positions stay, normalised uvs change); at the largest size it is cleared
@@ -9,11 +9,21 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/draw_list.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace engine::ui {
+
+class Font;
+class FontFace;
 
 struct AtlasRect {
   int x = 0, y = 0, w = 0, h = 0;  // pixels
@@ -25,8 +35,13 @@ class UiAtlas {
   static constexpr int kInitialHeight = 512;
   static constexpr int kMaxHeight = 4096;
 
-  // The process-wide atlas.
-  static UiAtlas& Get();
+  // The atlas of `engine` (made on first use, kept until the engine goes).
+  static UiAtlas& Of(Engine& engine);
+  // An empty atlas of its own (Of gives an engine's; tests may own one).
+  UiAtlas();
+  ~UiAtlas();
+  UiAtlas(const UiAtlas&) = delete;
+  UiAtlas& operator=(const UiAtlas&) = delete;
 
   const Image& image() const { return image_; }
   // Bumps whenever uvs of cached geometry may be wrong (growth or clear).
@@ -54,7 +69,7 @@ class UiAtlas {
   void Clear();
 
  private:
-  UiAtlas();
+  friend class Font;  // keeps its faces here (Font::Face)
   struct Shelf {
     int y, height, x;
   };
@@ -68,6 +83,9 @@ class UiAtlas {
   AtlasRect white_{};
   bool has_white_ = false;
   std::vector<AtlasRect> corners_;  // by radius; w == 0 when not baked
+  // Faces baked into this atlas, by font id and pixel size; the last one asked for first.
+  std::map<std::pair<uint64_t, int>, std::unique_ptr<FontFace>> faces_;
+  FontFace* last_face_ = nullptr;
 };
 
 }  // namespace engine::ui

@@ -7,14 +7,16 @@
 
 namespace engine::ui {
 namespace {
-std::vector<Canvas*>& EnabledList() {
-  static std::vector<Canvas*> list;
-  return list;
-}
+// An engine's enabled canvases, in enabling order.
+struct EnabledCanvases {
+  std::vector<Canvas*> list;
+};
 }  // namespace
 
 Canvas::Canvas() : state_(std::make_unique<CanvasState>()) {}
-Canvas::~Canvas() { std::erase(EnabledList(), this); }
+Canvas::~Canvas() {
+  if (enabled_in_) std::erase(*enabled_in_, this);
+}
 
 void Canvas::Reflect(TypeBuilder<Canvas>& t) {
   t.Field("scaleMode", &Canvas::scale_mode);
@@ -34,16 +36,24 @@ bool Canvas::is_root() const {
 }
 
 void Canvas::OnEnable() {
-  EnabledList().push_back(this);
-  BumpStructureVersion();
+  if (!enabled_in_) {
+    enabled_in_ = &engine().Own<EnabledCanvases>().list;
+    enabled_in_->push_back(this);
+  }
+  BumpStructureVersion(engine());
 }
 
 void Canvas::OnDisable() {
-  std::erase(EnabledList(), this);
-  BumpStructureVersion();
+  if (enabled_in_) std::erase(*enabled_in_, this);
+  enabled_in_ = nullptr;
+  BumpStructureVersion(engine());
 }
 
-const std::vector<Canvas*>& Canvas::Enabled() { return EnabledList(); }
+const std::vector<Canvas*>& Canvas::Enabled(const Engine& engine) {
+  static const std::vector<Canvas*> kNone;
+  const EnabledCanvases* own = engine.FindOwn<EnabledCanvases>();
+  return own ? own->list : kNone;
+}
 
 void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
   t.Field("alpha", &CanvasGroup::alpha);
@@ -52,7 +62,7 @@ void CanvasGroup::Reflect(TypeBuilder<CanvasGroup>& t) {
   t.Field("ignoreParentGroups", &CanvasGroup::ignore_parent_groups);
 }
 
-void CanvasGroup::OnEnable() { BumpStructureVersion(); }
-void CanvasGroup::OnDisable() { BumpStructureVersion(); }
+void CanvasGroup::OnEnable() { BumpStructureVersion(engine()); }
+void CanvasGroup::OnDisable() { BumpStructureVersion(engine()); }
 
 }  // namespace engine::ui

@@ -45,12 +45,13 @@ class Canvas : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
-  // Enabled canvases of every engine, in enabling order (the UI system filters them).
-  static const std::vector<Canvas*>& Enabled();
+  // The enabled canvases of `engine`, in enabling order.
+  static const std::vector<Canvas*>& Enabled(const Engine& engine);
   CanvasState& state() { return *state_; }
 
  private:
   std::unique_ptr<CanvasState> state_;
+  std::vector<Canvas*>* enabled_in_ = nullptr;  // the engine's list while enabled
 };
 
 class CanvasGroup : public Component {

@@ -1,6 +1,7 @@
 #include "engine/ui/font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,7 +25,14 @@ struct Font::Impl {
   int ascent = 0, descent = 0, line_gap = 0;  // font units
 };
 
-Font::Font() = default;
+namespace {
+uint64_t NextFontId() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
+}  // namespace
+
+Font::Font() : id_(NextFontId()) {}
 Font::~Font() = default;
 
 bool Font::loaded() const { return impl_ != nullptr; }
@@ -42,32 +50,35 @@ bool Font::LoadFile(const std::string& path, std::string& error) {
   stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->line_gap);
   impl_ = std::move(impl);
   path_ = path;
-  faces_.clear();
-  last_face_ = nullptr;
+  id_ = NextFontId();  // faces baked from the old file are never found again
   return true;
 }
 
-FontFace& Font::Face(int pixel_size) {
+FontFace& Font::Face(UiAtlas& atlas, int pixel_size) {
   pixel_size = std::clamp(pixel_size, kMinPixelSize, kMaxPixelSize);
-  if (last_face_ && last_face_->pixel_size_ == pixel_size) return *last_face_;
-  std::unique_ptr<FontFace>& slot = faces_[pixel_size];
+  if (FontFace* last = atlas.last_face_;
+      last && last->font_id_ == id_ && last->pixel_size_ == pixel_size)
+    return *last;
+  std::unique_ptr<FontFace>& slot = atlas.faces_[{id_, pixel_size}];
   if (!slot) {
     slot = std::make_unique<FontFace>();
     FontFace& f = *slot;
     f.font_ = this;
+    f.font_id_ = id_;
+    f.atlas_ = &atlas;
     f.pixel_size_ = pixel_size;
     f.scale_ = stbtt_ScaleForPixelHeight(&impl_->info, static_cast<float>(pixel_size));
     f.ascent_ = impl_->ascent * f.scale_;
     f.descent_ = impl_->descent * f.scale_;
     f.line_gap_ = impl_->line_gap * f.scale_;
-    f.atlas_clears_ = UiAtlas::Get().clear_count();
+    f.atlas_clears_ = atlas.clear_count();
   }
-  last_face_ = slot.get();
+  atlas.last_face_ = slot.get();
   return *slot;
 }
 
 void FontFace::ForgetIfAtlasCleared() {
-  uint64_t clears = UiAtlas::Get().clear_count();
+  uint64_t clears = atlas_->clear_count();
   if (clears == atlas_clears_) return;
   atlas_clears_ = clears;
   for (Glyph& g : ascii_) g.baked = false;
@@ -94,7 +105,7 @@ Glyph& FontFace::Bake(Glyph& g, uint32_t codepoint) {
   g.w = x1 - x0;
   g.h = y1 - y0;
   if (g.w > 0 && g.h > 0 && !stbtt_IsGlyphEmpty(&info, glyph)) {
-    UiAtlas& atlas = UiAtlas::Get();
+    UiAtlas& atlas = *atlas_;
     uint64_t clears = atlas.clear_count();
     if (atlas.Allocate(g.w, g.h, g.atlas)) {
       std::vector<unsigned char> px(static_cast<size_t>(g.w) * g.h);

@@ -1,8 +1,8 @@
 // Fonts: TrueType faces (stb_truetype) with glyphs baked per pixel size into the UI atlas,
 // so text is crisp at every size and scale.
 //
-// A Font holds one TTF file; Face(pixel_size) gives its metrics and glyphs at that size,
-// baking each glyph on first use. The app loads the default fonts once at start-up:
+// A Font holds one TTF file; Face(atlas, pixel_size) gives its metrics and glyphs at that
+// size in that atlas (each engine has its own), baking each glyph on first use. The app loads the default fonts once at start-up:
 // DejaVu Sans and DejaVu Sans Bold, from $TRUCKRACE_FONT_DIR or the system font folders.
 // Main thread only.
 #pragma once
@@ -21,14 +21,15 @@ struct Glyph {
   float advance = 0;  // pixels to the next pen position
   // Bitmap box relative to the pen on the baseline, pixels, y down; w == 0 for blanks.
   int x0 = 0, y0 = 0, w = 0, h = 0;
-  AtlasRect atlas;    // where the bitmap lives in UiAtlas
+  AtlasRect atlas;    // where the bitmap lives in its face's UiAtlas
   bool baked = false;
 };
 
 class Font;
 
 // One font at one pixel size (the height from the highest ascender to the lowest
-// descender). Owned by its Font; references stay valid while the Font lives.
+// descender), baked into one atlas. Owned by that atlas; references stay valid while the
+// atlas and the Font live.
 class FontFace {
  public:
   int pixel_size() const { return pixel_size_; }
@@ -39,6 +40,8 @@ class FontFace {
   float line_height() const { return ascent_ - descent_ + line_gap_; }
   // The glyph for a code point (bakes it on first use; unknown ones give the font's box).
   const Glyph& GetGlyph(uint32_t codepoint);
+  // The atlas the glyphs are baked into.
+  UiAtlas& atlas() const { return *atlas_; }
 
  private:
   friend class Font;
@@ -46,6 +49,8 @@ class FontFace {
   void ForgetIfAtlasCleared();
 
   const Font* font_ = nullptr;
+  uint64_t font_id_ = 0;
+  UiAtlas* atlas_ = nullptr;
   int pixel_size_ = 0;
   float scale_ = 0;
   float ascent_ = 0, descent_ = 0, line_gap_ = 0;
@@ -69,16 +74,16 @@ class Font {
   bool loaded() const;
   const std::string& path() const { return path_; }
 
-  // The face at a pixel size, clamped to kMinPixelSize..kMaxPixelSize. Requires loaded().
-  FontFace& Face(int pixel_size);
+  // The face at a pixel size (clamped to kMinPixelSize..kMaxPixelSize) in `atlas`.
+  // Requires loaded().
+  FontFace& Face(UiAtlas& atlas, int pixel_size);
 
  private:
   friend class FontFace;
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string path_;
-  std::unordered_map<int, std::unique_ptr<FontFace>> faces_;
-  FontFace* last_face_ = nullptr;
+  uint64_t id_;  // unique in the process: atlases key their faces by it; a reload takes a new one
 };
 
 // The default fonts; nullptr until LoadDefaultFonts succeeded. `bold` falls back to the

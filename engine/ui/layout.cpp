@@ -2,16 +2,23 @@
 
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine::ui {
 namespace {
-uint64_t g_structure_version = 1;
-}
+struct StructureCounter {
+  uint64_t version = 1;
+};
+}  // namespace
 
-void BumpStructureVersion() { ++g_structure_version; }
-uint64_t StructureVersion() { return g_structure_version; }
+void BumpStructureVersion(Engine& engine) { ++engine.Own<StructureCounter>().version; }
+
+uint64_t StructureVersion(const Engine& engine) {
+  const StructureCounter* counter = engine.FindOwn<StructureCounter>();
+  return counter ? counter->version : 1;
+}
 
 float CanvasScaleFactor(const Canvas& canvas, const Screen& screen) {
   if (canvas.scale_mode == CanvasScaleMode::kConstantPixelSize)

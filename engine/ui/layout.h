@@ -11,6 +11,10 @@
 #include "engine/core/math.h"
 #include "engine/core/screen.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace engine::ui {
 
 class Canvas;
@@ -33,9 +37,9 @@ inline Vec4 ToScreenRect(const NodeFrame& f, float screen_height) {
   return {f.min.x, screen_height - (f.min.y + f.size.y), f.size.x, f.size.y};
 }
 
-// Bumped whenever widgets appear, disappear or move in the hierarchy, so canvases know to
-// rebuild their flattened widget lists.
-void BumpStructureVersion();
-uint64_t StructureVersion();
+// The structure version of an engine's widgets: bumped whenever widgets appear, disappear
+// or move in its hierarchy, so its canvases know to rebuild their flattened widget lists.
+void BumpStructureVersion(Engine& engine);
+uint64_t StructureVersion(const Engine& engine);
 
 }  // namespace engine::ui

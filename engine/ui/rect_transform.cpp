@@ -58,11 +58,11 @@ void RectTransform::Stretch() {
 
 void RectTransform::SetParent(RectTransform* parent) {
   transform()->SetParent(parent ? parent->transform() : nullptr, false);
-  BumpStructureVersion();
+  BumpStructureVersion(engine());
 }
 
-void RectTransform::OnEnable() { BumpStructureVersion(); }
-void RectTransform::OnDisable() { BumpStructureVersion(); }
-void RectTransform::OnDestroy() { BumpStructureVersion(); }
+void RectTransform::OnEnable() { BumpStructureVersion(engine()); }
+void RectTransform::OnDisable() { BumpStructureVersion(engine()); }
+void RectTransform::OnDestroy() { BumpStructureVersion(engine()); }
 
 }  // namespace engine::ui

@@ -25,11 +25,11 @@ void Selectable::ReflectCommon(TypeBuilder<T>& t) {
   t.template Property<bool>("isInteractable", &Selectable::IsInteractable);
 }
 
-void Selectable::OnEnable() { BumpStructureVersion(); }
+void Selectable::OnEnable() { BumpStructureVersion(engine()); }
 
 void Selectable::OnDisable() {
   hovered_ = pressed_ = false;
-  BumpStructureVersion();
+  BumpStructureVersion(engine());
 }
 
 void Selectable::OnPointerDown(const PointerEvent&) { pressed_ = true; }

@@ -119,7 +119,7 @@ void LayoutText(std::string_view text, FontFace& face, const TextStyle& style, c
   if (row == 1) top = box.y + (box.w - block) * 0.5f;
   if (row == 2) top = box.y + box.w - block;
   const float line_step = face.line_height() * style.line_spacing;
-  UiAtlas& atlas = UiAtlas::Get();
+  UiAtlas& atlas = face.atlas();
 
   float widest = 0;
   for (size_t l = 0; l < ranges.size(); ++l) {

@@ -70,8 +70,8 @@ void UiSystem::OnSceneSwitch(Engine&) {
 
 void UiSystem::CollectCanvases() {
   canvases_.clear();
-  for (Canvas* c : Canvas::Enabled())
-    if (&c->engine() == &engine_ && c->is_active_and_enabled() && c->is_root())
+  for (Canvas* c : Canvas::Enabled(engine_))
+    if (c->is_active_and_enabled() && c->is_root())
       canvases_.push_back(c);
   std::stable_sort(canvases_.begin(), canvases_.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
@@ -79,7 +79,7 @@ void UiSystem::CollectCanvases() {
 
 void UiSystem::RebuildIfStale(Canvas& canvas) {
   CanvasState& s = canvas.state();
-  bool stale = s.structure_version != StructureVersion() ||
+  bool stale = s.structure_version != StructureVersion(engine_) ||
                s.root_child_count != canvas.transform()->child_count();
   for (size_t i = 0; !stale && i < s.nodes.size(); ++i) {
     const CanvasNode& n = s.nodes[i];
@@ -91,7 +91,7 @@ void UiSystem::RebuildIfStale(Canvas& canvas) {
   s.handlers.clear();
   Flatten(s, *canvas.transform(), -1);
   s.root_child_count = canvas.transform()->child_count();
-  s.structure_version = StructureVersion();
+  s.structure_version = StructureVersion(engine_);
   s.order_changed = true;
   ++canvases_rebuilt_;
 }
@@ -174,10 +174,10 @@ void UiSystem::Update() {
   // Baking glyphs can grow or clear the atlas mid-pass; graphics built before that hold
   // stale uvs, so pass again until the atlas holds still.
   for (int pass = 0; pass < 3; ++pass) {
-    const uint64_t generation = UiAtlas::Get().generation();
+    const uint64_t generation = UiAtlas::Of(engine_).generation();
     for (size_t i = 0; i < canvases_.size(); ++i)
       if (RefreshCanvas(canvases_[i]->state())) changed[i] = true;
-    if (UiAtlas::Get().generation() == generation) break;
+    if (UiAtlas::Of(engine_).generation() == generation) break;
   }
   frame_lists_.clear();
   draw_lists_.clear();

@@ -114,7 +114,7 @@ TEST_F(HouseAdFixture, TheOverlayCoversTheGameAndTakesEveryPointer) {
   GameObject* overlay = presenter.overlay();
   ASSERT_NE(overlay, nullptr);
   const int order = overlay->GetComponent<ui::Canvas>()->sort_order;
-  for (ui::Canvas* c : ui::Canvas::Enabled()) {
+  for (ui::Canvas* c : ui::Canvas::Enabled(engine)) {
     if (c->game_object() == overlay) continue;
     EXPECT_GT(order, c->sort_order);
   }

@@ -23,14 +23,14 @@ SCENES = range(1, 6)
 PLAYER_SLOT = 4                     # the back of the grid
 AI_PREFABS = [2, 3, 4, 5]           # opponents' trucks, for variety; grid slots 0..3
 WAYPOINT_THRESHOLD = 9              # the tracks' recommended point-to-point threshold
-ONBOARD_OFFSET = [0, 4.2, -9]       # on-board camera: above and behind the cab
-ONBOARD_PITCH = 9                   # degrees, looking slightly down the road
+ONBOARD_OFFSET = [-0.45, 2.45, 3.5]  # on-board camera: the driver's eye, just ahead of the windscreen
+ONBOARD_PITCH = 4                    # degrees, looking slightly down the road
 CANVAS = {"scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
           "matchWidthOrHeight": 0.5}
 HUD = "canvasui"
 TOUCH = "zelk_canv"
 COUNTDOWN_COLOUR = {3: "#142033"}  # scenes whose backdrop behind the countdown is orange sand
-DIAL = 230                          # rev counter diameter, canvas pixels
+DIAL = 176                          # rev counter diameter, canvas pixels
 NEEDLE_REST, NEEDLE_FULL = 110, -75  # needle angles (about z) at no revs and full revs
 
 
@@ -44,8 +44,8 @@ def tick(i, count):
     """A dot on the rev counter's rim, on the needle's sweep (angles about z, from straight up,
     counter-clockwise)."""
     a = math.radians(NEEDLE_REST + (NEEDLE_FULL - NEEDLE_REST) * i / (count - 1))
-    radius = DIAL / 2 - 16
-    d = 10 if i % 2 == 0 else 6
+    radius = DIAL / 2 - 12
+    d = 8 if i % 2 == 0 else 5
     colour = ACCENT if i >= count - 3 else INK
     return {"name": "tick_%d" % i, "components": [
         rect(pos=(round(-math.sin(a) * radius, 1), round(math.cos(a) * radius, 1)), size=(d, d)),
@@ -55,23 +55,25 @@ def tick(i, count):
 def rev_counter():
     count = 11
     ticks = [tick(i, count) for i in range(count)]
+    # The needle is the outer part of a hand turning about the dial's centre: it sweeps the rim
+    # and stays clear of the digits in the middle.
+    inner, outer = DIAL / 2 - 44, DIAL / 2 - 16
     needle = {"name": "needle", "rotation": [0, 0, NEEDLE_REST],
-              "components": [rect(size=(6, DIAL / 2 - 22), pivot=(0.5, 0.08)),
+              "components": [rect(size=(6, outer - inner), pivot=(0.5, -inner / (outer - inner))),
                              image(ACCENT, 3, False)]}
     readouts = [
-        label("speed", "0", rect(pos=(0, 8), size=(160, 60)), 54, INK, bold=True),
-        label("speed caption", "SPEED", rect(pos=(0, -30), size=(160, 26)), 18, MUTED,
+        label("speed", "0", rect(pos=(0, 10), size=(110, 44)), 40, INK, bold=True),
+        label("speed caption", "KM/H", rect(pos=(0, -18), size=(110, 20)), 14, MUTED,
               bold=True),
-        label("revs", "0", rect(pos=(0, -62), size=(140, 30)), 22, ACCENT, bold=True),
-        label("revs caption", "RPM", rect(pos=(0, -86), size=(140, 22)), 15, MUTED)]
-    hub = {"name": "hub", "components": [rect(size=(18, 18)),
-                                         image(ACCENT, 0, False, sprite="circle")]}
+        label("revs", "0", rect(pos=(0, -44), size=(100, 22)), 16, ACCENT, bold=True)]
+    # Right of the view, between the buttons above and the pedals of a phone below: the
+    # truck and the road ahead stay clear.
     return {"name": "dial", "components": [
-        rect((0.5, 0), (0.5, 0), (0, DIAL / 2 + 18), (DIAL, DIAL)),
+        rect((1, 0.5), (1, 0.5), (-DIAL / 2 - 24, 10), (DIAL, DIAL)),
         image(PANEL, 0, False, sprite="circle")],
         "children": [{"name": "rim", "components": [stretch(), image([0.17, 0.23, 0.33, 1], 0,
                                                                      False, sprite="ring")]}]
-        + ticks + readouts + [needle, hub]}
+        + ticks + [needle] + readouts}
 
 
 def hud_prefab():
@@ -117,6 +119,7 @@ HUD_PATHS = {
     "racetimeui": HUD + "/hud/clock/racetime",
     "hud": HUD + "/hud",
     "canvasui": HUD,
+    "speedunitui": HUD + "/hud/dial/speed caption",
 }
 
 

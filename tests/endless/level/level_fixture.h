@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "endless/game/game_manager.h"
 #include "endless/level/level_section.h"
+#include "endless/ui/info_popup.h"
 #include "endless/register.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
@@ -17,6 +19,8 @@
 #include "engine/physics/register_components.h"
 #include "engine/render/register_components.h"
 #include "engine/scene_format/scene_library.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/register_components.h"
 
 namespace endless::testing {
 
@@ -28,6 +32,7 @@ class EndlessWorld {
         library_((std::filesystem::create_directories(dir_ / "prefabs"), dir_.string())) {
     engine::physics::RegisterComponents();
     engine::render::RegisterComponents();
+    engine::ui::RegisterComponents();
     endless::RegisterComponents();
     engine::log::SetStderrEnabled(false);
     engine::log::ClearCapture();
@@ -62,6 +67,28 @@ class EndlessWorld {
     return Prefab(name, "{\"name\": \"" + name + "\"}");
   }
 
+  // The scene's game manager (made on first use; without the screens it stays inert, so the
+  // tests set its state themselves), in `state` with `craft` as its player.
+  GameManager* Manager(GameState state, PlayerControl* craft) {
+    if (!manager_) manager_ = engine_.CreateObject("GameManager")->AddComponent<GameManager>();
+    GameManager::instance = manager_;
+    manager_->state = state;
+    manager_->player = craft;
+    return manager_;
+  }
+
+  // The text the manager's info pop-up shows (made on first use).
+  std::string InfoText() {
+    if (!popup_) {
+      engine::GameObject* o = engine_.CreateObject("InfoPopup");
+      popup_ = o->AddComponent<InfoPopup>();
+      engine_.CreateObject("Label", o)->AddComponent<engine::ui::Text>();
+      popup_->Awake();
+    }
+    if (manager_) manager_->infoPopup = popup_;
+    return popup_->text ? popup_->text->text : "";
+  }
+
   // Runs `frames` frames of `dt` seconds.
   void Run(int frames, double dt = 1.0 / 60.0) {
     for (int i = 0; i < frames; ++i) engine_.Frame(dt);
@@ -72,6 +99,8 @@ class EndlessWorld {
   engine::physics::PhysicsWorld physics_;  // outlives the engine's objects
   engine::Engine engine_;
   engine::scene_format::SceneLibrary library_;
+  GameManager* manager_ = nullptr;
+  InfoPopup* popup_ = nullptr;
 };
 
 }  // namespace endless::testing

@@ -10,6 +10,7 @@
 #include "endless/craft/player_control.h"
 #include "endless/level/constant_section.h"
 #include "endless/level/random_section.h"
+#include "endless/level/section_message.h"
 #include "endless/level/section_sequence.h"
 #include "endless/level/speed_increaser.h"
 #include "level_fixture.h"
@@ -30,11 +31,11 @@ class LevelTest : public ::testing::Test {
     engine::GameObject* o = engine().CreateDetached(name, nullptr, level_object);
     return o->AddComponent<S>();
   }
-  // The craft, flying (active) or not; a run is on while it flies.
-  PlayerControl* MakeCraft(bool flying) {
+  // The craft, and a run under way with it.
+  PlayerControl* MakeCraft() {
     engine::GameObject* o = engine().CreateObject("Player");
     PlayerControl* p = o->AddComponent<PlayerControl>();
-    o->SetActive(flying);
+    world.Manager(GameState::Playing, p);
     return p;
   }
   void Go() { engine().Activate(level_object); }
@@ -97,7 +98,7 @@ TEST_F(LevelTest, RowCountsFollowTheHorizonWidth) {
 TEST_F(LevelTest, SideScrollStaysInOneBlockAndNewRowsKeepTheColumns) {
   MakeLevel();
   AddSection<ConstantSection>("menu")->block = world.Block("A");
-  PlayerControl* craft = MakeCraft(true);
+  PlayerControl* craft = MakeCraft();
   Go();
   world.Run(1);
   craft->speed = 300;  // a row every few frames
@@ -180,7 +181,7 @@ TEST_F(LevelTest, InfiniteConstantSectionNeverHandsOver) {
 
 TEST_F(LevelTest, AfterTheLastSectionTheStartSectionComesBackWithItsNotice) {
   MakeLevel();
-  PlayerControl* craft = MakeCraft(true);
+  PlayerControl* craft = MakeCraft();
   AddSection<ConstantSection>("menu")->block = world.Block("M");
   auto* first = AddSection<ConstantSection>("first");
   first->block = world.Block("F");
@@ -207,10 +208,29 @@ TEST_F(LevelTest, AfterTheLastSectionTheStartSectionComesBackWithItsNotice) {
   EXPECT_EQ(level->currentSection, 1);
   EXPECT_EQ(RowNames(), "FFL");
   craft->speed = 1;
+  EXPECT_EQ(world.InfoText(), "");
   level->SetCurrentSectionIndex(1);
   EXPECT_FLOAT_EQ(craft->speed, 2.0f);
-  EXPECT_TRUE(engine::log::CaptureContains("Speed Increased!"));
+  EXPECT_EQ(world.InfoText(), "Speed Increased!");
   (void)start;
+}
+
+TEST_F(LevelTest, SectionMessageShowsOneSecondAfterTheSectionStarts) {
+  MakeLevel();
+  PlayerControl* craft = MakeCraft();
+  AddSection<ConstantSection>("menu")->block = world.Block("M");
+  auto* run = AddSection<ConstantSection>("run");
+  run->block = world.Block("R");
+  run->game_object()->AddComponent<SectionMessage>()->message = "Slalom!";
+  Go();
+  EXPECT_EQ(world.InfoText(), "");
+  craft->speed = 0;
+  world.Run(1);
+  level->StartGame();
+  world.Run(55);
+  EXPECT_EQ(world.InfoText(), "");
+  world.Run(10);
+  EXPECT_EQ(world.InfoText(), "Slalom!");
 }
 
 TEST_F(LevelTest, DistanceGrowsAtTwentyInTheMenusAndResetClearsIt) {
@@ -230,7 +250,7 @@ TEST_F(LevelTest, AFloorFasterThanTheHorizonBuildsOnlyTheRowsStillAhead) {
   auto* menu = AddSection<ConstantSection>("menu");
   menu->block = world.Block("A");
   menu->isInfinite = true;
-  PlayerControl* craft = MakeCraft(true);
+  PlayerControl* craft = MakeCraft();
   Go();
   world.Run(1);
   craft->speed = 6e6f;  // 100 km a frame
@@ -247,14 +267,21 @@ TEST_F(LevelTest, AFloorFasterThanTheHorizonBuildsOnlyTheRowsStillAhead) {
 TEST_F(LevelTest, PausedAndDeadFloorsStandStill) {
   MakeLevel();
   AddSection<ConstantSection>("menu")->block = world.Block("A");
-  PlayerControl* craft = MakeCraft(true);
+  PlayerControl* craft = MakeCraft();
   Go();
   world.Run(1);
   const float d = level->totalDistance;
+  EXPECT_GT(d, 1.0f);  // 80 units/s in a run
   engine().time().set_time_scale(0);
   world.Run(10);
   EXPECT_EQ(level->totalDistance, d);
   engine().time().set_time_scale(1);
+  for (GameState s : {GameState::Paused, GameState::Dead}) {
+    world.Manager(s, craft);
+    world.Run(10);
+    EXPECT_EQ(level->totalDistance, d);
+  }
+  world.Manager(GameState::Playing, craft);
   craft->crashed = true;
   world.Run(10);
   EXPECT_EQ(level->totalDistance, d);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/automation/autopilot.h"
 #include "engine/automation/script_parser.h"
 #include "engine/automation/script_runner.h"
 #include "engine/core/log.h"
@@ -246,6 +247,64 @@ TEST_F(Runner, ARunThatEndsBeforeTheScriptFails) {
 TEST_F(Runner, QuitEndsTheRunAndAsksTheEngineToStop) {
   EXPECT_EQ(Run("quit\nexpect-value menuman::Recorder.hits 99\n"), 0);
   EXPECT_TRUE(engine.quit_requested());
+}
+
+}  // namespace
+}  // namespace engine::automation
+
+namespace engine::automation {
+namespace {
+
+// A pilot that takes nothing, or only a number when `numeric`.
+class FakePilot : public Pilot {
+ public:
+  explicit FakePilot(bool numeric) : numeric_(numeric) {}
+  std::string CheckOptions(const std::vector<std::string>& options) const override {
+    if (options.empty()) return "";
+    if (numeric_ && options.size() == 1 && options[0] == "0.5") return "";
+    return numeric_ ? "a number" : "nothing";
+  }
+  void Engage(const std::vector<std::string>& options) override {
+    on = true;
+    seen = options;
+  }
+  void Disengage() override { on = false; }
+  bool on = false;
+  std::vector<std::string> seen;
+
+ private:
+  bool numeric_;
+};
+
+TEST(AutopilotCommands, EngageEveryPilotThatTakesTheOptionsAndRefuseWhatNoneTakes) {
+  struct Case {
+    const char* script;
+    int code;
+    bool plain_on, numeric_on;
+  };
+  for (const Case& c : {Case{"autopilot on\n", 0, true, true},
+                        Case{"autopilot on 0.5\n", 0, false, true},
+                        Case{"autopilot on\nautopilot off\n", 0, false, false},
+                        Case{"autopilot on fast\n", 2, false, false},
+                        Case{"autopilot off now\n", 2, false, false},
+                        Case{"autopilot up\n", 2, false, false}}) {
+    Engine engine;
+    PrefStore prefs;
+    FakePilot plain(false), numeric(true);
+    ScriptRunner runner(engine, prefs, 1.0 / 60.0);
+    AddAutopilotCommands(runner, {&plain, &numeric});
+    log::SetStderrEnabled(false);
+    int code = 2;
+    if (runner.LoadText(c.script, "pilot.script")) {
+      engine.Frame(1.0 / 60.0);
+      runner.AfterFrame();
+      code = runner.Report();
+    }
+    log::SetStderrEnabled(true);
+    EXPECT_EQ(code, c.code) << c.script;
+    EXPECT_EQ(plain.on, c.plain_on) << c.script;
+    EXPECT_EQ(numeric.on, c.numeric_on) << c.script;
+  }
 }
 
 }  // namespace

@@ -122,7 +122,6 @@ TEST(PhysicsWorld, CollisionMatrixStopsAPairColliding) {
   // Unknown names are refused and leave the matrix alone.
   EXPECT_FALSE(ctx.world().SetLayerCollision("Default", "NoSuchLayer", false));
   EXPECT_TRUE(ctx.world().GetLayerCollision(0, 0));
-  EXPECT_GE(layers::FromName("Powerup"), 0);
   (void)floor;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,49 +24,18 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/engine/prefs/prefs_test_util.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Garbage(size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return bytes;
-}
-
-std::vector<std::string> ErrorLines() {
-  std::vector<std::string> errors;
-  for (const LogLine& line : log::CapturedLines())
-    if (line.level == LogLevel::kError) errors.push_back(line.message);
-  return errors;
-}
-
-// Builds a database with plain SQLite, standing in for a file some other program wrote.
-void MakeDatabase(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-  std::string message = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << message;
-}
+using prefs_test::ErrorLines;
+using prefs_test::Garbage;
+using prefs_test::MakeDatabase;
+using prefs_test::ReadBytes;
+using prefs_test::WriteBytes;
 
 // Reads an int row straight from the file through a separate read-only connection, which
 // sees only what has been committed.
@@ -327,11 +297,13 @@ TEST_F(PrefStoreFileTest, FlushReturnsOnlyOnceTheDataIsCommitted) {
 TEST_F(PrefStoreFileTest, WriteBehindReachesDiskWithinASecondWithoutFlush) {
   PrefStore store(path_);
   store.SetInt("first", 11);
+  store.CloseGroup();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(CommittedInt(path_, "first"), 11);
   // A later change needs its own write, not just the first one after opening.
   store.SetInt("first", 12);
   store.SetInt("second", 21);
+  store.CloseGroup();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(CommittedInt(path_, "first"), 12);
   EXPECT_EQ(CommittedInt(path_, "second"), 21);
@@ -348,6 +320,7 @@ TEST_F(PrefStoreFileTest, FailedWritesKeepChangesQueuedNewestFirst) {
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   store.SetInt("k", 2);
   store.SetInt("j", 5);
+  store.CloseGroup();
   // By now the writer thread has taken k=2 and waits on the lock; this newer value must
   // survive that batch's failure.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -361,6 +334,81 @@ TEST_F(PrefStoreFileTest, FailedWritesKeepChangesQueuedNewestFirst) {
   EXPECT_EQ(CommittedInt(path_, "k"), 3);
   EXPECT_EQ(CommittedInt(path_, "j"), 5);
   EXPECT_EQ(ErrorLines().size(), 1u);  // one line for the whole failure streak
+}
+
+// Reads the given int keys in one read transaction of a separate connection.
+std::vector<std::optional<int64_t>> CommittedInts(const std::string& path,
+                                                  const std::vector<std::string>& keys) {
+  std::vector<std::optional<int64_t>> values(keys.size());
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &stmt, nullptr) ==
+          SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, keys[i].c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) values[i] = sqlite3_column_int64(stmt, 0);
+      }
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  return values;
+}
+
+TEST_F(PrefStoreFileTest, AFramesSetsNeverCommitByHalves) {
+  PrefStore store(path_);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 8; ++i) keys.push_back("group/" + std::to_string(i));
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      std::vector<std::optional<int64_t>> seen = CommittedInts(path_, keys);
+      for (const auto& v : seen)
+        if (v != seen.front()) ++torn;
+    }
+  });
+  for (int32_t round = 1; round <= 12; ++round) {
+    // A lone change starts the writer's clock; the burst then straddles its due time.
+    store.SetInt("trigger", round);
+    store.CloseGroup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(235));
+    for (const std::string& key : keys) {
+      store.SetInt(key, round);
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    store.CloseGroup();
+  }
+  ASSERT_TRUE(store.Flush());
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  for (const auto& v : CommittedInts(path_, keys)) EXPECT_EQ(v, 12);
+}
+
+TEST_F(PrefStoreFileTest, AnExplicitGroupCommitsWholeAcrossFramesAndFlushes) {
+  PrefStore store(path_);
+  store.SetInt("before", 1);
+  store.CloseGroup();
+  {
+    PrefGroup purchase(store);
+    store.SetInt("money", 500);
+    store.CloseGroup();
+    {
+      PrefGroup nested(store);
+      store.SetString("owned", "true");
+    }
+    // Still inside the outer group: a flush saves only what came before it.
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(CommittedInt(path_, "before"), 1);
+    EXPECT_EQ(CommittedInt(path_, "money"), std::nullopt);
+  }
+  store.CloseGroup();
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(CommittedInt(path_, "money"), 500);
 }
 
 TEST_F(PrefStoreFileTest, CreatesMissingParentDirectories) {
@@ -442,104 +490,7 @@ TEST_F(PrefStoreFileTest, SigkillWhileWritingKeepsEveryFlushedValue) {
   }
 }
 
-// ---- Bad files. ----
-
-struct BadFileCase {
-  const char* name;
-  std::function<void(const std::string& path)> make;
-  bool with_wal;  // also leave a garbage -wal beside it
-};
-
-void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
-
-class PrefStoreBadFileTest : public PrefStoreFileTest,
-                             public ::testing::WithParamInterface<BadFileCase> {};
-
-const BadFileCase kBadFiles[] = {
-    {"Garbage", [](const std::string& p) { WriteBytes(p, Garbage(4096, 1)); }, false},
-    {"GarbageWithWal", [](const std::string& p) { WriteBytes(p, Garbage(8192, 2)); }, true},
-    {"SqliteHeaderThenGarbage",
-     [](const std::string& p) {
-       WriteBytes(p, std::string("SQLite format 3\0", 16) + Garbage(4080, 3));
-     },
-     false},
-    {"SqliteHeaderThenGarbageWithWal",
-     [](const std::string& p) {
-       WriteBytes(p, std::string("SQLite format 3\0", 16) + Garbage(4080, 6));
-     },
-     true},
-    {"TruncatedStore",
-     [](const std::string& p) {
-       MakeDatabase(p,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);"
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)"
-                    "INSERT INTO prefs SELECT 'key' || i, 2, printf('%.200c', 'v') FROM n;");
-       std::string bytes = ReadBytes(p);
-       WriteBytes(p, bytes.substr(0, bytes.size() / 2));
-     },
-     false},
-    {"OtherProgramsDatabase",
-     [](const std::string& p) { MakeDatabase(p, "CREATE TABLE scores(name TEXT, points INT);"); },
-     false},
-    {"WrongColumns",
-     [](const std::string& p) { MakeDatabase(p, "CREATE TABLE prefs(name TEXT, v);"); }, false},
-    {"UnknownTypeCode",
-     [](const std::string& p) {
-       MakeDatabase(p,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);"
-                    "INSERT INTO prefs VALUES('a', 0, 1), ('b', 9, 2);");
-     },
-     false},
-    {"IntOutOfRange",
-     [](const std::string& p) {
-       MakeDatabase(p,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);"
-                    "INSERT INTO prefs VALUES('a', 0, 1099511627776);");
-     },
-     false},
-    {"StringTypeWithIntValue",
-     [](const std::string& p) {
-       MakeDatabase(p,
-                    "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);"
-                    "INSERT INTO prefs VALUES('a', 2, 5);");
-     },
-     false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreBadFileTest, ::testing::ValuesIn(kBadFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_P(PrefStoreBadFileTest, IsMovedAsideAndReplacedByAFreshStore) {
-  GetParam().make(path_);
-  const std::string original = ReadBytes(path_);
-  ASSERT_FALSE(original.empty());
-  const std::string wal = Garbage(3000, 9);
-  if (GetParam().with_wal) WriteBytes(path_ + "-wal", wal);
-  log::ClearCapture();
-  {
-    PrefStore store(path_);
-    ASSERT_TRUE(store.IsPersistent());
-    EXPECT_TRUE(store.Entries().empty());  // nothing of the bad file leaks into the fresh one
-    store.SetString("after", "recovery");
-  }
-
-  std::vector<std::string> aside = AsideFiles();
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(ReadBytes(aside[0]), original);
-  if (GetParam().with_wal) {
-    EXPECT_EQ(ReadBytes(aside[0] + "-wal"), wal);
-  }
-  std::vector<std::string> errors = ErrorLines();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(path_), std::string::npos) << errors[0];
-  EXPECT_NE(errors[0].find(aside[0]), std::string::npos) << errors[0];
-
-  log::ClearCapture();
-  PrefStore reopened(path_);
-  EXPECT_EQ(reopened.GetString("after"), "recovery");
-  EXPECT_TRUE(ErrorLines().empty());
-  EXPECT_EQ(AsideFiles().size(), 1u);
-}
+// ---- Bad files (the damaged-store table is in pref_repair_test.cpp). ----
 
 TEST_F(PrefStoreFileTest, RepeatedCorruptionKeepsEveryMovedFile) {
   // Both moves usually happen within the same second, so their names must still differ.
@@ -554,21 +505,6 @@ TEST_F(PrefStoreFileTest, RepeatedCorruptionKeepsEveryMovedFile) {
   std::vector<std::string> contents = {ReadBytes(aside[0]), ReadBytes(aside[1])};
   EXPECT_TRUE((contents[0] == first && contents[1] == second) ||
               (contents[0] == second && contents[1] == first));
-}
-
-TEST_F(PrefStoreFileTest, UnreadableFileIsMovedAside) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files regardless of their mode";
-  MakeDatabase(path_, "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER, value);");
-  ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-  {
-    PrefStore store(path_);
-    EXPECT_TRUE(store.IsPersistent());
-    store.SetInt("k", 1);
-  }
-  EXPECT_EQ(AsideFiles().size(), 1u);
-  EXPECT_EQ(ErrorLines().size(), 1u);
-  PrefStore store(path_);
-  EXPECT_EQ(store.GetInt("k"), 1);
 }
 
 TEST_F(PrefStoreFileTest, UnusableLocationKeepsWorkingInMemory) {

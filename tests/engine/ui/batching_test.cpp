@@ -21,7 +21,7 @@ TEST_F(UiTest, PanelsAndTextShareOneDrawCommandAndRebuildOnlyWhatChanged) {
   ASSERT_EQ(ui.draw_lists().size(), 1u);
   const DrawList& list = *ui.draw_lists()[0];
   ASSERT_EQ(list.commands.size(), 1u);
-  EXPECT_EQ(list.commands[0].texture, &UiAtlas::Get().image());
+  EXPECT_EQ(list.commands[0].texture, &UiAtlas::Of(engine).image());
   EXPECT_EQ(list.commands[0].index_count, list.indices.size());
   EXPECT_EQ(list.indices.size() * 4, list.vertices.size() * 6);  // quads only
 

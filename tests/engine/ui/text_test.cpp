@@ -12,9 +12,10 @@ class TextLayoutTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(LoadDefaultFonts(error)) << error;
-    face = &DefaultFont()->Face(20);
+    face = &DefaultFont()->Face(atlas, 20);
   }
   float Width(const char* s) { return MeasureText(s, *face, 0).x; }
+  UiAtlas atlas;
   FontFace* face = nullptr;
 };
 
@@ -86,15 +87,15 @@ TEST_F(TextLayoutTest, GlyphsSitOnWholePixelsAtTheirBakedSize) {
   LayoutText("Crisp text", *face, {TextAnchor::kMiddleCenter, false, 1}, {0.3f, 0.7f, 333, 77},
              layout);
   ASSERT_FALSE(layout.glyphs.empty());
-  const Image& atlas = UiAtlas::Get().image();
+  const Image& image = atlas.image();
   for (const PlacedGlyph& g : layout.glyphs) {
     EXPECT_EQ(g.min.x, std::round(g.min.x));
     EXPECT_EQ(g.min.y, std::round(g.min.y));
     // One texel per pixel.
-    EXPECT_NEAR((g.uv_max.x - g.uv_min.x) * atlas.width, g.max.x - g.min.x, 1e-3f);
-    EXPECT_NEAR((g.uv_max.y - g.uv_min.y) * atlas.height, g.max.y - g.min.y, 1e-3f);
+    EXPECT_NEAR((g.uv_max.x - g.uv_min.x) * image.width, g.max.x - g.min.x, 1e-3f);
+    EXPECT_NEAR((g.uv_max.y - g.uv_min.y) * image.height, g.max.y - g.min.y, 1e-3f);
   }
-  EXPECT_EQ(atlas.channels, 1);
+  EXPECT_EQ(image.channels, 1);
 }
 
 TEST_F(UiTest, TextIsBakedAtTheCanvasPixelSize) {

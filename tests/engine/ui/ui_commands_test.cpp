@@ -66,5 +66,25 @@ TEST_F(UiCommands, ClicksThatReachNothingAreFailedChecks) {
   EXPECT_EQ(Get<Text>("C/Go/Label")->text, "Go");
 }
 
+TEST_F(UiCommands, OverlapWithAWidgetNobodyCanPressIsFine) {
+  Get<RectTransform>("C/Off")->anchored_position = {50, 20};
+  EXPECT_EQ(Run("expect-no-overlap C\n"), 0);
+}
+
+TEST_F(UiCommands, OverlappingPressableWidgetsFailTheLayoutCheck) {
+  Get<RectTransform>("C/Off")->anchored_position = {50, 20};
+  Get<Button>("C/Off")->interactable = true;
+  EXPECT_EQ(Run("expect-no-overlap C\n"), 1);
+  EXPECT_EQ(runner.failed(), 1);
+}
+
+TEST_F(UiCommands, ScreenSizeTakesOnlyASaneSize) {
+  EXPECT_EQ(Run("screen-size 800x480\n"), 0);
+  EXPECT_EQ(engine.screen().width, 800);
+  EXPECT_EQ(engine.screen().height, 480);
+  EXPECT_FALSE(runner.LoadText("screen-size 800\n", "bad.script"));
+  EXPECT_FALSE(runner.LoadText("screen-size 8x8\n", "bad.script"));
+}
+
 }  // namespace
 }  // namespace engine::ui::testing

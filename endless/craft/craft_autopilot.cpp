@@ -1,0 +1,124 @@
+#include "endless/craft/craft_autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "endless/craft/player_control.h"
+#include "engine/core/layers.h"
+#include "engine/input/virtual_input.h"
+#include "engine/physics/physics_world.h"
+
+namespace endless {
+namespace {
+constexpr const char* kAxis = "Horizontal";
+constexpr float kMargin = 0.9f;         // units kept clear of an obstacle beyond the probe
+constexpr float kLookSeconds = 3.0f;    // how far ahead a player reads the floor
+constexpr float kFarCost = 0.004f;      // seconds of score per unit of sideways travel
+constexpr float kChangeCost = 0.004f;   // seconds per unit away from the current plan
+constexpr float kNoHit = 1e9f;
+}  // namespace
+
+float CraftAutopilot::SidewaysAt(const LaneView& view, float offset, float t) {
+  // Full input toward the offset: the sideways speed follows the input with the craft's lag
+  // (first order, rate `response`), starting from the speed it has now.
+  const float dir = offset > 0 ? 1.0f : offset < 0 ? -1.0f : 0.0f;
+  const float u = dir * view.steer_speed;
+  const float k = std::max(view.response, 1e-3f);
+  const float x = u * t + (view.steer - u) * (1 - std::exp(-k * t)) / k;
+  // Once there it stays (the real craft eases in; the margin covers the overshoot).
+  return dir > 0 ? std::min(x, offset) : dir < 0 ? std::max(x, offset) : x;
+}
+
+float CraftAutopilot::TimeToHit(const LaneView& view, float offset) {
+  if (!(view.speed > 0)) return kNoHit;
+  float first = kNoHit;
+  const float r = view.clearance;
+  for (const engine::physics::ColliderBounds& b : view.obstacles) {
+    const float t0 = std::max(0.0f, (b.min.z - r) / view.speed);
+    const float t1 = (b.max.z + r) / view.speed;
+    if (t1 < 0 || t0 >= first || t0 > view.horizon) continue;
+    // The path is monotone over the obstacle's pass: its ends bound where the craft is.
+    const float x0 = SidewaysAt(view, offset, t0), x1 = SidewaysAt(view, offset, t1);
+    const float lo = std::min(x0, x1), hi = std::max(x0, x1);
+    if (hi >= b.min.x - r && lo <= b.max.x + r) first = t0;
+  }
+  return first;
+}
+
+float CraftAutopilot::ScoreLane(const LaneView& view, float offset) const {
+  const float hit = std::min(TimeToHit(view, offset), view.horizon);
+  return hit - kFarCost * std::abs(offset) - kChangeCost * std::abs(offset - target_);
+}
+
+std::string CraftAutopilot::CheckOptions(const std::vector<std::string>& options) const {
+  return options.empty() ? "" : "nothing after on";
+}
+
+void CraftAutopilot::Engage(const std::vector<std::string>&) {
+  engaged_ = true;
+  target_ = 0;
+}
+
+void CraftAutopilot::Disengage() {
+  engaged_ = false;
+  Release();
+}
+
+void CraftAutopilot::Release() {
+  if (!holding_) return;
+  engine::input::VirtualInput::Of(*holding_).ReleaseScriptAxis(kAxis);
+  holding_ = nullptr;
+}
+
+PlayerControl* CraftAutopilot::FindCraft(engine::Engine& engine) {
+  if (PlayerControl* c = craft_.get()) return c;
+  craft_ = engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
+  return craft_.get();
+}
+
+void CraftAutopilot::BeginFrame(engine::Engine& engine) {
+  if (!engaged_) return;
+  PlayerControl* craft = FindCraft(engine);
+  engine::physics::PhysicsWorld* world = engine::physics::PhysicsWorld::Of(engine);
+  if (!craft || !world || !craft->game_object()->active_in_hierarchy() || craft->crashed) {
+    target_ = 0;
+    return Release();
+  }
+  LaneView& v = view_;
+  v.speed = craft->speed * craft->speedMultiplier;
+  v.steer = craft->steer;
+  v.steer_speed = craft->steerSpeed * ((craft->speedMultiplier + 1) / 2);
+  v.response = craft->tiltSpeed;
+  v.clearance = craft->collisionRadius + kMargin;
+  v.horizon = kLookSeconds;
+  const engine::Vec3 at = craft->transform()->position();
+  const float ahead = std::max(v.speed * kLookSeconds, 10.0f);
+  const engine::Vec3 lo(at.x - kReach - 8, at.y - 2, at.z - 4);
+  const engine::Vec3 hi(at.x + kReach + 8, at.y + 2, at.z + ahead);
+  const int powerup = engine::layers::FromName("Powerup");
+  const uint32_t pick = engine::layers::Mask(powerup);
+  world->OverlapBounds(lo, hi, engine::physics::kAllLayers & ~pick, v.obstacles);
+  if (pick) world->OverlapBounds(lo, hi, pick, v.powerups);
+  for (auto* list : {&v.obstacles, &v.powerups})
+    for (engine::physics::ColliderBounds& b : *list) {
+      b.min -= at;
+      b.max -= at;
+    }
+
+  float best = target_, best_score = ScoreLane(v, target_);
+  for (float o = -kReach; o <= kReach; o += kLaneStep) {
+    const float s = ScoreLane(v, o);
+    if (s > best_score) best = o, best_score = s;
+  }
+  target_ = best;
+  // Aim so that the sideways speed dies out on the target: what the craft still drifts at
+  // its current sideways speed is steer / response.
+  const float drift = v.steer / std::max(v.response, 1e-3f);
+  const float input = std::clamp((best - drift) * 0.5f, -1.0f, 1.0f);
+  engine::input::VirtualInput::Of(engine).HoldScriptAxis(kAxis, input);
+  holding_ = &engine;
+  // The floor moves by the craft's sideways speed: the plan moves with it next frame.
+  target_ -= v.steer * engine.time().delta_time();
+}
+
+}  // namespace endless

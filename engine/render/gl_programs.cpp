@@ -1,0 +1,209 @@
+// GlRenderer's set-up: shaders compiled and linked with their uniforms located, the vertex
+// layouts of sprites and UI, the shadow map and the 1x1 white texture.
+#include "engine/render/gl_renderer_impl.h"
+
+#include <cstddef>
+#include <string>
+
+#include "engine/render/shaders.h"
+
+namespace engine::render {
+
+namespace {
+
+GLuint Compile(GLenum kind, const char* header, const char* body, const char* name,
+               std::string& error) {
+  GLuint s = glCreateShader(kind);
+  const char* sources[2] = {header, body};
+  glShaderSource(s, 2, sources, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log_text[2048] = {0};
+    glGetShaderInfoLog(s, sizeof(log_text) - 1, nullptr, log_text);
+    error = std::string("shader ") + name + ": " + log_text;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error) {
+  const char* header = shaders::ShaderHeader(gles);
+  GLuint v = Compile(GL_VERTEX_SHADER, header, vs, name, error);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, header, fs, name, error);
+  if (!f) return glDeleteShader(v), 0;
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log_text[2048] = {0};
+    glGetProgramInfoLog(p, sizeof(log_text) - 1, nullptr, log_text);
+    error = std::string("program ") + name + ": " + log_text;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+}  // namespace
+
+bool GlRenderer::Impl::Init(std::string& error) {
+  auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error)))
+    return false;
+  GLuint p = mesh.id;
+  mesh.model = loc(p, "u_model");
+  mesh.normal_matrix = loc(p, "u_normal_matrix");
+  mesh.view_proj = loc(p, "u_view_proj");
+  mesh.light_view_proj = loc(p, "u_light_view_proj");
+  mesh.uv_transform = loc(p, "u_uv_transform");
+  mesh.color = loc(p, "u_color");
+  mesh.use_vertex_color = loc(p, "u_use_vertex_color");
+  mesh.use_texture = loc(p, "u_use_texture");
+  mesh.unlit = loc(p, "u_unlit");
+  mesh.texture = loc(p, "u_texture");
+  mesh.to_light = loc(p, "u_to_light");
+  mesh.light_color = loc(p, "u_light_color");
+  mesh.ambient_sky = loc(p, "u_ambient_sky");
+  mesh.ambient_ground = loc(p, "u_ambient_ground");
+  mesh.shadow_strength = loc(p, "u_shadow_strength");
+  mesh.shadow_map = loc(p, "u_shadow_map");
+  mesh.shadow_texel = loc(p, "u_shadow_texel");
+  mesh.camera_position = loc(p, "u_camera_position");
+  mesh.fog = loc(p, "u_fog");
+  mesh.fog_color = loc(p, "u_fog_color");
+
+  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error)))
+    return false;
+  shadow.model = loc(shadow.id, "u_model");
+  shadow.view_proj = loc(shadow.id, "u_view_proj");
+
+  if (!(sky.id = Link(gles, shaders::kSkyVertex, shaders::kSkyFragment, "sky", error)))
+    return false;
+  p = sky.id;
+  sky.camera_rotation = loc(p, "u_camera_rotation");
+  sky.tan_half = loc(p, "u_tan_half");
+  sky.top = loc(p, "u_top");
+  sky.horizon = loc(p, "u_horizon");
+  sky.bottom = loc(p, "u_bottom");
+  sky.to_light = loc(p, "u_to_light");
+  sky.sun_color = loc(p, "u_sun_color");
+  sky.fog = loc(p, "u_fog");
+  sky.fog_color = loc(p, "u_fog_color");
+
+  if (!(sprite.id = Link(gles, shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite", error)))
+    return false;
+  p = sprite.id;
+  sprite.view_proj = loc(p, "u_view_proj");
+  sprite.texture = loc(p, "u_texture");
+  sprite.camera_position = loc(p, "u_camera_position");
+  sprite.fog = loc(p, "u_fog");
+  sprite.fog_color = loc(p, "u_fog_color");
+  sprite.light_tint = loc(p, "u_light_tint");
+
+  if (!(ui.id = Link(gles, shaders::kUiVertex, shaders::kUiFragment, "ui", error))) return false;
+  ui.screen = loc(ui.id, "u_screen");
+  ui.texture = loc(ui.id, "u_texture");
+  ui.mode = loc(ui.id, "u_mode");
+
+  struct {
+    PostProgram* program;
+    const char* fs;
+    const char* name;
+  } posts[] = {{&copy, shaders::kCopyFragment, "copy"},
+               {&blur, shaders::kBlurFragment, "blur"},
+               {&motion, shaders::kMotionBlurFragment, "motion blur"},
+               {&fxaa, shaders::kFxaaFragment, "fxaa"}};
+  for (auto& post : posts) {
+    if (!(post.program->id = Link(gles, shaders::kFullscreenVertex, post.fs, post.name, error)))
+      return false;
+    p = post.program->id;
+    post.program->source = loc(p, "u_source");
+    post.program->step = loc(p, "u_step");
+    post.program->scale = loc(p, "u_scale");
+    post.program->samples = loc(p, "u_samples");
+    post.program->texel = loc(p, "u_texel");
+  }
+
+  glGenVertexArrays(1, &empty_vao);
+
+  // Sprites: position, uv, colour.
+  glGenVertexArrays(1, &sprite_vao);
+  glGenBuffers(1, &sprite_vbo);
+  glBindVertexArray(sprite_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        (void*)offsetof(SpriteVertex, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        (void*)offsetof(SpriteVertex, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                        (void*)offsetof(SpriteVertex, color));
+
+  glGenVertexArrays(1, &ui_vao);
+  glGenBuffers(1, &ui_vbo);
+  glGenBuffers(1, &ui_ibo);
+  glBindVertexArray(ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                        (void*)offsetof(ui::UiVertex, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                        (void*)offsetof(ui::UiVertex, uv));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                        (void*)offsetof(ui::UiVertex, color));
+  glBindVertexArray(0);
+
+  // Shadow map: a depth texture with hardware comparison.
+  glGenTextures(1, &shadow_tex);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadow_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the shadow framebuffer is incomplete";
+    return false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_tex);
+  glBindTexture(GL_TEXTURE_2D, white_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  std::string ignored;
+  soft_circle = MakeNamedTexture("soft_circle", ignored);
+
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+    error = "GL error " + std::to_string(e) + " while setting up";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,186 @@
+// GlRenderer's shared state (internal to engine/render): the programs, the GPU copies of
+// meshes, textures and UI images, the offscreen targets and the per-frame scratch lists that
+// its passes share. Each pass lives in a file of its own (see the Impl below); gl_renderer.cpp
+// runs them in frame order. Main thread only, with the context current.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/math.h"
+#include "engine/render/components.h"
+#include "engine/render/effects.h"
+#include "engine/render/frame_stats.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+#include "engine/ui/draw_list.h"
+
+namespace engine::render {
+
+inline constexpr int kShadowSize = 1024;
+
+struct MeshProgram {
+  GLuint id = 0;
+  GLint model, normal_matrix, view_proj, light_view_proj, uv_transform, color, use_vertex_color,
+      use_texture, unlit, texture, to_light, light_color, ambient_sky, ambient_ground,
+      shadow_strength, shadow_map, shadow_texel, camera_position, fog, fog_color;
+};
+struct ShadowProgram {
+  GLuint id = 0;
+  GLint model, view_proj;
+};
+struct SkyProgram {
+  GLuint id = 0;
+  GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
+};
+struct SpriteProgram {
+  GLuint id = 0;
+  GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
+};
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen, texture, mode;
+};
+struct PostProgram {
+  GLuint id = 0;
+  GLint source, step, scale, samples, texel;
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  uint64_t version = 0;
+  std::weak_ptr<Mesh> owner;
+  Vec3 center{0};
+  float radius = 0;
+};
+struct GpuTexture {
+  GLuint id = 0;
+  uint64_t version = 0;
+  std::weak_ptr<Texture> owner;
+};
+struct GpuImage {
+  GLuint id = 0;
+  uint64_t version = 0;
+  int width = 0, height = 0, channels = 0;
+  int64_t last_used = 0;
+};
+struct Target {
+  GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
+  int width = 0, height = 0, samples = 0;
+};
+
+struct SpriteVertex {
+  Vec3 position;
+  Vec2 uv;
+  Color color;
+};
+
+struct DrawItem {
+  const MeshRenderer* renderer;
+  GpuMesh* mesh;
+  Mat4 model;
+  float distance;
+};
+
+struct Frustum {
+  Vec4 planes[6];
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 3; ++i) {
+      Vec4 row_w(m[0][3], m[1][3], m[2][3], m[3][3]);
+      Vec4 row(m[0][i], m[1][i], m[2][i], m[3][i]);
+      planes[i * 2] = row_w + row;
+      planes[i * 2 + 1] = row_w - row;
+    }
+    for (Vec4& p : planes) p /= glm::length(Vec3(p));
+  }
+  bool Sees(const Vec3& c, float r) const {
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+struct SceneLight {
+  Vec3 to_light;
+  Vec3 color;
+  Vec3 ambient;
+  bool shadows;
+  float shadow_strength;
+  float shadow_distance;
+};
+
+inline Vec3 Rgb(const Color& c) {
+  return Vec3(c);
+}
+
+struct GlRenderer::Impl {
+  bool gles = false;
+  MeshProgram mesh;
+  ShadowProgram shadow;
+  SkyProgram sky;
+  SpriteProgram sprite;
+  UiProgram ui;
+  PostProgram copy, blur, motion, fxaa;
+  GLuint empty_vao = 0;
+  GLuint sprite_vao = 0, sprite_vbo = 0;
+  size_t sprite_capacity = 0;
+  GLuint ui_vao = 0, ui_vbo = 0, ui_ibo = 0;
+  size_t ui_vbo_capacity = 0, ui_ibo_capacity = 0;
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  GLuint white_tex = 0;
+  std::shared_ptr<Texture> soft_circle;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  std::unordered_map<const ui::Image*, GpuImage> images;
+  Target targets[2];
+  Target half[2];  // the blur's half-size ping-pong pair
+  Target msaa;
+  int64_t frame = 0;
+
+  // Reused every frame so drawing does not allocate once warmed up.
+  std::vector<Camera*> cameras;
+  std::vector<DrawItem> opaque, blended;
+  std::vector<SpriteVertex> sprite_vertices;
+  std::vector<std::pair<float, const ParticleSystem*>> systems;
+  std::vector<ui::UiVertex> ui_vertices;
+
+  FrameStats* stats = nullptr;
+
+  // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
+  bool Init(std::string& error);
+  // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
+  // version changes, freed when their asset is gone or unused), offscreen targets.
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+  GLuint TextureFor(const std::shared_ptr<Texture>& t);
+  GLuint ImageFor(const ui::Image* image);
+  void EnsureTarget(Target& t, int w, int h, int samples);
+  void Fullscreen(const PostProgram& p, GLuint source);
+  void Evict();
+  // The passes, one file each, in frame order:
+  // gl_shadow_pass.cpp: the shadow map round the first camera's view.
+  Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light) const;
+  void DrawShadows(Engine& engine, const SceneLight& light, const Mat4& light_vp);
+  // gl_camera_pass.cpp: one camera's rectangle, directly or through offscreen targets for
+  // the reduced low-quality view and the image effects (motion blur, blur, FXAA, MSAA).
+  void DrawCamera(Engine& engine, Camera& cam, int screen_w, int screen_h, const RenderSettings& rs,
+                  const SceneLight& light, const Mat4& light_vp);
+  // gl_scene_pass.cpp: clear, sky, then the visible meshes (opaque front to back, blended
+  // back to front) of one camera into the bound target.
+  void DrawSceneInto(Engine& engine, Camera& cam, int w, int h, const RenderSettings& rs,
+                     const SceneLight& light, const Mat4& light_vp);
+  // gl_sprite_pass.cpp: skid trails, then particles back to front, as camera-facing quads.
+  void DrawSprites(Engine& engine, Camera& cam, const Mat4& vp, const RenderSettings& rs,
+                   const SceneLight& light);
+  // gl_overlay_pass.cpp: the UI draw lists over the whole window.
+  void DrawOverlay(int w, int h, const std::vector<const ui::DrawList*>& lists);
+};
+
+}  // namespace engine::render

@@ -1,0 +1,155 @@
+// GlRenderer's scene pass: a camera's clear, its sky gradient, then its visible meshes -
+// culled by layer, frustum and (low quality) reach, opaque ones front to back and blended
+// ones back to front - lit by the scene light with fog and the shadow map, then its sprites.
+#include "engine/render/gl_renderer_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <limits>
+
+#include "engine/core/transform.h"
+#include "engine/render/camera_math.h"
+#include "engine/render/render_quality.h"
+
+namespace engine::render {
+
+void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
+                                     const RenderSettings& rs, const SceneLight& light,
+                                     const Mat4& light_vp) {
+  const Mat4 view = cam.view_matrix();
+  const Mat4 proj = ProjectionMatrix(cam.projection(w, h));
+  const Mat4 vp = proj * view;
+  const Vec3 cam_pos = cam.transform()->position();
+  // Low quality draws nothing beyond its reach, and the fog closes in to hide the edge.
+  const bool low = GetRenderQuality(engine) == RenderQuality::kLow;
+  const float reach = low ? (rs.fog ? std::min(rs.fog_end, kLowQualityReach) : kLowQualityReach)
+                          : std::numeric_limits<float>::max();
+  const float fog_end = low ? std::min(rs.fog_end, reach) : rs.fog_end;
+  const float fog_start = low ? std::min(rs.fog_start, fog_end * 0.5f) : rs.fog_start;
+  const Vec4 fog(fog_start, fog_end, rs.fog || low ? 1.0f : 0.0f, 0);
+
+  glDepthMask(GL_TRUE);
+  switch (cam.clear_flags) {
+    case ClearFlags::kSkybox:
+    case ClearFlags::kSolidColor: {
+      Color bg = cam.clear_flags == ClearFlags::kSolidColor ? cam.background : rs.sky_horizon;
+      glClearColor(bg.r, bg.g, bg.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    }
+    case ClearFlags::kDepthOnly:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case ClearFlags::kNothing:
+      break;
+  }
+
+  if (cam.clear_flags == ClearFlags::kSkybox) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky.id);
+    glm::mat3 rot = glm::mat3_cast(cam.transform()->rotation());
+    glUniformMatrix3fv(sky.camera_rotation, 1, GL_FALSE, glm::value_ptr(rot));
+    if (cam.orthographic) {
+      glUniform2f(sky.tan_half, 0, 0);
+    } else {
+      float ty = std::tan(math::Clamp(cam.field_of_view, 1, 179) * 0.5f * math::kDegToRad);
+      glUniform2f(sky.tan_half, ty * w / std::max(h, 1), ty);
+    }
+    glUniform3fv(sky.top, 1, glm::value_ptr(Rgb(rs.sky_top)));
+    glUniform3fv(sky.horizon, 1, glm::value_ptr(Rgb(rs.sky_horizon)));
+    glUniform3fv(sky.bottom, 1, glm::value_ptr(Rgb(rs.sky_bottom)));
+    glUniform3fv(sky.to_light, 1, glm::value_ptr(light.to_light));
+    glUniform3fv(sky.sun_color, 1, glm::value_ptr(light.color));
+    glUniform4fv(sky.fog, 1, glm::value_ptr(fog));
+    glUniform3fv(sky.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats->draw_calls;
+  }
+
+  // Visible meshes, opaque ones front to back, blended ones back to front.
+  opaque.clear();
+  blended.clear();
+  Frustum frustum(vp);
+  for (MeshRenderer* r : MeshRenderer::All(engine)) {
+    if (!r->mesh || !r->is_active_and_enabled()) continue;
+    if (!(cam.culling_mask & (1 << (r->game_object()->layer() & 31)))) continue;
+    GpuMesh* g = Upload(r->mesh.asset);
+    if (!g->count) continue;
+    const Mat4& model = r->transform()->local_to_world();
+    float scale = std::max(
+        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    Vec3 center = Vec3(model * Vec4(g->center, 1));
+    if (!frustum.Sees(center, g->radius * scale)) continue;
+    DrawItem item{r, g, model, glm::distance(center, cam_pos)};
+    if (item.distance - g->radius * scale > reach) continue;
+    (r->color.a < 0.999f ? blended : opaque).push_back(item);
+  }
+  std::sort(opaque.begin(), opaque.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+  std::sort(blended.begin(), blended.end(),
+            [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // the view's Z mirror turns outward faces clockwise on screen
+  glUseProgram(mesh.id);
+  glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniformMatrix4fv(mesh.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+  glUniform3fv(mesh.to_light, 1, glm::value_ptr(light.to_light));
+  glUniform3fv(mesh.light_color, 1, glm::value_ptr(light.color));
+  glUniform3fv(mesh.ambient_sky, 1, glm::value_ptr(light.ambient));
+  Vec3 ground = light.ambient * 0.55f + Rgb(rs.sky_bottom) * 0.1f;
+  glUniform3fv(mesh.ambient_ground, 1, glm::value_ptr(ground));
+  glUniform3fv(mesh.camera_position, 1, glm::value_ptr(cam_pos));
+  glUniform4fv(mesh.fog, 1, glm::value_ptr(fog));
+  glUniform3fv(mesh.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+  glUniform2f(mesh.shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glUniform1i(mesh.shadow_map, 1);
+  glUniform1i(mesh.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  auto draw = [&](const DrawItem& item) {
+    const MeshRenderer& r = *item.renderer;
+    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4f(mesh.uv_transform, r.texture_scale.x, r.texture_scale.y, r.texture_offset.x,
+                r.texture_offset.y);
+    glUniform4fv(mesh.color, 1, glm::value_ptr(r.color));
+    glUniform1f(mesh.use_vertex_color, r.vertex_colors ? 1.0f : 0.0f);
+    glUniform1f(mesh.unlit, r.unlit ? 1.0f : 0.0f);
+    glUniform1f(mesh.shadow_strength,
+                light.shadows && r.receive_shadows ? light.shadow_strength : 0.0f);
+    if (r.texture) {
+      glBindTexture(GL_TEXTURE_2D, TextureFor(r.texture.asset));
+      glUniform1f(mesh.use_texture, 1);
+    } else {
+      glUniform1f(mesh.use_texture, 0);
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++stats->draw_calls;
+    stats->triangles += item.mesh->count / 3;
+  };
+  glDisable(GL_BLEND);
+  for (const DrawItem& item : opaque) draw(item);
+  if (!blended.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem& item : blended) draw(item);
+    glDepthMask(GL_TRUE);
+  }
+  DrawSprites(engine, cam, vp, rs, light);
+}
+
+}  // namespace engine::render

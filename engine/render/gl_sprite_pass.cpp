@@ -1,0 +1,113 @@
+// GlRenderer's sprite pass: skid trails (ribbons on the ground), then particle systems back
+// to front, as camera-facing quads batched per texture and blend mode.
+#include "engine/render/gl_renderer_impl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/transform.h"
+
+namespace engine::render {
+
+void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
+                                   const RenderSettings& rs, const SceneLight& light) {
+  const Transform& ct = *cam.transform();
+  const Vec3 cam_pos = ct.position(), right = ct.right(), up = ct.up();
+  const int mask = cam.culling_mask;
+  auto visible = [&](const Component& c) {
+    return c.is_active_and_enabled() && (mask & (1 << (c.game_object()->layer() & 31)));
+  };
+  systems.clear();
+  for (ParticleSystem* ps : ParticleSystem::All(engine))
+    if (visible(*ps) && ps->particle_count() > 0)
+      systems.push_back({glm::distance(ps->transform()->position(), cam_pos), ps});
+  bool any_trail = false;
+  for (TrailRenderer* t : TrailRenderer::All(engine)) any_trail |= visible(*t) && t->point_count() > 1;
+  if (systems.empty() && !any_trail) return;
+  std::sort(systems.begin(), systems.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+
+  glUseProgram(sprite.id);
+  glUniformMatrix4fv(sprite.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniform3fv(sprite.camera_position, 1, glm::value_ptr(cam_pos));
+  Vec4 fog(rs.fog_start, rs.fog_end, rs.fog ? 1.0f : 0.0f, 0);
+  glUniform4fv(sprite.fog, 1, glm::value_ptr(fog));
+  glUniform3fv(sprite.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+  glUniform1i(sprite.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(sprite_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
+  const Vec3 lit = glm::min(light.ambient + light.color * 0.6f, Vec3(1.2f));
+
+  auto flush = [&](GLuint texture, bool additive) {
+    if (sprite_vertices.empty()) return;
+    size_t bytes = sprite_vertices.size() * sizeof(SpriteVertex);
+    if (bytes > sprite_capacity) {
+      sprite_capacity = std::max(bytes, sprite_capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprite_capacity), nullptr,
+                   GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), sprite_vertices.data());
+    if (additive)
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    else
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sprite_vertices.size()));
+    ++stats->draw_calls;
+    stats->triangles += static_cast<int64_t>(sprite_vertices.size() / 3);
+    sprite_vertices.clear();
+  };
+  auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& e, const Color& ca,
+                  const Color& cb) {
+    // a-b on one end, e-c on the other; ca colours a/b, cb colours c/e.
+    sprite_vertices.push_back({a, {0, 0}, ca});
+    sprite_vertices.push_back({b, {1, 0}, ca});
+    sprite_vertices.push_back({c, {1, 1}, cb});
+    sprite_vertices.push_back({a, {0, 0}, ca});
+    sprite_vertices.push_back({c, {1, 1}, cb});
+    sprite_vertices.push_back({e, {0, 1}, cb});
+  };
+
+  // Trails first: they lie on the ground, under any smoke.
+  glUniform3f(sprite.light_tint, lit.x, lit.y, lit.z);
+  for (TrailRenderer* t : TrailRenderer::All(engine)) {
+    if (!visible(*t) || t->point_count() < 2) continue;
+    const auto& pts = t->points();
+    const float half = t->width * 0.5f;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      if (pts[i + 1].break_before) continue;
+      Color c0 = t->color, c1 = t->color;
+      c0.a *= t->Fade(pts[i]);
+      c1.a *= t->Fade(pts[i + 1]);
+      quad(pts[i].position - pts[i].side * half, pts[i].position + pts[i].side * half,
+           pts[i + 1].position + pts[i + 1].side * half,
+           pts[i + 1].position - pts[i + 1].side * half, c0, c1);
+    }
+    flush(white_tex, false);
+  }
+
+  for (const auto& [dist, ps] : systems) {
+    glUniform3f(sprite.light_tint, ps->additive ? 1.0f : lit.x, ps->additive ? 1.0f : lit.y,
+                ps->additive ? 1.0f : lit.z);
+    for (const Particle& p : ps->particles()) {
+      float s = ps->SizeOf(p) * 0.5f;
+      Color c = ps->ColorOf(p);
+      float cs = std::cos(p.spin) * s, sn = std::sin(p.spin) * s;
+      Vec3 rx = right * cs + up * sn, ry = up * cs - right * sn;
+      quad(p.position - rx - ry, p.position + rx - ry, p.position + rx + ry, p.position - rx + ry,
+           c, c);
+    }
+    flush(TextureFor(ps->texture ? ps->texture.asset : soft_circle), ps->additive);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace engine::render
