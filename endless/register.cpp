@@ -5,6 +5,8 @@
 #include "endless/effects/register.h"
 #include "endless/game/register.h"
 #include "endless/level/register.h"
+#include "endless/powerups/register.h"
+#include "endless/store/register.h"
 #include "endless/tween/register.h"
 #include "endless/ui/register.h"
 
@@ -19,6 +21,8 @@ void RegisterComponents() {
   effects::RegisterComponents();
   game::RegisterComponents();
   ui::RegisterComponents();
+  powerups::RegisterComponents();
+  store::RegisterComponents();
 }
 
 }  // namespace endless

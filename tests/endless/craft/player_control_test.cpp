@@ -8,6 +8,9 @@
 #include "engine/core/layers.h"
 #include "engine/input/input_system.h"
 #include "engine/input/virtual_input.h"
+#include "endless/powerups/powerup_collectable.h"
+#include "endless/powerups/register.h"
+#include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 
 namespace endless {
@@ -15,21 +18,10 @@ namespace {
 
 using engine::input::VirtualInput;
 
-// Stands in for the power-ups' pick-up (same type name): counts its collections.
-class PowerupCollectable : public engine::Component {
-  ENGINE_COMPONENT(PowerupCollectable)
- public:
-  int collected = 0;
-  void OnCollected() { ++collected; }
-};
-void PowerupCollectable::Reflect(engine::TypeBuilder<PowerupCollectable>& t) {
-  t.Operation("OnCollected", &PowerupCollectable::OnCollected);
-}
-
 class CraftTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::Registry::Global().Add<PowerupCollectable>();
+    powerups::RegisterComponents();
     craft_object = engine().CreateObject("Player");
     craft_object->transform().set_position({0, 1.5f, 0});
     craft = craft_object->AddComponent<PlayerControl>();
@@ -126,19 +118,18 @@ TEST_F(CraftTest, AnInvincibleCraftFliesThroughObstaclesButStillCollects) {
   world.Run(3);
   EXPECT_FALSE(craft->crashed);
   wall->SetActive(false);
-  engine::GameObject* pickup = Box(1.0f, true);
+  engine::Ref<engine::GameObject> pickup = Box(1.0f, true);
   world.Run(1);
-  EXPECT_EQ(pickup->GetComponent<PowerupCollectable>()->collected, 1);
+  EXPECT_FALSE(pickup) << "a collected pick-up destroys itself";
 }
 
 TEST_F(CraftTest, APowerupInFrontOfAnObstacleIsCollectedBeforeTheCrash) {
   world.Run(1);
-  engine::GameObject* pickup = Box(0.9f, true);
+  engine::Ref<engine::GameObject> pickup = Box(0.9f, true);
   Box(1.6f);
   world.Run(1);
-  EXPECT_EQ(pickup->GetComponent<PowerupCollectable>()->collected, 1);
+  EXPECT_FALSE(pickup) << "a collected pick-up destroys itself";
   EXPECT_FALSE(craft->crashed);
-  pickup->SetActive(false);  // the pick-up destroys itself when collected
   world.Run(1);
   EXPECT_TRUE(craft->crashed);
 }

@@ -1,0 +1,6 @@
+// Registers the store components of the endless-run mode.
+#pragma once
+
+namespace endless::store {
+void RegisterComponents();
+}

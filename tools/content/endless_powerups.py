@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Power-ups of the endless-run mode: their pick-up prefabs and the pieces other generators place.
+
+Writes content/prefabs/endless/powerups/{credit_bonus,slow_motion,speed_boost}.json. Each is a
+pick-up ("PowerupCollectable" with a kinematic sphere collider on the "Powerup" layer) with a
+low-poly model that bobs gently and reads at speed by shape and colour - a gold coin for the
+credit bonus, a blue hourglass for the slow motion, a red double chevron for the speed boost -
+and a child "effect" carrying the power-up itself with its own pick-up clip.
+
+make_endless.py imports this module for the scene's PowerupManager (manager()) and the
+sections' spawners (spawner()); endless_blocks.py for the spawn points in the block templates
+(spawn_point()). Run on its own, it writes the prefabs.
+"""
+import json
+import os
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PREFAB_DIR = "endless/powerups"
+
+# Height of a pick-up's centre above the floor: the craft's flying height, so the probe meets it.
+PICKUP_HEIGHT = 1.5
+# The pick-up's catch radius: a craft a little off its line still collects it.
+PICKUP_RADIUS = 1.8
+
+GOLD, GOLD_DARK = "#ffc62e", "#c98a12"
+BLUE, BLUE_LIGHT, GLASS = "#2f8dff", "#9fd2ff", "#d9f0ff"
+RED, ORANGE = "#ff3b2a", "#ff9a1f"
+
+
+def _part(name, mesh, pos, scale, color, rot=(0, 0, 0), unlit=False):
+    settings = {"mesh": "mesh:" + mesh, "color": color, "vertexColors": False}
+    if unlit:
+        settings["unlit"] = True
+    return {"name": name, "position": list(pos), "rotation": list(rot), "scale": list(scale),
+            "components": [{"type": "MeshRenderer", "settings": settings}]}
+
+
+def _coin():
+    # A standing coin facing the craft, with a raised rim and a bright inlay.
+    return [
+        _part("coin", "cylinder@18", (0, 0, 0), (2.2, 0.35, 2.2), GOLD, rot=(90, 0, 0)),
+        _part("rim", "cylinder@18", (0, 0, 0), (2.5, 0.22, 2.5), GOLD_DARK, rot=(90, 0, 0)),
+        _part("inlay_front", "box", (0, 0, -0.2), (0.35, 1.2, 0.06), "#fff3b8", unlit=True),
+        _part("inlay_back", "box", (0, 0, 0.2), (0.35, 1.2, 0.06), "#fff3b8", unlit=True),
+    ]
+
+
+def _hourglass():
+    # Two cones tip to tip between two caps, with a glowing core.
+    return [
+        _part("top_cap", "cylinder@10", (0, 1.15, 0), (1.7, 0.2, 1.7), BLUE),
+        _part("bottom_cap", "cylinder@10", (0, -1.15, 0), (1.7, 0.2, 1.7), BLUE),
+        _part("upper_glass", "cone@10", (0, 0.55, 0), (1.4, 1.1, 1.4), GLASS, rot=(180, 0, 0)),
+        _part("lower_glass", "cone@10", (0, -0.55, 0), (1.4, 1.1, 1.4), BLUE_LIGHT),
+        _part("core", "sphere@8", (0, 0, 0), (0.35, 0.35, 0.35), "#ffffff", unlit=True),
+        _part("post_l", "box", (-0.75, 0, 0), (0.12, 2.2, 0.12), BLUE),
+        _part("post_r", "box", (0.75, 0, 0), (0.12, 2.2, 0.12), BLUE),
+    ]
+
+
+def _chevrons():
+    # Two chevrons pointing along the flight, one behind the other, like a road sign for speed.
+    parts = []
+    for i, (z, color) in enumerate(((0.45, RED), (-0.45, ORANGE))):
+        parts.append(_part("arm_l%d" % i, "box", (-0.55, 0, z), (0.4, 0.5, 1.5), color,
+                           rot=(0, -40, 0)))
+        parts.append(_part("arm_r%d" % i, "box", (0.55, 0, z), (0.4, 0.5, 1.5), color,
+                           rot=(0, 40, 0)))
+    parts.append(_part("glow", "sphere@8", (0, 0, 1.0), (0.3, 0.3, 0.3), "#fff0c8", unlit=True))
+    return parts
+
+
+# kind -> (prefab name, model parts, power-up component, clip)
+KINDS = {
+    "credit_bonus": (_coin, {"type": "BonusCredits", "settings": {
+        "infoText": "CREDIT BONUS", "bonusAmount": 500, "collectedSfx": "clip:PickupCredit"}}),
+    "slow_motion": (_hourglass, {"type": "SlowMotion", "settings": {
+        "infoText": "SLOW MOTION", "speedFactor": 0.4, "duration": 2.0, "fadeTime": 0.4,
+        "creditBonus": 200, "collectedSfx": "clip:PickupSlowmo"}}),
+    "speed_boost": (_chevrons, {"type": "SpeedBoost", "settings": {
+        "infoText": "SPEED BOOST", "boostAmount": 1.3, "boostTime": 2.0, "fadeInTime": 0.5,
+        "fadeOutTime": 1.0, "creditBonus": 500, "collectedSfx": "clip:PickupBoost"}}),
+}
+
+# Asset names of the three templates, for the spawners.
+TEMPLATES = ["prefab:%s/%s" % (PREFAB_DIR, kind) for kind in KINDS]
+
+
+def pickup(kind):
+    model, effect = KINDS[kind]
+    return {
+        "name": "powerup_" + kind,
+        "layer": "Powerup",
+        "components": [
+            {"type": "Rigidbody", "settings": {"isKinematic": True, "useGravity": False}},
+            {"type": "SphereCollider", "settings": {"radius": PICKUP_RADIUS,
+                                                    "center": [0, PICKUP_HEIGHT, 0]}},
+            {"type": "PowerupCollectable"},
+        ],
+        "children": [
+            {"name": "model", "position": [0, PICKUP_HEIGHT, 0], "children": [
+                {"name": "bob", "components": [bob()], "children": model()}]},
+            {"name": "effect", "components": [effect]},
+        ],
+    }
+
+
+def bob():
+    """The gentle float of a lying pick-up (a slide effect that slows with a slow motion)."""
+    return {"type": "SlideMotion", "settings": {"offset": [0, 0.6, 0], "cycleTime": 1.6}}
+
+
+def spawn_point(name, pos):
+    """A place in a block template where a power-up may appear (floor level, block-local)."""
+    return {"name": name, "position": list(pos), "components": [{"type": "PowerupSpawnPoint"}]}
+
+
+def spawner(frequency):
+    """The component a level section carries to put power-ups into its blocks."""
+    return {"type": "PowerupSpawner", "settings": {"powerupFrequency": frequency,
+                                                   "powerupTemplates": list(TEMPLATES)}}
+
+
+def manager():
+    """The scene's one PowerupManager."""
+    return {"name": "PowerupManager", "components": [{"type": "PowerupManager"}]}
+
+
+def write_prefabs():
+    out_dir = os.path.join(ROOT, "content", "prefabs", PREFAB_DIR)
+    os.makedirs(out_dir, exist_ok=True)
+    for kind in KINDS:
+        with open(os.path.join(out_dir, kind + ".json"), "w") as f:
+            json.dump(pickup(kind), f, indent=1)
+            f.write("\n")
+
+
+if __name__ == "__main__":
+    write_prefabs()

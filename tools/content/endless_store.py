@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""The endless-run store: its items, the craft skins' models and the store screen "StoreMenu".
+
+Writes content/prefabs/endless/store/: one item prefab per store item (item_<itemID>.json)
+and the low-poly craft models of the skins (skins/<itemID>.json). make_endless.py imports it
+for the store screen (store_menu()), which lists one entry per item under "StoreMenu/Items",
+named by the item's id, and the 3D preview of the craft in its active skin (skin_preview()).
+Run on its own, it writes the prefabs.
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PREFAB_DIR = "endless/store"
+
+# The store's items in the order of the screen. Prices: see docs/endless.md (balance).
+SKINS = [
+    # itemID, title, cost, owned by default
+    ("skin_1", "ARROW", 0, True),
+    ("skin_2", "MANTA", 2500, False),
+    ("skin_3", "HORNET", 7500, False),
+    ("skin_4", "PHANTOM", 20000, False),
+]
+MULTIPLIERS = [
+    # itemID, title, factor, consumable, cost, most held
+    ("credits_x2_once", "x2 CREDITS", 2.0, True, 1000, 3),
+    ("credits_x1_5", "x1.5 CREDITS", 1.5, False, 12000, 1),
+]
+
+
+def item_name(item_id):
+    return "%s/item_%s" % (PREFAB_DIR, item_id)
+
+
+def skin_model_name(item_id):
+    return "%s/skins/%s" % (PREFAB_DIR, item_id)
+
+
+# ---- Craft models ---------------------------------------------------------------------------
+# The craft flies along +z; models are about 3 units long, centred on the craft's origin.
+
+def _part(name, mesh, pos, scale, color, rot=(0, 0, 0), unlit=False):
+    settings = {"mesh": "mesh:" + mesh, "color": color, "vertexColors": False}
+    if unlit:
+        settings["unlit"] = True
+    return {"name": name, "position": list(pos), "rotation": list(rot), "scale": list(scale),
+            "components": [{"type": "MeshRenderer", "settings": settings}]}
+
+
+def _engines(color, glow, x, z, radius=0.34):
+    return [
+        _part("engine_l", "cylinder@10", (-x, 0, z), (radius, 0.9, radius), color, rot=(90, 0, 0)),
+        _part("engine_r", "cylinder@10", (x, 0, z), (radius, 0.9, radius), color, rot=(90, 0, 0)),
+        _part("flame_l", "cone@8", (-x, 0, z - 0.6), (radius * 0.8, 0.5, radius * 0.8), glow,
+              rot=(-90, 0, 0), unlit=True),
+        _part("flame_r", "cone@8", (x, 0, z - 0.6), (radius * 0.8, 0.5, radius * 0.8), glow,
+              rot=(-90, 0, 0), unlit=True),
+    ]
+
+
+def _arrow():
+    # The default craft: a white dart with orange wings and a blue canopy.
+    return [
+        _part("hull", "box", (0, 0, 0), (0.7, 0.35, 2.6), "#eef2f6"),
+        _part("nose", "cone@8", (0, 0, 1.6), (0.5, 0.7, 0.35), "#eef2f6", rot=(90, 0, 0)),
+        _part("canopy", "sphere@10", (0, 0.22, 0.35), (0.45, 0.3, 0.9), "#2d6fd8"),
+        _part("wing_l", "box", (-0.95, -0.05, -0.3), (1.3, 0.08, 0.9), "#ff8a1f", rot=(0, 18, -6)),
+        _part("wing_r", "box", (0.95, -0.05, -0.3), (1.3, 0.08, 0.9), "#ff8a1f", rot=(0, -18, 6)),
+        _part("fin", "box", (0, 0.4, -1.0), (0.08, 0.6, 0.6), "#ff8a1f", rot=(-20, 0, 0)),
+    ] + _engines("#5a6470", "#ffd36b", 0.45, -1.25)
+
+
+def _manta():
+    # A wide, flat ray of teal and violet with a low dome.
+    return [
+        _part("body", "sphere@12", (0, 0, 0), (1.1, 0.35, 2.4), "#16b3a8"),
+        _part("wing_l", "box", (-1.25, -0.05, -0.2), (1.8, 0.1, 1.4), "#7d3cff", rot=(0, 30, -4)),
+        _part("wing_r", "box", (1.25, -0.05, -0.2), (1.8, 0.1, 1.4), "#7d3cff", rot=(0, -30, 4)),
+        _part("tip_l", "box", (-2.05, 0.05, -0.75), (0.15, 0.25, 0.6), "#e8f7ff", unlit=True),
+        _part("tip_r", "box", (2.05, 0.05, -0.75), (0.15, 0.25, 0.6), "#e8f7ff", unlit=True),
+        _part("dome", "sphere@10", (0, 0.2, 0.3), (0.55, 0.28, 0.8), "#d8fff9"),
+        _part("tail", "box", (0, 0, -1.6), (0.12, 0.08, 1.0), "#7d3cff"),
+    ] + _engines("#244a66", "#7afcff", 0.55, -1.0, 0.28)
+
+
+def _hornet():
+    # Twin booms in yellow and black, a forward cockpit and tall twin fins.
+    return [
+        _part("pod", "box", (0, 0.05, 0.6), (0.6, 0.45, 1.6), "#ffd21f"),
+        _part("stripe", "box", (0, 0.06, 0.6), (0.62, 0.12, 1.62), "#1b1b1b"),
+        _part("cockpit", "sphere@10", (0, 0.3, 0.9), (0.4, 0.3, 0.7), "#1b1b1b"),
+        _part("nose", "cone@8", (0, 0.05, 1.65), (0.45, 0.5, 0.4), "#1b1b1b", rot=(90, 0, 0)),
+        _part("boom_l", "box", (-0.8, 0, -0.5), (0.3, 0.3, 2.2), "#ffd21f"),
+        _part("boom_r", "box", (0.8, 0, -0.5), (0.3, 0.3, 2.2), "#ffd21f"),
+        _part("spar", "box", (0, 0, -0.2), (1.9, 0.1, 0.5), "#1b1b1b"),
+        _part("fin_l", "box", (-0.8, 0.45, -1.3), (0.08, 0.7, 0.5), "#1b1b1b", rot=(-15, 0, 0)),
+        _part("fin_r", "box", (0.8, 0.45, -1.3), (0.08, 0.7, 0.5), "#1b1b1b", rot=(-15, 0, 0)),
+    ] + _engines("#3a3a3a", "#ff7a2a", 0.8, -1.75, 0.3)
+
+
+def _phantom():
+    # A dark delta with cyan light strips and a red eye.
+    return [
+        _part("delta_l", "box", (-0.55, 0, -0.3), (1.3, 0.18, 2.4), "#20242c", rot=(0, 24, 0)),
+        _part("delta_r", "box", (0.55, 0, -0.3), (1.3, 0.18, 2.4), "#20242c", rot=(0, -24, 0)),
+        _part("spine", "box", (0, 0.12, 0.1), (0.45, 0.3, 2.8), "#2c323c"),
+        _part("eye", "box", (0, 0.2, 1.4), (0.3, 0.08, 0.12), "#ff2b4a", unlit=True),
+        _part("strip_l", "box", (-0.95, 0.11, -0.6), (0.06, 0.04, 1.7), "#30e8ff", rot=(0, 24, 0),
+              unlit=True),
+        _part("strip_r", "box", (0.95, 0.11, -0.6), (0.06, 0.04, 1.7), "#30e8ff", rot=(0, -24, 0),
+              unlit=True),
+        _part("fin", "box", (0, 0.42, -1.05), (0.06, 0.5, 0.7), "#30e8ff", rot=(-25, 0, 0),
+              unlit=True),
+    ] + _engines("#101317", "#30e8ff", 0.35, -1.45, 0.26)
+
+
+MODELS = {"skin_1": _arrow, "skin_2": _manta, "skin_3": _hornet, "skin_4": _phantom}
+
+
+def skin_model(item_id):
+    return {"name": "model_" + item_id, "children": MODELS[item_id]()}
+
+
+# ---- Store items ----------------------------------------------------------------------------
+
+def items():
+    """(itemID, title, prefab) of every item, in screen order."""
+    out = []
+    for item_id, title, cost, by_default in SKINS:
+        out.append((item_id, title, {"name": "item_" + item_id, "components": [
+            {"type": "ShipSkin", "settings": {
+                "itemID": item_id, "cost": cost, "maxInventoryCount": 1, "isConsumable": False,
+                "ownByDefault": by_default,
+                "modelTemplate": "prefab:" + skin_model_name(item_id)}}]}))
+    for item_id, title, factor, consumable, cost, most in MULTIPLIERS:
+        out.append((item_id, title, {"name": "item_" + item_id, "components": [
+            {"type": "CreditMultiplier", "settings": {
+                "itemID": item_id, "cost": cost, "maxInventoryCount": most,
+                "isConsumable": consumable, "ownByDefault": False,
+                "creditMultiplier": factor}}]}))
+    return out
+
+
+def default_ship_template():
+    """The craft's model before the store sets one: the default-owned skin's."""
+    return "prefab:" + skin_model_name(SKINS[0][0])
+
+
+def write_prefabs():
+    base = os.path.join(ROOT, "content", "prefabs", PREFAB_DIR)
+    os.makedirs(os.path.join(base, "skins"), exist_ok=True)
+    for item_id, _title, prefab in items():
+        _write(os.path.join(base, "item_%s.json" % item_id), prefab)
+    for item_id in MODELS:
+        _write(os.path.join(base, "skins", item_id + ".json"), skin_model(item_id))
+
+
+def _write(path, data):
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    write_prefabs()
