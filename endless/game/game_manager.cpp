@@ -6,6 +6,7 @@
 #include "endless/craft/player_control.h"
 #include "endless/game/game_links.h"
 #include "endless/level/level_manager.h"
+#include "endless/store/shop_item.h"
 #include "endless/game/keys.h"
 #include "endless/tween/simple_tweener.h"
 #include "endless/ui/hud.h"
@@ -162,8 +163,8 @@ bool GameManager::LookUpScene() {
 
 void GameManager::CheckStoreItemIds() {
   std::vector<std::string> seen;
-  for (engine::Component* item : game_links::StoreItems(engine())) {
-    const std::string id = game_links::StoreItemId(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) {
+    const std::string& id = item->itemID;
     for (const std::string& s : seen)
       if (s == id) {
         engine::log::Error("Two Shop Items Have the ID " + id +
@@ -208,8 +209,7 @@ void GameManager::OnEnterStateGame() {
   player->Reset();
   creditMultiplier = 1;
   creditsThisRace = 0;
-  for (engine::Component* item : game_links::StoreItems(engine()))
-    game_links::StoreItemGameStarted(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) item->OnGameStarted();
   targetDistance = RecordDistance();
   brokenRecord = targetDistance == 0;
   levelManager->Reset();
@@ -265,8 +265,7 @@ void GameManager::OnShowStorePressed() {
 }
 
 void GameManager::ClearInventory() {
-  for (engine::Component* item : game_links::StoreItems(engine()))
-    game_links::StoreItemRemoveFromInventory(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) item->RemoveFromInventory();
 }
 
 void GameManager::PauseGame() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes content/scenes/endless.json, the endless-run mode's scene, and its prefabs under
-content/prefabs/endless/ (the craft model and the crash explosion; the blocks, power-ups and
-store items come from their own generator modules, which this one imports and runs).
+content/prefabs/endless/ (the crash explosion; the blocks, power-ups, store items and the
+craft's models come from their own generator modules, which this one imports and runs).
 
 Scene objects addressed by name (scripts and the game manager use them): "GameManager",
 "LevelManager", "Player", "MenuSystem" (the canvas, holding the screens "MainMenu",
@@ -13,6 +13,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
+import endless_audio  # noqa: E402  the sound manager and its clips
+import endless_powerups  # noqa: E402  the pick-ups and their manager
+import endless_store  # noqa: E402  the store's items, the craft's skins and the store screen
 try:
     import endless_blocks  # the level's block templates and sections
 except ImportError:
@@ -22,7 +25,6 @@ from ui import (ACCENT, CARD, INK, MEDAL, MUTED, PANEL, binding, button, group, 
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CANVAS = "MenuSystem"
-CRAFT_MODEL = "endless/craft/arrow"
 EXPLOSION = "endless/effects/explosion"
 CRAFT_HEIGHT = 1.2        # the craft flies this high over the floor
 HORIZON = 300             # the level's horizonDist: the fog ends there
@@ -127,15 +129,18 @@ def restart_menu():
 
 
 def store_menu():
+    if hasattr(endless_store, "store_menu"):
+        return endless_store.store_menu()
     children = [
         label("Header", "STORE", rect((0, 1), (0, 1), (300, -60), (400, 70)), 48, INK,
               "MiddleLeft", True),
         label("CreditText", "0", rect((1, 1), (1, 1), (-160, -60), (260, 50)), 30, ACCENT,
               "MiddleRight", True),
         button("BackButton", "BACK", rect((0, 1), (0, 1), (110, -60), (160, 54)), None,
-               "secondary", 22, bindings=[gm("OnShowMainMenu")]),
+               "secondary", 22,
+               bindings=[binding("ExitStore", CANVAS + "/StoreMenu", "StoreMenu")]),
     ]
-    return screen("StoreMenu", children, settings={
+    return screen("StoreMenu", children, "StoreMenu", settings={
         "backButton": screen_path("StoreMenu", "BackButton")})
 
 
@@ -196,27 +201,6 @@ def part(name, mesh, pos, scale, color, rot=(0, 0, 0), unlit=False, shadows=True
             "components": [{"type": "MeshRenderer", "settings": s}]}
 
 
-def craft_model():
-    """A low-poly arrow of a craft, about 3 m long, nose along +z; the craft rolls it."""
-    hull, trim, glass, glow = "#e9edf5", "#ff8a1f", "#2a3d66", "#7fe9ff"
-    return {"name": "arrow", "children": [
-        part("nose", "cone@6", (0, 0, 1.05), (0.55, 1.3, 0.38), hull, rot=(90, 0, 0)),
-        part("body", "box", (0, 0, -0.25), (0.8, 0.38, 1.5), hull),
-        part("canopy", "sphere@10", (0, 0.25, 0.2), (0.42, 0.28, 0.9), glass),
-        part("wing_l", "box", (-0.95, -0.05, -0.45), (1.3, 0.08, 0.9), trim, rot=(0, -18, -6)),
-        part("wing_r", "box", (0.95, -0.05, -0.45), (1.3, 0.08, 0.9), trim, rot=(0, 18, 6)),
-        part("fin", "box", (0, 0.38, -0.75), (0.08, 0.5, 0.6), trim, rot=(-20, 0, 0)),
-        part("engine_l", "cylinder@10", (-0.32, 0, -1.05), (0.24, 0.3, 0.24), "#59627a",
-             rot=(90, 0, 0)),
-        part("engine_r", "cylinder@10", (0.32, 0, -1.05), (0.24, 0.3, 0.24), "#59627a",
-             rot=(90, 0, 0)),
-        part("glow_l", "sphere@8", (-0.32, 0, -1.36), (0.2, 0.2, 0.12), glow, unlit=True,
-             shadows=False),
-        part("glow_r", "sphere@8", (0.32, 0, -1.36), (0.2, 0.2, 0.12), glow, unlit=True,
-             shadows=False),
-    ]}
-
-
 def particles(name, settings):
     base = {"playOnAwake": True, "looping": False, "duration": 0.1, "emissionRate": 0}
     base.update(settings)
@@ -275,7 +259,7 @@ def world():
     player = {"name": "Player", "position": [0, CRAFT_HEIGHT, 0], "components": [
         {"type": "PlayerControl", "settings": {
             "collisionParticles": "prefab:" + EXPLOSION,
-            "defaultShipTemplate": "prefab:" + CRAFT_MODEL}}]}
+            "defaultShipTemplate": endless_store.default_ship_template()}}]}
     camera = {"name": "Main Camera", "position": [0, CRAFT_HEIGHT + 2.6, -7.2],
               "rotation": [11, 0, 0], "components": [
                   {"type": "Camera", "settings": {"fieldOfView": 62, "nearClip": 0.3,
@@ -296,7 +280,8 @@ def world():
 def scene():
     manager = {"name": "GameManager", "components": [{"type": "GameManager"}]}
     level = endless_blocks.level_manager() if endless_blocks else plain_level()
-    return {"objects": [manager, level] + world() + [canvas()]}
+    return {"objects": [manager, endless_audio.sound_manager(), endless_powerups.manager(),
+                        level] + world() + [canvas()]}
 
 
 def write(path, data):
@@ -308,8 +293,9 @@ def write(path, data):
 
 def main():
     prefabs = os.path.join(ROOT, "content", "prefabs")
-    write(os.path.join(prefabs, CRAFT_MODEL + ".json"), craft_model())
     write(os.path.join(prefabs, EXPLOSION + ".json"), explosion())
+    endless_store.write_prefabs()
+    endless_powerups.write_prefabs()
     if endless_blocks:
         endless_blocks.write_prefabs()
     else:
