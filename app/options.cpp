@@ -1,32 +1,68 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
-#include <cstdio>
+
+#include "engine/prefs/pref_store.h"
 
 namespace app {
+namespace {
+
+// A script is a text file a person writes; anything larger is not one.
+constexpr long long kMaxScriptBytes = 16ll << 20;
+
+// The whole text as an unsigned decimal number (digits only: no sign, no spaces, no
+// exponent), or nothing when it is not one or does not fit in T.
+template <typename T>
+std::optional<T> ParseDecimal(const std::string& text) {
+  T value{};
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Prints the one line that refuses a flag's value and gives the exit code for it.
+int Refuse(const char* flag, const std::string& expected, const std::string& got) {
+  std::fprintf(stderr, "%s: expected %s, got \"%s\"\n", flag, expected.c_str(), got.c_str());
+  return 2;
+}
+
+}  // namespace
 
 int ParseOptions(int argc, char** argv, Options& out) {
   CLI::App cli{"truckrace: a truck racing career, with an endless-run mode"};
   cli.add_option("--scene", out.scene, "First scene: a name under content/scenes or a .json file");
   cli.add_flag("--headless", out.headless, "No window and no audio device; frames of --fixed-dt");
-  cli.add_option("--fixed-dt", out.fixed_dt, "Seconds per frame in headless runs")
-      ->check(CLI::Range(1e-4, 1.0));
-  cli.add_option("--frames", out.frames, "End the run after N frames")
-      ->check(CLI::NonNegativeNumber);
+  // Numbers are read as text and checked here: the library accepts "nan", and it saturates
+  // or wraps numbers that do not fit.
+  std::string fixed_dt;
+  CLI::Option* fixed_dt_option =
+      cli.add_option("--fixed-dt", fixed_dt, "Seconds per frame in headless runs (1e-4 to 1)");
+  std::string frames;
+  CLI::Option* frames_option = cli.add_option("--frames", frames, "End the run after N frames");
   cli.add_option("--prefs", out.prefs,
                  "Preference store file (default: the user's data directory)");
-  cli.add_option("--script", out.script, "Drive the run from a script file")
-      ->check(CLI::ExistingFile);
+  CLI::Option* script_option =
+      cli.add_option("--script", out.script, "Drive the run from a script file (at most 16 MB)");
+  std::string seed;
   CLI::Option* seed_option =
-      cli.add_option("--seed", out.seed, "Seed for every random source (default: the clock)");
+      cli.add_option("--seed", seed, "Seed for every random source, 0 to 2^64-1 (default: the clock)");
   cli.add_option("--log", out.log_path, "Also write the log to this file");
   cli.add_option("--screenshot", out.screenshot, "Write a PNG of the last drawn frame at exit");
   std::string size;
-  cli.add_option("--size", size, "Window size WxH (headless: the screen size), e.g. 1280x720");
+  CLI::Option* size_option =
+      cli.add_option("--size", size, "Window size WxH (headless: the screen size), e.g. 1280x720");
   cli.add_flag("--mobile", out.mobile, "Behave as on a phone or tablet");
   cli.add_flag("--fullscreen", out.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
@@ -44,6 +80,38 @@ int ParseOptions(int argc, char** argv, Options& out) {
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
+  if (fixed_dt_option->count() > 0) {
+    char* end = nullptr;
+    const double dt = std::strtod(fixed_dt.c_str(), &end);
+    // Written so that NaN fails too.
+    if (fixed_dt.empty() || *end != '\0' || !std::isfinite(dt) || !(dt >= 1e-4 && dt <= 1.0))
+      return Refuse("--fixed-dt", "seconds from 0.0001 to 1", fixed_dt);
+    out.fixed_dt = dt;
+  }
+  if (frames_option->count() > 0) {
+    std::optional<int64_t> n = ParseDecimal<int64_t>(frames);
+    if (!n) return Refuse("--frames", "a frame count from 0 to 2^63-1", frames);
+    out.frames = *n;
+  }
+  if (seed_option->count() > 0) {
+    std::optional<uint64_t> n = ParseDecimal<uint64_t>(seed);
+    if (!n) return Refuse("--seed", "a decimal seed from 0 to 2^64-1", seed);
+    out.seed = *n;
+  }
+  if (script_option->count() > 0) {
+    struct stat st;
+    if (stat(out.script.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+      return Refuse("--script", "an existing script file", out.script);
+    if (st.st_size > kMaxScriptBytes)
+      return Refuse("--script", "a script of at most 16 MB", out.script);
+  }
+  if (!out.prefs.empty()) {
+    std::string problem = engine::PrefsPathProblem(out.prefs);
+    if (!problem.empty())
+      return Refuse("--prefs", "a store file or a path where one can be made (" + problem + ")",
+                    out.prefs);
+  }
+  if (size_option->count() > 0 && size.empty()) return Refuse("--size", "WxH", size);
   if (seed_option->count() == 0) {
     // Every game plays differently; the log names the seed so a run can be repeated.
     out.seed = static_cast<uint64_t>(

@@ -27,6 +27,9 @@ enum MedalId { kNoMedal = 1, kBronze = 2, kSilver = 3, kGold = 4, kPlatinum = 5 
 // "" outside 1..5.
 std::string_view MedalName(int medal_id);
 
+// "true" once the race display has shown the controls (the first race of a profile).
+inline constexpr const char* kControlsShownKey = "controls_shown";
+
 // The seed of "besttime": no best time yet.
 inline constexpr float kNoBestTime = 12345.0f;
 

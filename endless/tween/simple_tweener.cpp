@@ -20,6 +20,7 @@ SimpleTweener* SimpleTweener::instance = nullptr;
 
 void SimpleTweener::Reflect(engine::TypeBuilder<SimpleTweener>& t) {
   t.Property("activeTweens", &SimpleTweener::activeTweens);
+  t.Static("instance", &SimpleTweener::instance);
 }
 
 SimpleTweener& SimpleTweener::Of(engine::Engine& engine) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,48 @@
 
 namespace engine::automation {
 namespace {
+
+// The text with every byte that is not part of a well-formed UTF-8 sequence written as the
+// four characters \xHH, so a store holding any bytes can still be dumped as JSON.
+std::string EscapeInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    size_t length = 0;
+    unsigned lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (c < 0x80) {
+      length = 1;
+    } else if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3;
+      if (c == 0xe0) lo = 0xa0;  // no overlong forms
+      if (c == 0xed) hi = 0x9f;  // no surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;  // nothing above U+10FFFF
+    }
+    bool valid = length > 0 && i + length <= n;
+    for (size_t k = 1; valid && k < length; ++k) {
+      const unsigned char b = p[i + k];
+      valid = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xbf);
+    }
+    if (valid) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
 
 constexpr double kFloatTolerance = 1e-4;
 
@@ -521,10 +565,13 @@ void ScriptRunner::AddCoreCommands() {
   AddAction({"dump-prefs", 1, 1, nullptr, [](ScriptRunner& r, const ScriptCommand& c) {
                 nlohmann::json out = nlohmann::json::object();
                 for (const PrefEntry& e : r.prefs().Entries()) {
+                  const std::string key = EscapeInvalidUtf8(e.key);
                   switch (e.type) {
-                    case PrefType::kInt: out[e.key] = {{"type", "int"}, {"value", e.i}}; break;
-                    case PrefType::kFloat: out[e.key] = {{"type", "float"}, {"value", e.f}}; break;
-                    case PrefType::kString: out[e.key] = {{"type", "string"}, {"value", e.s}}; break;
+                    case PrefType::kInt: out[key] = {{"type", "int"}, {"value", e.i}}; break;
+                    case PrefType::kFloat: out[key] = {{"type", "float"}, {"value", e.f}}; break;
+                    case PrefType::kString:
+                      out[key] = {{"type", "string"}, {"value", EscapeInvalidUtf8(e.s)}};
+                      break;
                   }
                 }
                 std::ofstream f(c.arg(0));

@@ -4,6 +4,7 @@
 #include "engine/vehicle/brake_light.h"
 #include "engine/vehicle/engine_sound.h"
 #include "engine/vehicle/follow_camera.h"
+#include "engine/vehicle/impact_sound.h"
 #include "engine/vehicle/steering_follower.h"
 #include "engine/vehicle/waypoint_circuit.h"
 #include "engine/vehicle/wheel_effects.h"
@@ -16,6 +17,7 @@ void RegisterComponents() {
   r.Add<WheelEffects>();
   r.Add<SkidMark>();
   r.Add<EngineSound>();
+  r.Add<ImpactSound>();
   r.Add<BrakeLight>();
   r.Add<SteeringFollower>();
   r.Add<FollowCamera>();

@@ -76,6 +76,38 @@ def rev_counter():
         + ticks + [needle] + readouts}
 
 
+CONTROLS = {
+    "desktop": [("ACCELERATE", "Up or W"), ("BRAKE, THEN REVERSE", "Down or S"),
+                ("STEER", "Left / Right or A / D"), ("GAMEPAD", "left stick steers and drives")],
+    "mobile": [("STEER", "turn the wheel"), ("GAS", "hold to drive"),
+               ("BRAKE", "hold to slow or reverse")],
+}
+
+
+def controls_help():
+    """The first race's card of controls, under the countdown: one for keys and a gamepad, one
+    for a phone (narrow enough to leave the wheel and the pedals clear)."""
+    cards = []
+    for kind, lines in CONTROLS.items():
+        rows = []
+        for i, (what, how) in enumerate(lines):
+            y = -16 - 34 * i
+            rows.append(label("%s_what_%d" % (kind, i), what,
+                              rect((0, 1), (0.5, 1), (20, y), (-24, 30), (0, 1)), 20, ACCENT,
+                              "MiddleRight", True))
+            rows.append(label("%s_how_%d" % (kind, i), how,
+                              rect((0.5, 1), (1, 1), (4, y), (-24, 30), (0, 1)), 20, INK,
+                              "MiddleLeft"))
+        height = 34 * len(lines) + 26
+        width = 560 if kind == "desktop" else 400
+        cards.append(panel(kind, rect((0.5, 0), (0.5, 0), (0, 40), (width, height), (0.5, 0)),
+                           PANEL, 18, rows, active=False))
+    return group("controls_help", stretch(), cards,
+                 extra=[{"type": "ControlsHelp", "settings": {
+                     "desktop": "controls_help/desktop",
+                     "mobile": "controls_help/mobile"}}])
+
+
 def hud_prefab():
     standing = panel("standing", rect((0, 1), (0, 1), (24, -24), (330, 110), (0, 1)), PANEL, 20,
                      [label("position", "Position   - / -",
@@ -107,7 +139,7 @@ def hud_prefab():
         {"type": "CanvasGroup", "settings": {"alpha": 0, "interactable": False,
                                              "blocksRaycasts": False}}]}
     return {"name": HUD, "components": [canvas(10)],
-            "children": [readouts] + buttons + [countdown, recovery_fade]}
+            "children": [readouts] + buttons + [countdown, controls_help(), recovery_fade]}
 
 
 HUD_PATHS = {
@@ -267,9 +299,13 @@ def scene(n):
            for slot, (name, p) in enumerate(zip(AIS, AI_PREFABS))]
     # Tilt steering has no reader yet: the object only marks where it belongs.
     tilt = {"name": "tilt_control"}
+    # The race's own music, under the engines; the pause screen's global audio pause holds it.
+    music = {"name": "race_music", "components": [
+        {"type": "AudioSource", "settings": {"clip": "clip:RaceMusic", "loop": True,
+                                             "playOnAwake": True, "volume": 0.45}}]}
     return {"objects": [game_man(), sun, atmosphere, circuit(n), targets] + players + ais + [
         {"prefab": "race/camera_rig", "name": "chase_rig"}, onboard_mount(), hud_instance(n),
-        {"prefab": "race/touch_controls", "name": TOUCH}, tilt]}
+        {"prefab": "race/touch_controls", "name": TOUCH}, tilt, music]}
 
 
 def write(rel, doc):

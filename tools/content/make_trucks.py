@@ -167,6 +167,7 @@ def drivable(model_index, levels, player):
         {"type": "WaypointProgressTracker", "settings": {"progressStyle": "PointToPoint"}},
         {"type": "TruckRecovery"},
         {"type": "EngineSound"},
+        {"type": "ImpactSound"},
         {"type": "BrakeLight", "settings": {"lights": "model/brake_lights"}},
     ]
     if player:

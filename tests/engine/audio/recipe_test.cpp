@@ -40,7 +40,7 @@ TEST(Recipes, TheGameFindsEveryClipItPlays) {
   for (const char* name :
        {"MenuMusic", "RaceMusic", "IntroLoop", "GameLoop", "ButtonPress", "ButtonInvalid", "Pause",
         "Explosion", "MenuClick", "MenuBack", "PickupCredit", "PickupSlowmo", "PickupBoost",
-        "EngineLoop", "SkidLoop"}) {
+        "EngineLoop", "SkidLoop", "TruckImpact"}) {
     SCOPED_TRACE(name);
     auto it = AllClips().find(name);
     ASSERT_NE(it, AllClips().end());

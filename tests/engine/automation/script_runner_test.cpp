@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -205,6 +206,19 @@ TEST_F(Runner, PrefsCommandsReadAndWriteTheStore) {
   EXPECT_NE(ss.str().find("\"total_money\": {\n    \"type\": \"int\",\n    \"value\": 1000"),
             std::string::npos)
       << ss.str();
+}
+
+TEST_F(Runner, DumpPrefsEscapesBytesThatAreNotUtf8) {
+  const std::string dump = ::testing::TempDir() + "/prefs_dump_bytes.json";
+  prefs.SetString("key\xff", "caf\xc3\xa9 \xc3 \xed\xa0\x80 \xf4\x90\x80\x80 \xe2\x9c\x93");
+  prefs.SetInt("cut\xe2\x9c", 1);
+  EXPECT_EQ(Run("dump-prefs " + dump + "\n"), 0);
+  std::ifstream in(dump);
+  nlohmann::json parsed = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded());
+  EXPECT_EQ(parsed["key\\xff"]["value"],
+            "caf\xc3\xa9 \\xc3 \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80 \xe2\x9c\x93");
+  EXPECT_EQ(parsed["cut\\xe2\\x9c"]["value"], 1);
 }
 
 TEST_F(Runner, PrefsCompareWithAnotherKey) {
