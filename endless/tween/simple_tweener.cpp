@@ -46,6 +46,10 @@ void SimpleTweener::ReportUnsupported(const std::type_info& type) {
 
 void SimpleTweener::Append(const TweenPtr& tween) {
   tween->runner_ = this;
+  if (updating_) {
+    tween->pass_ = pass_;
+    tween->chain_ = running_chain_ + 1;
+  }
   tweens.push_back(tween);
 }
 
@@ -74,6 +78,7 @@ void SimpleTweener::Update() {
 
   updating_ = true;
   removed_during_update_ = false;
+  ++pass_;
   // Compacts in place: the tweens kept stay at the front in their order. Callbacks and
   // setters may append (the loop reads the size each round) or remove, so no reference into
   // the list is held across a call.
@@ -81,7 +86,9 @@ void SimpleTweener::Update() {
   for (size_t i = 0; i < tweens.size(); ++i) {
     Tween* tween = tweens[i].get();
     if (!tween->removed_ && !tween->target_.alive()) tween->removed_ = true;
-    if (!tween->removed_) {
+    const bool made_now = tween->pass_ == pass_;
+    if (!tween->removed_ && !(made_now && tween->chain_ > kMaxChainPerPass)) {
+      running_chain_ = made_now ? tween->chain_ : 0;
       tween->Advance(dt, unscaled_dt);
       if (!tween->removed_ && tween->IsComplete()) {
         tween->removed_ = true;

@@ -8,6 +8,9 @@
 //   the frame step (game or real time); once its progress reaches 1, call its callback (if
 //   any) and drop it. Tweens added by a callback are advanced in the same pass; a tween
 //   removed during the pass neither advances nor completes again.
+// A chain of tweens each made by the last one's completion runs at most kMaxChainPerPass
+// links deep in one pass (the rest wait for the next frame), so a tween that restarts
+// itself from its callback can never hold a frame up, however long the frame.
 // Game-time tweens stand still while the time scale is 0; real-time ones keep running.
 // A frame allocates nothing once the list has grown to its working size.
 // Main thread only.
@@ -50,6 +53,9 @@ class SimpleTweener : public engine::Component {
   // The runner of `engine`, created in its current scene when it has none.
   static SimpleTweener& Of(engine::Engine& engine);
 
+  // How many links of a chain of tweens made by tweens run in one pass.
+  static constexpr uint32_t kMaxChainPerPass = 16;
+
   int32_t activeTweens = 0;      // tweens left after the last update (for inspection)
   std::vector<TweenPtr> tweens;  // in creation order
 
@@ -66,6 +72,8 @@ class SimpleTweener : public engine::Component {
 
   bool updating_ = false;
   bool removed_during_update_ = false;
+  uint32_t pass_ = 0;           // counts the updates
+  uint32_t running_chain_ = 0;  // chain depth of the tween whose setter or callback runs
 };
 
 template <class Typed, class M>

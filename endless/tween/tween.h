@@ -102,6 +102,10 @@ class Tween : public std::enable_shared_from_this<Tween> {
   TweenTarget target_{static_cast<engine::GameObject*>(nullptr)};
   engine::Ref<SimpleTweener> runner_;  // the runner whose list holds it
   bool removed_ = false;               // taken out of the runner; never advances or completes again
+  // Made by a tween's setter or callback during the runner's pass number `pass_`, at this
+  // depth of such a chain (the runner bounds how deep a chain runs in one pass).
+  uint32_t pass_ = 0;
+  uint32_t chain_ = 0;
 };
 
 // Tween of a value that blends as start * (1 - b) + end * b: float, vectors, colours.

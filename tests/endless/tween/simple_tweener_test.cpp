@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,25 @@ TEST_F(SimpleTweenerTest, CallbacksRunInCreationOrderAndTheirNewTweensRunInTheSa
   EXPECT_EQ(SimpleTweener::instance->activeTweens, 1);
   Frames(9, 0.1);
   EXPECT_EQ(order.back(), "chained");
+}
+
+TEST_F(SimpleTweenerTest, ATweenThatRestartsItselfFromItsCallbackCannotHoldAFrameUp) {
+  // A pulse that starts again on completion, in a frame longer than the pulse (a stall):
+  // each restart completes in the same pass, so only the chain bound ends the frame.
+  float scale = 1;
+  int pulses = 0;
+  std::function<void()> pulse = [&] {
+    ++pulses;
+    FloatTween(scale, pulses % 2 ? 1.5f : 1.0f, 0.1f)->OnCompleted(pulse);
+  };
+  FloatTween(scale, 1.5f, 0.1f)->OnCompleted(pulse);
+  Frames(1, 1.0 / 3.0);
+  EXPECT_EQ(pulses, static_cast<int>(SimpleTweener::kMaxChainPerPass) + 1);
+  EXPECT_EQ(SimpleTweener::instance->activeTweens, 1);  // the next link waits for a frame
+  Frames(1, 1.0 / 60.0);
+  EXPECT_EQ(pulses, static_cast<int>(SimpleTweener::kMaxChainPerPass) + 1);  // a short frame
+  Frames(10, 1.0 / 60.0);
+  EXPECT_GT(pulses, static_cast<int>(SimpleTweener::kMaxChainPerPass) + 1);  // still pulsing
 }
 
 TEST_F(SimpleTweenerTest, RemovedTweensStopWhereTheyAreAndNeverCallBack) {
