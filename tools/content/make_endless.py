@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes content/scenes/endless.json, the endless-run mode's scene, and its prefabs under
-content/prefabs/endless/ (the crash explosion; the blocks, power-ups, store items and the
-craft's models come from their own generator modules, which this one imports and runs).
+content/prefabs/endless/ (the craft's own model, which is also the store's default skin, and
+the crash explosion; the blocks, power-ups, store items and the other skins come from their
+own generator modules, which this one imports and runs).
 
 Scene objects addressed by name (scripts and the game manager use them): "GameManager",
 "LevelManager", "Player", "MenuSystem" (the canvas, holding the screens "MainMenu",
@@ -130,7 +131,7 @@ def restart_menu():
 
 def store_menu():
     if hasattr(endless_store, "store_menu"):
-        return endless_store.store_menu()
+        return endless_store.store_menu(CANVAS)
     children = [
         label("Header", "STORE", rect((0, 1), (0, 1), (300, -60), (400, 70)), 48, INK,
               "MiddleLeft", True),
@@ -201,6 +202,27 @@ def part(name, mesh, pos, scale, color, rot=(0, 0, 0), unlit=False, shadows=True
             "components": [{"type": "MeshRenderer", "settings": s}]}
 
 
+def craft_model():
+    """A low-poly arrow of a craft, about 3 m long, nose along +z; the craft rolls it."""
+    hull, trim, glass, glow = "#e9edf5", "#ff8a1f", "#2a3d66", "#7fe9ff"
+    return {"name": "arrow", "children": [
+        part("nose", "cone@6", (0, 0, 1.05), (0.55, 1.3, 0.38), hull, rot=(90, 0, 0)),
+        part("body", "box", (0, 0, -0.25), (0.8, 0.38, 1.5), hull),
+        part("canopy", "sphere@10", (0, 0.25, 0.2), (0.42, 0.28, 0.9), glass),
+        part("wing_l", "box", (-0.95, -0.05, -0.45), (1.3, 0.08, 0.9), trim, rot=(0, -18, -6)),
+        part("wing_r", "box", (0.95, -0.05, -0.45), (1.3, 0.08, 0.9), trim, rot=(0, 18, 6)),
+        part("fin", "box", (0, 0.38, -0.75), (0.08, 0.5, 0.6), trim, rot=(-20, 0, 0)),
+        part("engine_l", "cylinder@10", (-0.32, 0, -1.05), (0.24, 0.3, 0.24), "#59627a",
+             rot=(90, 0, 0)),
+        part("engine_r", "cylinder@10", (0.32, 0, -1.05), (0.24, 0.3, 0.24), "#59627a",
+             rot=(90, 0, 0)),
+        part("glow_l", "sphere@8", (-0.32, 0, -1.36), (0.2, 0.2, 0.12), glow, unlit=True,
+             shadows=False),
+        part("glow_r", "sphere@8", (0.32, 0, -1.36), (0.2, 0.2, 0.12), glow, unlit=True,
+             shadows=False),
+    ]}
+
+
 def particles(name, settings):
     base = {"playOnAwake": True, "looping": False, "duration": 0.1, "emissionRate": 0}
     base.update(settings)
@@ -259,7 +281,7 @@ def world():
     player = {"name": "Player", "position": [0, CRAFT_HEIGHT, 0], "components": [
         {"type": "PlayerControl", "settings": {
             "collisionParticles": "prefab:" + EXPLOSION,
-            "defaultShipTemplate": endless_store.default_ship_template()}}]}
+            "defaultShipTemplate": "prefab:" + endless_store.DEFAULT_CRAFT_MODEL}}]}
     camera = {"name": "Main Camera", "position": [0, CRAFT_HEIGHT + 2.6, -7.2],
               "rotation": [11, 0, 0], "components": [
                   {"type": "Camera", "settings": {"fieldOfView": 62, "nearClip": 0.3,
@@ -274,7 +296,11 @@ def world():
         {"type": "RenderSettings", "settings": {
             "fog": True, "fogColor": SKY_HORIZON, "fogStart": 90, "fogEnd": HORIZON,
             "skyTop": SKY_TOP, "skyHorizon": SKY_HORIZON, "skyBottom": SKY_HORIZON}}]}
-    return [player, camera, sun, environment]
+    world = [player, camera, sun, environment]
+    if hasattr(endless_store, "skin_preview"):
+        # Left of the store's entries, above its "YOUR CRAFT" caption, as the camera sees it.
+        world.append(endless_store.skin_preview((-5.6, 1.4, 0.5), CANVAS))
+    return world
 
 
 def scene():
@@ -293,6 +319,7 @@ def write(path, data):
 
 def main():
     prefabs = os.path.join(ROOT, "content", "prefabs")
+    write(os.path.join(prefabs, endless_store.DEFAULT_CRAFT_MODEL + ".json"), craft_model())
     write(os.path.join(prefabs, EXPLOSION + ".json"), explosion())
     endless_store.write_prefabs()
     endless_powerups.write_prefabs()
