@@ -99,31 +99,31 @@ def pause_menu():
 
 
 def restart_menu():
-    normal = group("NormalScreen", rect(pos=(0, 60), size=(560, 200)), [
+    normal = group("NormalScreen", rect(pos=(0, 130), size=(560, 200)), [
         label("Header", "CRASHED", rect((0.5, 1), (0.5, 1), (0, -30), (520, 60)), 44, INK, bold=True),
         caption("DistanceCaption", "DISTANCE", rect(pos=(-130, 0), size=(240, 30))),
         label("DistanceMeters", "0m", rect(pos=(-130, -46), size=(240, 64)), 52, INK, bold=True),
         caption("RecordCaption", "BEST", rect(pos=(130, 0), size=(240, 30))),
         label("RecordMeters", "0m", rect(pos=(130, -46), size=(240, 64)), 52, MUTED, bold=True),
     ], extra=[{"type": "CanvasGroup"}])
-    fresh = group("NewRecordScreen", rect(pos=(0, 60), size=(560, 200)), [
+    fresh = group("NewRecordScreen", rect(pos=(0, 130), size=(560, 200)), [
         label("Header", "NEW RECORD!", rect((0.5, 1), (0.5, 1), (0, -30), (520, 60)), 44, GOLD,
               bold=True),
         label("NewRecordMeters", "0m", rect(pos=(0, -34), size=(400, 84)), 72, INK, bold=True),
     ], extra=[{"type": "CanvasGroup", "settings": {"alpha": 0}}])
     credits = [
-        caption("CreditCaption", "CREDITS", rect(pos=(-70, -70), size=(160, 30))),
-        label("CreditScore", "+0", rect(pos=(70, -70), size=(200, 44)), 36, ACCENT, bold=True),
+        caption("CreditCaption", "CREDITS", rect(pos=(-70, -36), size=(160, 30))),
+        label("CreditScore", "+0", rect(pos=(70, -36), size=(200, 44)), 36, ACCENT, bold=True),
     ]
     buttons = [
-        button("AgainButton", "PLAY AGAIN", rect(pos=(0, -150), size=(300, 72)), None,
+        button("AgainButton", "PLAY AGAIN", rect(pos=(0, -112), size=(300, 72)), None,
                "primary", 28, bindings=[gm("OnStartGamePressed")]),
-        button("StoreButton", "STORE", rect(pos=(-120, -236), size=(220, 56)), None,
+        button("StoreButton", "STORE", rect(pos=(-120, -196), size=(220, 56)), None,
                "secondary", 22, bindings=[gm("OnShowStorePressed")]),
-        button("MenuButton", "MAIN MENU", rect(pos=(120, -236), size=(220, 56)), None,
+        button("MenuButton", "MAIN MENU", rect(pos=(120, -196), size=(220, 56)), None,
                "secondary", 22, bindings=[gm("OnShowMainMenu")]),
     ]
-    card = panel("Card", rect(pos=(0, 0), size=(620, 600)), CARD, 22, [])
+    card = panel("Card", rect(pos=(0, 0), size=(620, 540)), CARD, 22, [])
     return screen("RestartMenu", [card, normal, fresh] + credits + buttons, "RestartMenu",
                   settings={"defaultUIItem": screen_path("RestartMenu", "AgainButton"),
                             "backButton": screen_path("RestartMenu", "MenuButton")})
