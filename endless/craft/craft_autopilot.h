@@ -66,6 +66,8 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
 
   // EngineSystem: steers before the frame's updates read the input.
   void BeginFrame(engine::Engine& engine) override;
+  // A new scene may bring a craft: the next frame looks for it again.
+  void OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) override;
 
  private:
   void Release();
@@ -75,6 +77,9 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
   engine::Engine* holding_ = nullptr;  // the engine whose axis it holds
   float target_ = 0;
   engine::Ref<PlayerControl> craft_;
+  // The current scene was searched for a craft (a scene without one, such as a race with
+  // the autopilot engaged, is not searched again every frame).
+  bool searched_ = false;
   LaneView view_;  // kept between frames for its buffers
 };
 
