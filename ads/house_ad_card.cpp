@@ -221,7 +221,7 @@ void HouseAdCard::RefreshClose() {
   }
   if (available && !was_available_) {
     // Keyboard and gamepad players close the card with Submit.
-    if (auto* ui_system = engine().GetSystem<ui::UiSystem>())
+    if (auto* ui_system = ui::UiSystem::Of(engine()))
       ui_system->SetSelected(close_button);
   }
   was_available_ = available;
@@ -261,12 +261,12 @@ void HouseAdPresenter::Present(bool show, const engine::ads::AdCard& card) {
   overlay_ = card.kind == engine::ads::AdCardKind::kRewardedVideo ? BuildVideo()
                                                                    : BuildInterstitial(card);
   // A widget of the game selected under the card must not take a Submit.
-  if (auto* ui_system = engine_.GetSystem<ui::UiSystem>()) ui_system->SetSelected(nullptr);
+  if (auto* ui_system = ui::UiSystem::Of(engine_)) ui_system->SetSelected(nullptr);
 }
 
 void HouseAdPresenter::Remove() {
   if (!overlay_) return;
-  if (auto* ui_system = engine_.GetSystem<ui::UiSystem>())
+  if (auto* ui_system = ui::UiSystem::Of(engine_))
     if (IsUnder(ui_system->selected(), overlay_)) ui_system->SetSelected(nullptr);
   if (auto* card = overlay_->GetComponent<HouseAdCard>()) card->provider_ = nullptr;
   engine_.Destroy(overlay_);

@@ -16,6 +16,27 @@ constexpr float kLookSeconds = 3.0f;    // how far ahead a player reads the floo
 constexpr float kFarCost = 0.004f;      // seconds of score per unit of sideways travel
 constexpr float kChangeCost = 0.004f;   // seconds per unit away from the current plan
 constexpr float kNoHit = 1e9f;
+// Seconds of score for a clear lane that picks up a power-up: more than steering across the
+// whole reach costs, less than any lane that flies clear is worth over one that does not.
+constexpr float kPowerupBonus = 0.4f;
+
+// Seconds until the path to `offset` first overlaps one of `boxes`, grown by `r`.
+float FirstOverlap(const CraftAutopilot::LaneView& view, float offset,
+                   const std::vector<engine::physics::ColliderBounds>& boxes, float r) {
+  if (!(view.speed > 0)) return kNoHit;
+  float first = kNoHit;
+  for (const engine::physics::ColliderBounds& b : boxes) {
+    const float t0 = std::max(0.0f, (b.min.z - r) / view.speed);
+    const float t1 = (b.max.z + r) / view.speed;
+    if (t1 < 0 || t0 >= first || t0 > view.horizon) continue;
+    // The path is monotone over the box's pass: its ends bound where the craft is.
+    const float x0 = CraftAutopilot::SidewaysAt(view, offset, t0);
+    const float x1 = CraftAutopilot::SidewaysAt(view, offset, t1);
+    const float lo = std::min(x0, x1), hi = std::max(x0, x1);
+    if (hi >= b.min.x - r && lo <= b.max.x + r) first = t0;
+  }
+  return first;
+}
 }  // namespace
 
 float CraftAutopilot::SidewaysAt(const LaneView& view, float offset, float t) {
@@ -30,24 +51,19 @@ float CraftAutopilot::SidewaysAt(const LaneView& view, float offset, float t) {
 }
 
 float CraftAutopilot::TimeToHit(const LaneView& view, float offset) {
-  if (!(view.speed > 0)) return kNoHit;
-  float first = kNoHit;
-  const float r = view.clearance;
-  for (const engine::physics::ColliderBounds& b : view.obstacles) {
-    const float t0 = std::max(0.0f, (b.min.z - r) / view.speed);
-    const float t1 = (b.max.z + r) / view.speed;
-    if (t1 < 0 || t0 >= first || t0 > view.horizon) continue;
-    // The path is monotone over the obstacle's pass: its ends bound where the craft is.
-    const float x0 = SidewaysAt(view, offset, t0), x1 = SidewaysAt(view, offset, t1);
-    const float lo = std::min(x0, x1), hi = std::max(x0, x1);
-    if (hi >= b.min.x - r && lo <= b.max.x + r) first = t0;
-  }
-  return first;
+  return FirstOverlap(view, offset, view.obstacles, view.clearance);
+}
+
+float CraftAutopilot::TimeToPowerup(const LaneView& view, float offset) {
+  return FirstOverlap(view, offset, view.powerups, view.probe);
 }
 
 float CraftAutopilot::ScoreLane(const LaneView& view, float offset) const {
   const float hit = std::min(TimeToHit(view, offset), view.horizon);
-  return hit - kFarCost * std::abs(offset) - kChangeCost * std::abs(offset - target_);
+  // Only a lane that stays clear for the whole look ahead is safe enough to detour for.
+  const bool safe = hit >= view.horizon;
+  const float bonus = safe && TimeToPowerup(view, offset) < view.horizon ? kPowerupBonus : 0;
+  return hit + bonus - kFarCost * std::abs(offset) - kChangeCost * std::abs(offset - target_);
 }
 
 std::string CraftAutopilot::CheckOptions(const std::vector<std::string>& options) const {
@@ -90,6 +106,7 @@ void CraftAutopilot::BeginFrame(engine::Engine& engine) {
   v.steer_speed = craft->steerSpeed * ((craft->speedMultiplier + 1) / 2);
   v.response = craft->tiltSpeed;
   v.clearance = craft->collisionRadius + kMargin;
+  v.probe = craft->collisionRadius;
   v.horizon = kLookSeconds;
   const engine::Vec3 at = craft->transform()->position();
   const float ahead = std::max(v.speed * kLookSeconds, 10.0f);

@@ -2,7 +2,8 @@
 // "Horizontal" input, as a decent player would: every frame it reads the obstacles ahead
 // (the physics world's bounding boxes), scores lanes to either side by how long the craft
 // could fly in each before hitting something, steering there as the craft really steers,
-// and steers for the best one. Scenarios, the content check and the benchmarks play runs
+// and steers for the best one. A lane that flies clear of every obstacle and passes through
+// a power-up on the way scores a little more, so the bot picks up what it can reach safely. Scenarios, the content check and the benchmarks play runs
 // with it ("autopilot on" in the endless scene, or --autopilot).
 //
 // It does nothing while the scene has no flying craft. Main thread only.
@@ -29,6 +30,7 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
     float steer_speed = 0;    // sideways speed at full input (power-ups included)
     float response = 10;      // per second: how fast the sideways speed follows the input
     float clearance = 0.5f;   // the craft's probe radius plus a safety margin
+    float probe = 0.5f;       // the craft's probe radius alone (what a pick-up needs)
     float horizon = 3;        // seconds looked ahead
     std::vector<engine::physics::ColliderBounds> obstacles;
     std::vector<engine::physics::ColliderBounds> powerups;  // on the "Powerup" layer
@@ -53,6 +55,9 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
   // Seconds until the first obstacle meets the craft on the way to `offset`; a large value
   // when none does within the horizon.
   static float TimeToHit(const LaneView& view, float offset);
+  // Seconds until the craft on the way to `offset` first meets a power-up; a large value when
+  // it meets none within the horizon.
+  static float TimeToPowerup(const LaneView& view, float offset);
 
   // Pilot.
   std::string CheckOptions(const std::vector<std::string>& options) const override;

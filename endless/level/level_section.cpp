@@ -22,7 +22,7 @@ engine::GameObject* CreateFromTemplate(engine::Engine& engine, const Template& t
 void LevelSection::Start() { powerupSpawner = links::FindPowerupSpawner(*game_object()); }
 
 void LevelSection::SpawnPowerups(engine::GameObject* block) {
-  if (engine::Component* spawner = powerupSpawner.get(); spawner && block)
+  if (endless::PowerupSpawner* spawner = powerupSpawner.get(); spawner && block)
     links::SpawnPowerups(*spawner, *block);
 }
 

@@ -7,6 +7,7 @@
 // SpeedIncreaser) hears when the section becomes current. Main thread only.
 #pragma once
 
+#include "endless/powerups/powerup_spawner.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
@@ -26,7 +27,7 @@ engine::GameObject* CreateFromTemplate(engine::Engine& engine, const Template& t
 class LevelSection : public engine::Component {
  public:
   // The section's power-up spawner (on its own object), found at Start; may be null.
-  engine::Component* PowerupSpawner() const { return powerupSpawner.get(); }
+  endless::PowerupSpawner* PowerupSpawner() const { return powerupSpawner.get(); }
   // Lets the spawner place a power-up into a freshly created block; nothing without one.
   void SpawnPowerups(engine::GameObject* block);
 
@@ -45,10 +46,10 @@ class LevelSection : public engine::Component {
   LevelSection() = default;
   template <class T>
   static void ReflectBase(engine::TypeBuilder<T>& t) {
-    t.template Property<engine::Component*>("powerupSpawner", &T::PowerupSpawner);
+    t.template Property<endless::PowerupSpawner*>("powerupSpawner", &T::PowerupSpawner);
   }
 
-  engine::Ref<engine::Component> powerupSpawner;
+  engine::Ref<endless::PowerupSpawner> powerupSpawner;
 };
 
 }  // namespace endless

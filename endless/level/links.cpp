@@ -3,6 +3,8 @@
 #include "endless/craft/player_control.h"
 #include "endless/game/game_links.h"
 #include "endless/game/game_manager.h"
+#include "endless/powerups/powerup_collectable.h"
+#include "endless/powerups/powerup_spawner.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -32,17 +34,19 @@ void PlaySfx(engine::Engine& engine, const std::string& name) {
   game_links::PlaySfx(engine, name);
 }
 
-engine::Component* FindPowerupSpawner(engine::GameObject& section) {
-  return section.GetComponentByName("PowerupSpawner");
+PowerupSpawner* FindPowerupSpawner(engine::GameObject& section) {
+  return section.GetComponent<PowerupSpawner>();
 }
 
-void SpawnPowerups(engine::Component& spawner, engine::GameObject& block) {
-  spawner.engine().Call(spawner, "SpawnPowerups", engine::Value(&block));
+void SpawnPowerups(PowerupSpawner& spawner, engine::GameObject& block) {
+  spawner.SpawnPowerups(&block);
 }
 
 bool CollectPowerup(engine::GameObject& object) {
-  engine::Component* pickup = object.GetComponentByName("PowerupCollectable");
-  return pickup && pickup->engine().Call(*pickup, "OnCollected");
+  PowerupCollectable* pickup = object.GetComponent<PowerupCollectable>();
+  if (!pickup) return false;
+  pickup->OnCollected();
+  return true;
 }
 
 }  // namespace endless::links

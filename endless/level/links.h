@@ -10,6 +10,7 @@
 namespace endless {
 
 class PlayerControl;
+class PowerupSpawner;
 
 namespace links {
 
@@ -28,9 +29,9 @@ void OnGameOver(engine::Engine& engine);
 void PlaySfx(engine::Engine& engine, const std::string& name);
 
 // The PowerupSpawner on `section`; null when there is none.
-engine::Component* FindPowerupSpawner(engine::GameObject& section);
+PowerupSpawner* FindPowerupSpawner(engine::GameObject& section);
 // spawner.SpawnPowerups(block).
-void SpawnPowerups(engine::Component& spawner, engine::GameObject& block);
+void SpawnPowerups(PowerupSpawner& spawner, engine::GameObject& block);
 // Collects the pick-up on `object` (PowerupCollectable.OnCollected); false when it has none.
 bool CollectPowerup(engine::GameObject& object);
 

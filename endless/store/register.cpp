@@ -5,6 +5,7 @@
 #include "endless/store/ship_skin_menu_item.h"
 #include "endless/store/shop_item.h"
 #include "endless/store/shop_menu_item.h"
+#include "endless/store/skin_preview.h"
 #include "endless/store/store_menu.h"
 
 namespace endless::store {
@@ -17,6 +18,7 @@ void RegisterComponents() {
   registry.Add<ShopMenuItem>();
   registry.Add<ShipSkinMenuItem>();
   registry.Add<StoreMenu>();
+  registry.Add<SkinPreview>();
 }
 
 }  // namespace endless::store

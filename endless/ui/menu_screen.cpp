@@ -32,7 +32,7 @@ void MenuScreen::Show(float fade, TransitionDirection /*direction*/,
     alphaTween = TweenAlpha(opacityGroup.get(), 1, fade)->UseRealTime(true)->OnCompleted(callback);
     posTween = TweenAnchoredPosition(rectXfm.get(), kSunk, {0, 0}, fade)->UseRealTime(true);
   }
-  if (auto* ui = engine().GetSystem<engine::ui::UiSystem>()) ui->SetSelected(defaultUIItem.get());
+  if (auto* ui = engine::ui::UiSystem::Of(engine())) ui->SetSelected(defaultUIItem.get());
 }
 
 void MenuScreen::Hide(float fade, TransitionDirection /*direction*/,

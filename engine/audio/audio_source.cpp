@@ -24,7 +24,7 @@ void AudioSource::Reflect(TypeBuilder<AudioSource>& t) {
 }
 
 Mixer* AudioSource::mixer() const {
-  AudioSystem* system = engine().GetSystem<AudioSystem>();
+  AudioSystem* system = AudioSystem::Of(engine());
   if (!system) return nullptr;
   Mixer* m = &system->mixer();
   auto* self = const_cast<AudioSource*>(this);

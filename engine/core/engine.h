@@ -88,9 +88,9 @@ class Engine {
 
   // ---- State other layers keep per engine ---------------------------------------------------
   // This engine's one T (made on first use, from this engine when T(Engine&) exists, else
-  // default-constructed), destroyed with the engine after its objects. How a layer keeps per-engine state (render
-  // lists, canvases, the UI atlas) instead of process-wide; callers reach it through that
-  // layer's X::Of(engine).
+  // default-constructed), destroyed with the engine after its objects. How a layer keeps
+  // per-engine state (render lists, canvases, the UI atlas) instead of process-wide state;
+  // callers reach it through that layer's X::Of(engine).
   template <class T>
   T& Own() {
     const size_t id = OwnedId<T>();

@@ -162,13 +162,17 @@ void SceneLibrary::Install(Engine& engine) {
 GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent) {
   if (!prefab.file || !prefab.library) return nullptr;
   LoadError error;
-  ObjectData data;
-  int scopes = 0;
-  if (!ExpandPrefab(*prefab.file, prefab.library->prefab_source(), scopes, data, error)) {
-    log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());
-    return nullptr;
+  if (!prefab.expanded) {
+    auto data = std::make_shared<ObjectData>();
+    int scopes = 0;
+    if (!ExpandPrefab(*prefab.file, prefab.library->prefab_source(), scopes, *data, error)) {
+      log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());
+      return nullptr;
+    }
+    prefab.expanded = std::move(data);
+    prefab.scopes = scopes;
   }
-  GameObject* root = BuildObject(engine, nullptr, parent, data, scopes, error);
+  GameObject* root = BuildObject(engine, nullptr, parent, *prefab.expanded, prefab.scopes, error);
   if (!root) {
     log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());
     return nullptr;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "engine/core/engine.h"
+#include "engine/scene_format/scene_data.h"
 #include "engine/scene_format/scene_parser.h"
 
 namespace engine::scene_format {
@@ -26,6 +27,10 @@ struct PrefabAsset {
   std::string name;
   std::shared_ptr<const PrefabFile> file;
   SceneLibrary* library = nullptr;
+  // The prefab expanded into plain data by its first Instantiate; every later instance is
+  // built from it without reading the file's JSON again.
+  mutable std::shared_ptr<const ObjectData> expanded;
+  mutable int scopes = 0;
 };
 
 class SceneLibrary {
@@ -58,7 +63,8 @@ class SceneLibrary {
 };
 
 // Creates a live instance of a prefab under `parent` (or as a root of the current scene) at
-// the prefab's own pose. nullptr when it cannot be built; the reason is logged.
+// the prefab's own pose. nullptr when it cannot be built; the reason is logged. The prefab is
+// expanded once (main thread only), so objects made at run time cost only their building.
 GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent = nullptr);
 
 // Reads a whole file; false when it cannot be read.

@@ -35,6 +35,8 @@ class UiSystem : public EngineSystem {
  public:
   explicit UiSystem(Engine& engine);
   ~UiSystem() override;
+  // The UiSystem added to `engine`; nullptr when it has none.
+  static UiSystem* Of(const Engine& engine) { return engine.GetSystem<UiSystem>(); }
 
   void EndFrame(Engine&) override { Update(); }
   // Forgets pointers and the selection (their objects are about to go).

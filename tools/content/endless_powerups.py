@@ -18,7 +18,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PREFAB_DIR = "endless/powerups"
 
 # Height of a pick-up's centre above the floor: the craft's flying height, so the probe meets it.
-PICKUP_HEIGHT = 1.5
+PICKUP_HEIGHT = 1.2
 # The pick-up's catch radius: a craft a little off its line still collects it.
 PICKUP_RADIUS = 1.8
 

@@ -12,7 +12,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
+from ui import ACCENT, INK, MUTED, PANEL, binding, button, group, image, label, panel, rect, stretch  # noqa: E402
 
+CANVAS = "MenuSystem"
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PREFAB_DIR = "endless/store"
 
@@ -35,7 +37,13 @@ def item_name(item_id):
     return "%s/item_%s" % (PREFAB_DIR, item_id)
 
 
+# The default skin is the craft's own model (make_endless.py writes it).
+DEFAULT_CRAFT_MODEL = "endless/craft/arrow"
+
+
 def skin_model_name(item_id):
+    if item_id == SKINS[0][0]:
+        return DEFAULT_CRAFT_MODEL
     return "%s/skins/%s" % (PREFAB_DIR, item_id)
 
 
@@ -59,18 +67,6 @@ def _engines(color, glow, x, z, radius=0.34):
         _part("flame_r", "cone@8", (x, 0, z - 0.6), (radius * 0.8, 0.5, radius * 0.8), glow,
               rot=(-90, 0, 0), unlit=True),
     ]
-
-
-def _arrow():
-    # The default craft: a white dart with orange wings and a blue canopy.
-    return [
-        _part("hull", "box", (0, 0, 0), (0.7, 0.35, 2.6), "#eef2f6"),
-        _part("nose", "cone@8", (0, 0, 1.6), (0.5, 0.7, 0.35), "#eef2f6", rot=(90, 0, 0)),
-        _part("canopy", "sphere@10", (0, 0.22, 0.35), (0.45, 0.3, 0.9), "#2d6fd8"),
-        _part("wing_l", "box", (-0.95, -0.05, -0.3), (1.3, 0.08, 0.9), "#ff8a1f", rot=(0, 18, -6)),
-        _part("wing_r", "box", (0.95, -0.05, -0.3), (1.3, 0.08, 0.9), "#ff8a1f", rot=(0, -18, 6)),
-        _part("fin", "box", (0, 0.4, -1.0), (0.08, 0.6, 0.6), "#ff8a1f", rot=(-20, 0, 0)),
-    ] + _engines("#5a6470", "#ffd36b", 0.45, -1.25)
 
 
 def _manta():
@@ -117,7 +113,7 @@ def _phantom():
     ] + _engines("#101317", "#30e8ff", 0.35, -1.45, 0.26)
 
 
-MODELS = {"skin_1": _arrow, "skin_2": _manta, "skin_3": _hornet, "skin_4": _phantom}
+MODELS = {"skin_2": _manta, "skin_3": _hornet, "skin_4": _phantom}
 
 
 def skin_model(item_id):
@@ -144,9 +140,115 @@ def items():
     return out
 
 
-def default_ship_template():
-    """The craft's model before the store sets one: the default-owned skin's."""
-    return "prefab:" + skin_model_name(SKINS[0][0])
+# ---- The store screen -----------------------------------------------------------------------
+# Entries are light cards: the status colours of the store (dark green, blue-grey, red and
+# grey) read on them. An entry the player cannot afford is dimmed under its overlay, with its
+# status in white and its price in red above it.
+
+CARD_LIGHT = "#e8edf5"
+CARD_EDGE = "#c5cfdd"
+TITLE_INK = "#1b2233"
+KIND_INK = "#66738a"
+OVERLAY = [0.04, 0.06, 0.11, 0.74]
+CARD_SIZE = (250, 262)
+GRID_LEFT, GRID_TOP, GAP = 450, -138, 22
+# Accents of the skins' emblems (the models' own colours) and the multipliers' badges.
+EMBLEMS = {"skin_1": ["#e9edf5", "#ff8a1f", "#2a3d66"], "skin_2": ["#16b3a8", "#7d3cff", "#d8fff9"],
+           "skin_3": ["#ffd21f", "#1b1b1b", "#ff7a2a"], "skin_4": ["#20242c", "#30e8ff", "#ff2b4a"]}
+BADGES = {"credits_x2_once": ("x2", "NEXT RUN ONLY"), "credits_x1_5": ("x1.5", "EVERY RUN")}
+
+
+def _emblem(item_id):
+    """Three stripes in the skin's colours, like a livery swatch."""
+    colours = EMBLEMS[item_id]
+    stripes = [panel("stripe_%d" % i, rect((0.5, 1), (0.5, 1), (-52 + i * 52, -118), (46, 64)),
+                     c, 10) for i, c in enumerate(colours)]
+    return [panel("emblem", rect((0.5, 1), (0.5, 1), (0, -118), (170, 78)), [0.1, 0.13, 0.2, 1],
+                  14)] + stripes
+
+
+def _badge(item_id):
+    big, small = BADGES[item_id]
+    return [panel("emblem", rect((0.5, 1), (0.5, 1), (0, -118), (170, 78)), [0.1, 0.13, 0.2, 1],
+                  14),
+            label("badge", big, rect((0.5, 1), (0.5, 1), (0, -110), (170, 56)), 44, ACCENT,
+                  bold=True),
+            label("badge_note", small, rect((0.5, 1), (0.5, 1), (0, -146), (170, 20)), 13,
+                  MUTED, bold=True)]
+
+
+def store_entry(index, item_id, title, is_skin):
+    col, row = index % 3, index // 3
+    x = GRID_LEFT + col * (CARD_SIZE[0] + GAP)
+    y = GRID_TOP - row * (CARD_SIZE[1] + GAP)
+    path = "%s/StoreMenu/Items/%s" % (CANVAS, item_id)
+    entry_type = "ShipSkinMenuItem" if is_skin else "ShopMenuItem"
+    children = [
+        label("Title", title, rect((0, 1), (1, 1), (0, -30), (-24, 34)), 26, TITLE_INK,
+              bold=True),
+        label("Kind", "CRAFT SKIN" if is_skin else "CREDIT MULTIPLIER",
+              rect((0, 1), (1, 1), (0, -58), (-24, 22)), 15, KIND_INK, bold=True),
+    ] + (_emblem(item_id) if is_skin else _badge(item_id)) + [
+        panel("DisabledOverlay", stretch(), OVERLAY, 18, active=False),
+        label("StatusText", "", rect((0, 0), (1, 0), (0, 82), (-20, 30)), 20, TITLE_INK,
+              bold=True),
+        label("CostText", "COST", rect((0, 0), (0.5, 0), (24, 34), (-24, 30)), 16, KIND_INK,
+              "MiddleRight", True),
+        label("CostNumber", "0", rect((0.5, 0), (1, 0), (-6, 34), (-12, 34)), 26, KIND_INK,
+              "MiddleLeft", True),
+    ]
+    for c in children:
+        for comp in c.get("components", []):
+            if comp["type"] == "Text" or comp["type"] == "Image":
+                comp["settings"]["raycastTarget"] = False
+    return {"name": item_id, "components": [
+        rect((0, 1), (0, 1), (x + CARD_SIZE[0] / 2, y - CARD_SIZE[1] / 2), CARD_SIZE),
+        image(CARD_LIGHT, 18),
+        {"type": "Button", "settings": {
+            "onClick": [binding("OnPressed", path, entry_type)],
+            "normalColor": [1, 1, 1, 1], "highlightedColor": [1, 1, 1, 1],
+            "pressedColor": [0.86, 0.88, 0.92, 1], "selectedColor": [1, 1, 1, 1],
+            "disabledColor": [0.6, 0.6, 0.64, 1]}},
+        {"type": entry_type, "settings": {"itemTemplate": "prefab:" + item_name(item_id)}}],
+        "children": children}
+
+
+def store_menu(canvas="MenuSystem"):
+    """The store screen: balance, back button and one entry per item under "Items"."""
+    global CANVAS
+    CANVAS = canvas
+    entries = [store_entry(i, item_id, title, i < len(SKINS))
+               for i, (item_id, title, _prefab) in enumerate(items())]
+    back = button("BackButton", "BACK", rect((0, 1), (0, 1), (110, -60), (160, 54)), None,
+                  "secondary", 22, bindings=[binding("ExitStore", canvas + "/StoreMenu",
+                                                     "StoreMenu")])
+    children = [
+        label("Header", "STORE", rect((0, 1), (0, 1), (300, -60), (400, 70)), 48, INK,
+              "MiddleLeft", True),
+        panel("CreditPill", rect((1, 1), (1, 1), (-170, -60), (300, 54)), PANEL, 27),
+        label("CreditCaption", "CREDITS", rect((1, 1), (1, 1), (-250, -60), (120, 30)), 18,
+              MUTED, "MiddleRight", True),
+        label("CreditText", "0", rect((1, 1), (1, 1), (-120, -60), (160, 44)), 30, ACCENT,
+              "MiddleLeft", True),
+        label("PreviewCaption", "YOUR CRAFT", rect((0, 0), (0, 0), (215, 150), (360, 30)), 18,
+              MUTED, bold=True),
+        label("PreviewHint", "TAP A SKIN YOU OWN TO FLY IT",
+              rect((0, 0), (0, 0), (215, 120), (360, 26)), 14, MUTED, bold=True),
+        group("Items", stretch(), entries),
+        back,
+    ]
+    return {"name": "StoreMenu", "components": [
+        stretch(), {"type": "CanvasGroup"},
+        {"type": "StoreMenu", "settings": {"backButton": canvas + "/StoreMenu/BackButton",
+                                           "defaultUIItem": canvas + "/StoreMenu/BackButton"}}],
+        "children": children}
+
+
+def skin_preview(position, canvas="MenuSystem"):
+    """The craft in its active skin, turning where the camera sees it left of the entries."""
+    return {"name": "SkinPreview", "position": list(position), "rotation": [0, 160, 0],
+            "components": [{"type": "SkinPreview", "settings": {
+                "storeMenu": canvas + "/StoreMenu", "turnSpeed": 35}}]}
 
 
 def write_prefabs():
