@@ -222,7 +222,7 @@ void HouseAdCard::RefreshClose() {
   if (available && !was_available_) {
     // Keyboard and gamepad players close the card with Submit.
     if (auto* ui_system = ui::UiSystem::Of(engine()))
-      ui_system->SetSelected(close_button);
+      ui_system->SetSelected(close_button.get());
   }
   was_available_ = available;
 }
@@ -244,7 +244,7 @@ HouseAdPresenter::~HouseAdPresenter() {
       card->presenter_ = nullptr;
       card->provider_ = nullptr;
     }
-    engine_.Destroy(overlay_);
+    engine_.Destroy(overlay_.get());
     overlay_ = nullptr;
   }
 }
@@ -267,9 +267,9 @@ void HouseAdPresenter::Present(bool show, const engine::ads::AdCard& card) {
 void HouseAdPresenter::Remove() {
   if (!overlay_) return;
   if (auto* ui_system = ui::UiSystem::Of(engine_))
-    if (IsUnder(ui_system->selected(), overlay_)) ui_system->SetSelected(nullptr);
+    if (IsUnder(ui_system->selected(), overlay_.get())) ui_system->SetSelected(nullptr);
   if (auto* card = overlay_->GetComponent<HouseAdCard>()) card->provider_ = nullptr;
-  engine_.Destroy(overlay_);
+  engine_.Destroy(overlay_.get());
   overlay_ = nullptr;
 }
 

@@ -70,12 +70,12 @@ class HouseAdCard : public engine::Component {
   ENGINE_COMPONENT(HouseAdCard)
  public:
   // Interstitial: the close button's object. Rewarded video: nullptr (nothing to press).
-  engine::GameObject* close_button = nullptr;
+  engine::Ref<engine::GameObject> close_button;
   // The caption in the card's corner: the close button's countdown and "X", or the video's
   // countdown.
-  engine::GameObject* close_label = nullptr;
+  engine::Ref<engine::GameObject> close_label;
   // Rewarded video: the progress bar's fill image; nullptr on an interstitial.
-  engine::GameObject* progress_fill = nullptr;
+  engine::Ref<engine::GameObject> progress_fill;
 
   // Brings the corner (interactable, caption, selection) and the progress bar up to date
   // with the provider.
@@ -120,7 +120,7 @@ class HouseAdPresenter {
   static constexpr const char* kVideoLine = "Your reward is on its way";
 
   // The overlay's root while it exists, else nullptr.
-  engine::GameObject* overlay() const { return overlay_; }
+  engine::GameObject* overlay() const { return overlay_.get(); }
 
  private:
   friend class HouseAdCard;
@@ -139,7 +139,7 @@ class HouseAdPresenter {
 
   engine::Engine& engine_;
   engine::ads::LocalAdProvider& provider_;
-  engine::GameObject* overlay_ = nullptr;
+  engine::Ref<engine::GameObject> overlay_;
 };
 
 }  // namespace ads

@@ -31,7 +31,7 @@ class Tag : public engine::Component {
   ENGINE_COMPONENT(Tag)
  public:
   int id = 0;
-  engine::GameObject* other = nullptr;
+  engine::Ref<engine::GameObject> other;
   void Nudge() { ++id; }
 };
 void Tag::Reflect(engine::TypeBuilder<Tag>& t) {

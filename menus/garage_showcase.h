@@ -11,12 +11,12 @@ class GarageShowcase : public engine::Component {
   ENGINE_COMPONENT(GarageShowcase)
  public:
   // Settings: one model per catalogue truck, in catalogue order, and what turns.
-  std::vector<engine::GameObject*> models;
-  engine::Transform* turntable = nullptr;
+  std::vector<engine::Ref<engine::GameObject>> models;
+  engine::Ref<engine::Transform> turntable;
   float degreesPerSecond = 12;
   // When set, the stand turns only while this object shows (the garage), so an idle main
   // menu is a still picture that costs nothing to show.
-  engine::GameObject* spinWhile = nullptr;
+  engine::Ref<engine::GameObject> spinWhile;
 
   void Update() override;
 

@@ -21,13 +21,13 @@ void GraphicsQuality::Reflect(engine::TypeBuilder<GraphicsQuality>& t) {
 void GraphicsQuality::OnEnable() { ShowCurrent(); }
 
 void GraphicsQuality::Highchosen() {
-  auto* high = ToggleOf(high_toggle);
+  auto* high = ToggleOf(high_toggle.get());
   if (!high) return;
   Apply(high->is_on ? engine::render::RenderQuality::kHigh : engine::render::RenderQuality::kLow);
 }
 
 void GraphicsQuality::Lowchosen() {
-  auto* low = ToggleOf(low_toggle);
+  auto* low = ToggleOf(low_toggle.get());
   if (!low) return;
   Apply(low->is_on ? engine::render::RenderQuality::kLow : engine::render::RenderQuality::kHigh);
 }
@@ -41,6 +41,6 @@ void GraphicsQuality::Apply(engine::render::RenderQuality quality) {
 
 void GraphicsQuality::ShowCurrent() {
   const bool high = engine::render::GetRenderQuality(engine()) == engine::render::RenderQuality::kHigh;
-  if (auto* t = ToggleOf(high_toggle)) t->set_is_on_without_notify(high);
-  if (auto* t = ToggleOf(low_toggle)) t->set_is_on_without_notify(!high);
+  if (auto* t = ToggleOf(high_toggle.get())) t->set_is_on_without_notify(high);
+  if (auto* t = ToggleOf(low_toggle.get())) t->set_is_on_without_notify(!high);
 }

@@ -13,8 +13,8 @@
 class GraphicsQuality : public engine::Component {
   ENGINE_COMPONENT(GraphicsQuality)
  public:
-  engine::GameObject* high_toggle = nullptr;
-  engine::GameObject* low_toggle = nullptr;
+  engine::Ref<engine::GameObject> high_toggle;
+  engine::Ref<engine::GameObject> low_toggle;
 
   // Bound to the toggles' value changes.
   void Highchosen();

@@ -110,8 +110,8 @@ void Menuman::PlayButtonSound(const engine::AssetRef<engine::audio::AudioClip>& 
 }
 
 void Menuman::ShowMoneyAndXp(bool show) {
-  SetActive(totalmoneyui, show);
-  SetActive(totaldriverxpui, show);
+  SetActive(totalmoneyui.get(), show);
+  SetActive(totaldriverxpui.get(), show);
 }
 
 void Menuman::ApplySavedVolume() {
@@ -130,13 +130,13 @@ void Menuman::Start() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   // 1. This object and the canvas outlive race scenes.
   engine().DontDestroyOnLoad(game_object());
-  if (menucanvas) engine().DontDestroyOnLoad(menucanvas);
+  if (menucanvas) engine().DontDestroyOnLoad(menucanvas.get());
   bgaudios = GetComponent<engine::audio::AudioSource>();
   // 2. The first race shows.
-  for (Object p : race_panels) SetActive(p, false);
-  if (!race_panels.empty()) SetActive(race_panels[0], true);
+  for (Object p : race_panels) SetActive(p.get(), false);
+  if (!race_panels.empty()) SetActive(race_panels[0].get(), true);
   currentraceid = 1;
-  SetInteractable(changeraceprevuibut, false);
+  SetInteractable(changeraceprevuibut.get(), false);
   // 3. The loading bar's fill image.
   if (loadingui)
     if (engine::Transform* bar = loadingui->transform().Find("loading_bar image"))
@@ -151,29 +151,29 @@ void Menuman::Start() {
   if (bgaudios) bgaudios->Play();
   engine::audio::SetPaused(false);
   // 7.
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   ShowMoneyAndXp(false);
 }
 
 void Menuman::Update() {
   engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());
   if (input && input->GetKeyDown(engine::input::Key::kEscape)) {
-    if (engine::ui::IsShowing(mainmenu_panel)) {
-      SetActive(quit_panel, true);
-      SetActive(mainmenu_panel, false);
-    } else if (engine::ui::IsShowing(quit_panel)) {
-      SetActive(quit_panel, false);
-      SetActive(mainmenu_panel, true);
+    if (engine::ui::IsShowing(mainmenu_panel.get())) {
+      SetActive(quit_panel.get(), true);
+      SetActive(mainmenu_panel.get(), false);
+    } else if (engine::ui::IsShowing(quit_panel.get())) {
+      SetActive(quit_panel.get(), false);
+      SetActive(mainmenu_panel.get(), true);
     }
   }
   if (loadscenenew) {
     if (!loadscenenew->done) {
       if (loadingbarui_image) loadingbarui_image->fill_amount = loadscenenew->progress;
     } else {
-      SetActive(loadingui, false);
-      SetActive(menucanvas, false);
-      SetActive(camtruck, false);
+      SetActive(loadingui.get(), false);
+      SetActive(menucanvas.get(), false);
+      SetActive(camtruck.get(), false);
       if (bgaudios) bgaudios->Pause();
       loadscenenew.reset();
     }
@@ -183,20 +183,20 @@ void Menuman::Update() {
 // ---- Main menu -------------------------------------------------------------------------------
 
 void Menuman::LetsRacebut() {
-  SetActive(mainmenu_panel, false);
-  SetActive(garage_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(circuit_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(garage_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(circuit_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(true);
   PlayButtonSound(soundbut1);
 }
 
 void Menuman::StartRacebut() {
-  SetActive(circuit_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(circuit_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
-  SetActive(loadingui, true);
+  SetActive(loadingui.get(), true);
   engine().time().set_time_scale(1);
   loadscenenew = engine().scenes().LoadSceneAsync("race_scene_" +
                                                   std::to_string(SceneNumberOfRace(currentraceid)));
@@ -210,8 +210,8 @@ void Menuman::QuitYesbut() {
 }
 
 void Menuman::QuitNobut() {
-  SetActive(quit_panel, false);
-  SetActive(mainmenu_panel, true);
+  SetActive(quit_panel.get(), false);
+  SetActive(mainmenu_panel.get(), true);
   PlayButtonSound(soundbut1);
 }
 
@@ -229,9 +229,9 @@ void Menuman::Privacypolicy() {
 
 void Menuman::Settingbut() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  SetActive(settingmenu_panel, true);
-  SetActive(mainmenu_panel, false);
-  SetActive(pausemenu_panel, false);
+  SetActive(settingmenu_panel.get(), true);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(pausemenu_panel.get(), false);
   if (soundsliderui)
     if (auto* s = soundsliderui->GetComponent<engine::ui::Slider>())
       s->set_value_without_notify(prefs.GetFloat(key::kSoundVolume));
@@ -239,11 +239,11 @@ void Menuman::Settingbut() {
 }
 
 void Menuman::Backbut() {
-  SetActive(settingmenu_panel, false);
+  SetActive(settingmenu_panel.get(), false);
   if (RaceFlags::paused)
-    SetActive(pausemenu_panel, true);
+    SetActive(pausemenu_panel.get(), true);
   else
-    SetActive(mainmenu_panel, true);
+    SetActive(mainmenu_panel.get(), true);
   PlayButtonSound(soundbut1);
 }
 
@@ -280,14 +280,14 @@ void Menuman::SpeedometermileToggle() {
 void Menuman::ChangeRaceNext() {
   int count = static_cast<int>(race_panels.size());
   if (currentraceid < count) {
-    for (Object p : race_panels) SetActive(p, false);
-    SetActive(race_panels[currentraceid], true);
+    for (Object p : race_panels) SetActive(p.get(), false);
+    SetActive(race_panels[currentraceid].get(), true);
     ++currentraceid;
     if (currentraceid == count) {
-      SetInteractable(changeracenextuibut, false);
+      SetInteractable(changeracenextuibut.get(), false);
     } else {
-      SetInteractable(changeracenextuibut, true);
-      SetInteractable(changeraceprevuibut, true);
+      SetInteractable(changeracenextuibut.get(), true);
+      SetInteractable(changeraceprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -295,14 +295,14 @@ void Menuman::ChangeRaceNext() {
 
 void Menuman::ChangeRacePrev() {
   if (currentraceid > 1) {
-    for (Object p : race_panels) SetActive(p, false);
-    SetActive(race_panels[currentraceid - 2], true);
+    for (Object p : race_panels) SetActive(p.get(), false);
+    SetActive(race_panels[currentraceid - 2].get(), true);
     --currentraceid;
     if (currentraceid == 1) {
-      SetInteractable(changeraceprevuibut, false);
+      SetInteractable(changeraceprevuibut.get(), false);
     } else {
-      SetInteractable(changeracenextuibut, true);
-      SetInteractable(changeraceprevuibut, true);
+      SetInteractable(changeracenextuibut.get(), true);
+      SetInteractable(changeraceprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -311,9 +311,9 @@ void Menuman::ChangeRacePrev() {
 // ---- Garage ----------------------------------------------------------------------------------
 
 void Menuman::ShowTruckPanel(int index) {
-  for (Object p : truck_panels) SetActive(p, false);
+  for (Object p : truck_panels) SetActive(p.get(), false);
   if (index >= 0 && index < static_cast<int>(truck_panels.size()))
-    SetActive(truck_panels[index], true);
+    SetActive(truck_panels[index].get(), true);
 }
 
 void Menuman::Garagebut() {
@@ -321,23 +321,23 @@ void Menuman::Garagebut() {
   int s = prefs.GetInt(key::kSelectedTruckId);
   prefs.SetInt(key::kCurrentTruckId, s);
   Info("currenttruckid = selectedtruckid = " + std::to_string(s));
-  SetActive(mainmenu_panel, false);
-  SetActive(menu_bg, false);
-  SetActive(gameover_panel, false);
+  SetActive(mainmenu_panel.get(), false);
+  SetActive(menu_bg.get(), false);
+  SetActive(gameover_panel.get(), false);
   // The panel choice comes first, so only the shown truck's panel wakes (and seeds its keys).
   ShowTruckPanel(s - 1);
-  SetActive(garage_panel, true);
-  SetActive(camtruck, true);
+  SetActive(garage_panel.get(), true);
+  SetActive(camtruck.get(), true);
   int count = static_cast<int>(truck_panels.size());
   if (s == count) {
-    SetInteractable(changetrucknextuibut, false);
-    SetInteractable(changetruckprevuibut, true);
+    SetInteractable(changetrucknextuibut.get(), false);
+    SetInteractable(changetruckprevuibut.get(), true);
   } else if (s == 1) {
-    SetInteractable(changetruckprevuibut, false);
-    SetInteractable(changetrucknextuibut, true);
+    SetInteractable(changetruckprevuibut.get(), false);
+    SetInteractable(changetrucknextuibut.get(), true);
   } else {
-    SetInteractable(changetrucknextuibut, true);
-    SetInteractable(changetruckprevuibut, true);
+    SetInteractable(changetrucknextuibut.get(), true);
+    SetInteractable(changetruckprevuibut.get(), true);
   }
   ShowMoneyAndXp(true);
   PlayButtonSound(soundbut1);
@@ -354,10 +354,10 @@ void Menuman::ChangeTruckNext() {
     prefs.SetInt(key::kCurrentTruckId, a + 1);
     Info("currenttruckid = " + std::to_string(a + 1));
     if (a + 1 == count) {
-      SetInteractable(changetrucknextuibut, false);
+      SetInteractable(changetrucknextuibut.get(), false);
     } else {
-      SetInteractable(changetrucknextuibut, true);
-      SetInteractable(changetruckprevuibut, true);
+      SetInteractable(changetrucknextuibut.get(), true);
+      SetInteractable(changetruckprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -371,10 +371,10 @@ void Menuman::ChangeTruckPrev() {
     prefs.SetInt(key::kCurrentTruckId, a - 1);
     Info("currenttruckid = " + std::to_string(a - 1));
     if (a - 1 == 1) {
-      SetInteractable(changetruckprevuibut, false);
+      SetInteractable(changetruckprevuibut.get(), false);
     } else {
-      SetInteractable(changetrucknextuibut, true);
-      SetInteractable(changetruckprevuibut, true);
+      SetInteractable(changetrucknextuibut.get(), true);
+      SetInteractable(changetruckprevuibut.get(), true);
     }
   }
   PlayButtonSound(soundbut1);
@@ -393,9 +393,9 @@ void Menuman::TruckBuybut() {
     prefs.SetString(TruckKey(n, truck_key::kAvailable), "true");
     prefs.SetInt(key::kTotalMoney, money - price);
   }
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   if (n >= 1 && n <= static_cast<int>(truck_panels.size()))
-    engine().SendMessage(truck_panels[n - 1], "OnTruckbuy");
+    engine().SendMessage(truck_panels[n - 1].get(), "OnTruckbuy");
   TruckSelectbut();
   PlayButtonSound(soundbut2);
 }
@@ -410,18 +410,18 @@ void Menuman::TruckSelectbut() {
   for (int i = 1; i <= count; ++i) prefs.SetString(TruckKey(i, truck_key::kSelected), "false");
   prefs.SetString(TruckKey(n, truck_key::kSelected), "true");
   prefs.SetInt(key::kSelectedTruckId, n);
-  if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1], "OnTruckSelect");
+  if (n >= 1 && n <= count) engine().SendMessage(truck_panels[n - 1].get(), "OnTruckSelect");
   PlayButtonSound(soundbut2);
 }
 
 // ---- Pause -----------------------------------------------------------------------------------
 
 void Menuman::PauseGame() {
-  SetActive(menucanvas, true);
-  SetActive(pausemenu_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(menucanvas.get(), true);
+  SetActive(pausemenu_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(true);
-  SetActive(camtruck, true);
+  SetActive(camtruck.get(), true);
   Pauseracestatus();
   engine().time().set_time_scale(0);
   RaceFlags::paused = true;
@@ -432,27 +432,27 @@ void Menuman::PauseGame() {
 void Menuman::Pauseracestatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
-  SetLabel(pause_positionui,
+  SetLabel(pause_positionui.get(),
            " CURRENT POSITION   " + std::to_string(RaceFlags::currentposition) + " / " + "5");
-  SetLabel(pause_racetimeui, " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
-  SetLabel(pause_besttimeui,
+  SetLabel(pause_racetimeui.get(), " RACE TIME   " + FormatRaceTime(RaceFlags::currracetime));
+  SetLabel(pause_besttimeui.get(),
            " BEST TIME   " + FormatBestTime(prefs.GetFloat(RaceKey(n, race_key::kBestTime))));
-  SetLabel(pause_bronzeui,
+  SetLabel(pause_bronzeui.get(),
            " BRONZE MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kBronze))));
-  SetLabel(pause_silverui,
+  SetLabel(pause_silverui.get(),
            " SILVER MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kSilver))));
-  SetLabel(pause_goldui,
+  SetLabel(pause_goldui.get(),
            " GOLD MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kGold))));
-  SetLabel(pause_platinumui, " PLATINUM MEDAL TIME   " +
+  SetLabel(pause_platinumui.get(), " PLATINUM MEDAL TIME   " +
                                  FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kPlatinum))));
 }
 
 void Menuman::Resumebut() {
-  SetActive(menucanvas, false);
-  SetActive(pausemenu_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(menucanvas.get(), false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
-  SetActive(camtruck, false);
+  SetActive(camtruck.get(), false);
   engine().time().set_time_scale(1);
   RaceFlags::paused = false;
   engine().SendMessageTo("game_man", "Resumegame");
@@ -464,9 +464,9 @@ void Menuman::Resumebut() {
 // ---- Game over -------------------------------------------------------------------------------
 
 void Menuman::Gameovermenu() {
-  SetActive(menucanvas, true);
-  SetActive(gameover_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(menucanvas.get(), true);
+  SetActive(gameover_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   Gameoverstatus();
   ShowMoneyAndXp(true);
   engine().scenes().UnloadSceneAsync(engine().scenes().current_scene_name());
@@ -477,17 +477,17 @@ void Menuman::Gameovermenu() {
 void Menuman::Gameoverstatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
-  SetLabel(racewinorlooseui, RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
-  SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(prefs.GetInt(key::kMoneyEarned)));
-  SetLabel(race_timeui, " RACE TIME : " + FormatRaceTime(prefs.GetFloat(key::kRaceTime)));
-  SetLabel(best_timeui,
+  SetLabel(racewinorlooseui.get(), RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(money_earnedui.get(), " MONEY EARNED : " + std::to_string(prefs.GetInt(key::kMoneyEarned)));
+  SetLabel(race_timeui.get(), " RACE TIME : " + FormatRaceTime(prefs.GetFloat(key::kRaceTime)));
+  SetLabel(best_timeui.get(),
            " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kBestTime))));
-  SetLabel(medal_earnedui,
+  SetLabel(medal_earnedui.get(),
            " MEDAL EARNED : " + prefs.GetString(RaceKey(n, race_key::kCurrentMedal)));
-  SetLabel(driverxp_earneduiui,
+  SetLabel(driverxp_earneduiui.get(),
            " DRIVER XP EARNED : " + std::to_string(prefs.GetInt(key::kDriverXp)));
-  SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
-  SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+  SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
 }
 
 void Menuman::DoubleupMoney() {
@@ -501,7 +501,7 @@ void Menuman::DoubleupMoney() {
     prefs.SetInt(key::kDoubleUpChoice, 1);
     offer = "WATCH VIDEO TO DOUBLE UP EARNED DRIVER XP ?";
   }
-  SetActive(doublemoney_panel, true);
+  SetActive(doublemoney_panel.get(), true);
   if (doublemoney_panel)
     if (engine::Transform* t = doublemoney_panel->transform().Find("double text"))
       SetLabel(t->game_object(), offer);
@@ -509,23 +509,25 @@ void Menuman::DoubleupMoney() {
 
 void Menuman::Watch_Videobut() {}
 
-void Menuman::Watchlater_Videobut() { SetActive(doublemoney_panel, false); }
+void Menuman::Watchlater_Videobut() {
+  SetActive(doublemoney_panel.get(), false);
+}
 
 void Menuman::Watched_video() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
-  SetActive(doublemoney_panel, false);
+  SetActive(doublemoney_panel.get(), false);
   if (prefs.GetInt(key::kDoubleUpChoice) != 0) {
     int xp = prefs.GetInt(key::kDriverXp);
-    SetLabel(driverxp_earneduiui, " DRIVER XP EARNED : " + std::to_string(2 * xp));
+    SetLabel(driverxp_earneduiui.get(), " DRIVER XP EARNED : " + std::to_string(2 * xp));
     prefs.SetInt(key::kTotalDriverXp,
                  state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp), xp));
-    SetLabel(totaldriverxpui, "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+    SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   } else {
     int money = prefs.GetInt(key::kMoneyEarned);
-    SetLabel(money_earnedui, " MONEY EARNED : " + std::to_string(2 * money));
+    SetLabel(money_earnedui.get(), " MONEY EARNED : " + std::to_string(2 * money));
     prefs.SetInt(key::kTotalMoney,
                  state::AddToTotal(key::kTotalMoney, prefs.GetInt(key::kTotalMoney), money));
-    SetLabel(totalmoneyui, "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
+    SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
   }
   PlayButtonSound(soundbut2);
 }
@@ -533,12 +535,12 @@ void Menuman::Watched_video() {
 void Menuman::Restartracebut() {
   engine().time().set_time_scale(1);
   engine::audio::SetPaused(false);
-  SetActive(pausemenu_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(menu_bg, false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(menu_bg.get(), false);
   ShowMoneyAndXp(false);
   engine().SendMessageTo("game_man", "Hideall");
-  SetActive(loadingui, true);
+  SetActive(loadingui.get(), true);
   if (bgaudios) bgaudios->Stop();
   loadscenenew = engine().scenes().LoadSceneAsync(engine().scenes().current_scene_name());
   ApplySavedVolume();
@@ -552,12 +554,12 @@ engine::Routine Menuman::DelayedUnload() {
 }
 
 void Menuman::Backtomainmenubut() {
-  SetActive(circuit_panel, false);
-  SetActive(gameover_panel, false);
-  SetActive(garage_panel, false);
-  SetActive(pausemenu_panel, false);
-  SetActive(mainmenu_panel, true);
-  SetActive(menu_bg, true);
+  SetActive(circuit_panel.get(), false);
+  SetActive(gameover_panel.get(), false);
+  SetActive(garage_panel.get(), false);
+  SetActive(pausemenu_panel.get(), false);
+  SetActive(mainmenu_panel.get(), true);
+  SetActive(menu_bg.get(), true);
   ShowMoneyAndXp(false);
   if (RaceFlags::paused) {
     std::string scene = engine().scenes().current_scene_name();

@@ -29,7 +29,7 @@ class ImageGraphic;
 class Menuman : public engine::Component, public state::MenuFlags {
   ENGINE_COMPONENT(Menuman)
  public:
-  using Object = engine::GameObject*;
+  using Object = engine::Ref<engine::GameObject>;
 
   // Settings, in declaration order.
   Object menu_bg = nullptr;
@@ -73,8 +73,8 @@ class Menuman : public engine::Component, public state::MenuFlags {
 
   // Run-time state.
   std::shared_ptr<const engine::AsyncOperation> loadscenenew;
-  engine::audio::AudioSource* bgaudios = nullptr;
-  engine::ui::ImageGraphic* loadingbarui_image = nullptr;
+  engine::Ref<engine::audio::AudioSource> bgaudios;
+  engine::Ref<engine::ui::ImageGraphic> loadingbarui_image;
 
   // Main menu and settings.
   void LetsRacebut();

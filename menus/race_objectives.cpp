@@ -86,11 +86,11 @@ void RaceObjectives::OnEnable() {
   engine::GameObject* start = engine().Find("startrace");
   int need = prefs.GetInt(RaceKey(n, race_key::kUnlockXp));
   if (prefs.GetInt(key::kTotalDriverXp) < need) {
-    engine::ui::SetActive(unlockui, true);
+    engine::ui::SetActive(unlockui.get(), true);
     Label("unlock Image/unlockxp Text", std::to_string(need) + " DRIVER XP REQUIRE TO UNLOCK");
     engine::ui::SetInteractable(start, false);
   } else {
-    engine::ui::SetActive(unlockui, false);
+    engine::ui::SetActive(unlockui.get(), false);
     engine::ui::SetInteractable(start, true);
   }
 }

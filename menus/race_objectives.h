@@ -29,7 +29,7 @@ class RaceObjectives : public engine::Component {
   float besttime = 12345.0f;
   int medalid = 0;
   std::string medal;
-  engine::GameObject* unlockui = nullptr;
+  engine::Ref<engine::GameObject> unlockui;
 
   static const char* DifficultyName(Difficulty d);
   // "---" for id 1, then BRONZE, SILVER, GOLD, PLATINUM; "" outside 1..5.

@@ -9,8 +9,8 @@ void ScreenSwitch::Reflect(engine::TypeBuilder<ScreenSwitch>& t) {
 }
 
 void ScreenSwitch::Switch() {
-  for (engine::GameObject* o : hide)
+  for (const auto& o : hide)
     if (o) o->SetActive(false);
-  for (engine::GameObject* o : show)
+  for (const auto& o : show)
     if (o) o->SetActive(true);
 }

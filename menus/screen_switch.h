@@ -10,7 +10,7 @@
 class ScreenSwitch : public engine::Component {
   ENGINE_COMPONENT(ScreenSwitch)
  public:
-  std::vector<engine::GameObject*> show;
-  std::vector<engine::GameObject*> hide;
+  std::vector<engine::Ref<engine::GameObject>> show;
+  std::vector<engine::Ref<engine::GameObject>> hide;
   void Switch();
 };

@@ -11,7 +11,7 @@ class Text;
 class Textanimtry : public engine::Component {
   ENGINE_COMPONENT(Textanimtry)
  public:
-  engine::ui::Text* numtext = nullptr;
+  engine::Ref<engine::ui::Text> numtext;
   float scale_val = 1;
   float nexttime = 0;
   int i = 3;

@@ -65,8 +65,8 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
   float target = wanted;
   float nearest_gap = kLookForTraffic;
   for (size_t i = 0; i < rivals_.size(); ++i) {
-    CarController* rival = rivals_[i];
-    if (!rival->game_object()->active_in_hierarchy()) continue;
+    CarController* rival = rivals_[i].get();
+    if (!rival || !rival->game_object()->active_in_hierarchy()) continue;
     const Vec3 p = rival->transform()->position();
     const float at = rival_at_[i] = Locate(circuit, p, rival_at_[i]);
     float gap = at - here;
@@ -94,17 +94,13 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
 
 void Autopilot::BeginFrame(engine::Engine& engine) {
   if (!enabled_) return;
-  // The truck of the last frame while it still drives; a search when it stopped, and after
-  // any object was freed (it, or a rival, may be gone).
-  if (engine.objects_freed() != freed_seen_) {
-    Forget();
-    freed_seen_ = engine.objects_freed();
-  }
-  CarUserControlmy* user = user_;
+  // The truck of the last frame while it still drives; a search when it stopped or is gone
+  // (rivals that are gone read null and are skipped).
+  CarUserControlmy* user = user_.get();
   if (!user || !user->is_active_and_enabled()) user = engine.FindObjectOfType<CarUserControlmy>();
   CarController* car = user ? user->GetComponent<CarController>() : nullptr;
   WaypointProgressTracker* tracker = user ? user->GetComponent<WaypointProgressTracker>() : nullptr;
-  engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit : nullptr;
+  engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit.get() : nullptr;
   if (!car || !circuit || circuit->length() <= 0) return;
 
   engine::Transform& t = *user->transform();

@@ -44,7 +44,7 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   void Forget() {
     rivals_.clear();
     rival_at_.clear();
-    user_ = nullptr;
+    user_.reset();
     here_ = -1;
   }
   // Where along `circuit` a truck at `p` is, searched near `last` (< 0: the whole lap).
@@ -60,9 +60,8 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   float offset_ = 0;  // metres right of the centre line, eased towards the wanted one
   float stuck_for_ = 0;     // seconds on the throttle without moving
   float reverse_left_ = 0;  // seconds of backing off still to go
-  CarUserControlmy* user_ = nullptr;  // the truck driven; valid while no object was freed
-  uint64_t freed_seen_ = 0;           // Engine::objects_freed() when the trucks were found
-  std::vector<CarController*> rivals_;  // every other truck of the race scene
+  engine::Ref<CarUserControlmy> user_;              // the truck driven; null once destroyed
+  std::vector<engine::Ref<CarController>> rivals_;  // every other truck of the race scene
   std::vector<float> rival_at_;         // where along the route each was last frame
   float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
 };

@@ -17,12 +17,12 @@ void ControlsHelp::Start() {
   if (state::IsTrue(prefs.GetString(state::kControlsShownKey))) return;
   prefs.SetString(state::kControlsShownKey, state::BoolText(true));
   showing = true;
-  engine::ui::SetActive(engine().screen().mobile ? mobile : desktop, true);
+  engine::ui::SetActive((engine().screen().mobile ? mobile : desktop).get(), true);
 }
 
 void ControlsHelp::Update() {
   if (!showing || !state::RaceFlags::racestart) return;
   showing = false;
-  engine::ui::SetActive(desktop, false);
-  engine::ui::SetActive(mobile, false);
+  engine::ui::SetActive(desktop.get(), false);
+  engine::ui::SetActive(mobile.get(), false);
 }

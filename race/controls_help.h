@@ -10,8 +10,8 @@
 class ControlsHelp : public engine::Component {
   ENGINE_COMPONENT(ControlsHelp)
  public:
-  engine::GameObject* desktop = nullptr;  // settings: the two cards, both hidden in the scene
-  engine::GameObject* mobile = nullptr;
+  engine::Ref<engine::GameObject> desktop;  // settings: the two cards, both hidden in the scene
+  engine::Ref<engine::GameObject> mobile;
   bool showing = false;  // a card is up
 
   void Start() override;

@@ -83,9 +83,9 @@ void Game_man::Reflect(engine::TypeBuilder<Game_man>& t) {
 // ---- Start-up ------------------------------------------------------------------------------
 
 void Game_man::SetLights(bool red, bool yellow, bool green) {
-  engine::ui::SetActive(trafficREDlight, red);
-  engine::ui::SetActive(trafficYELLOWlight, yellow);
-  engine::ui::SetActive(trafficGREENlight, green);
+  engine::ui::SetActive(trafficREDlight.get(), red);
+  engine::ui::SetActive(trafficYELLOWlight.get(), yellow);
+  engine::ui::SetActive(trafficGREENlight.get(), green);
 }
 
 void Game_man::Start() {
@@ -100,18 +100,18 @@ void Game_man::Start() {
     selected = 1;
   }
   speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
-  engine::ui::SetLabel(speedunitui, speedinmiles ? "MPH" : "KM/H");
+  engine::ui::SetLabel(speedunitui.get(), speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
-  engine::ui::SetActive(pcar, true);
+  engine::ui::SetActive(pcar.get(), true);
   if (multycam && pcar) {
     engine::Transform* p = multycam->transform().parent();
     engine::Transform* rig = p ? p->parent() : nullptr;
-    if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar));
+    if (rig) engine().SendMessage(rig->game_object(), "SetTargetObj", engine::Value(pcar.get()));
   }
   if (maincam && pcar) maincam->transform().SetParent(&pcar->transform());
   laps = prefs.GetInt(RaceKey(MenuFlags::currentraceid, race_key::kLaps));
   pcarcntl = pcar ? pcar->GetComponent<CarController>() : nullptr;
-  engine().SendMessage(pcar, "Setlaps", engine::Value(laps));
+  engine().SendMessage(pcar.get(), "Setlaps", engine::Value(laps));
   AicarsConfig();
   pcarpos = totalcars = static_cast<int>(aicars.size()) + 1;
   Invoke("StartRace", startdelaytime);
@@ -142,7 +142,7 @@ void Game_man::AicarsConfig() {
   float base = 0, top = 0;
   AiStrength(MenuFlags::currentraceid, base, top);
   for (size_t i = 0; i < aicars.size(); ++i) {
-    engine::GameObject* ai = aicars[i];
+    engine::GameObject* ai = aicars[i].get();
     if (!ai) continue;
     if (auto* car = ai->GetComponent<CarController>()) {
       car->m_FullTorqueOverAllWheels = base + 50.0f * static_cast<float>(i);
@@ -153,7 +153,7 @@ void Game_man::AicarsConfig() {
 }
 
 void Game_man::StartRace() {
-  for (engine::GameObject* ai : aicars)
+  for (const auto& ai : aicars)
     if (auto* driver = ai ? ai->GetComponent<CarAIControl>() : nullptr) driver->m_Driving = true;
   if (pcarcntl) pcarcntl->candrive = true;
   SetLights(false, false, true);
@@ -167,7 +167,8 @@ void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
   int n = state::TruncateToInt(t);
-  engine::ui::SetLabel(racetimeui, "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  engine::ui::SetLabel(racetimeui.get(),
+                       "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
@@ -183,25 +184,28 @@ float Game_man::DisplaySpeed() const {
 void Game_man::FixedUpdate() {
   float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  engine::ui::SetLabel(speedui, std::to_string(state::TruncateToInt(speed)));
-  engine::ui::SetLabel(revstext, std::to_string(state::TruncateToInt(revs * 10000)));
+  engine::ui::SetLabel(speedui.get(), std::to_string(state::TruncateToInt(speed)));
+  engine::ui::SetLabel(revstext.get(), std::to_string(state::TruncateToInt(revs * 10000)));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
   }
   if (!finished) {
     ahead = 0;
-    WaypointProgressTracker* mine = Tracker(pcar);
+    WaypointProgressTracker* mine = Tracker(pcar.get());
     float mine_dist = mine ? mine->ProgDis() : 0.0f;
-    for (engine::GameObject* ai : aicars) {
-      WaypointProgressTracker* theirs = Tracker(ai);
+    for (const auto& ai : aicars) {
+      WaypointProgressTracker* theirs = Tracker(ai.get());
       if (mine_dist > (theirs ? theirs->ProgDis() : 0.0f)) ++ahead;
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    engine::ui::SetLabel(positionui, "Position   " + std::to_string(pcarpos) + " / " + std::to_string(totalcars));
-    engine::ui::SetLabel(lapsui, "Lap   " + std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) + " / " +
-                        std::to_string(laps));
+    engine::ui::SetLabel(positionui.get(), "Position   " + std::to_string(pcarpos) + " / " +
+                                               std::to_string(totalcars));
+    engine::ui::SetLabel(lapsui.get(),
+                         "Lap   " +
+                             std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) +
+                             " / " + std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
     RaceFinished();
@@ -268,17 +272,17 @@ void Game_man::SetEngineSounds(bool on) {
     if (!truck) return;
     if (auto* sound = truck->GetComponent<engine::vehicle::EngineSound>()) sound->set_enabled(on);
   };
-  for (engine::GameObject* ai : aicars) set(ai);
-  set(pcar);
+  for (const auto& ai : aicars) set(ai.get());
+  set(pcar.get());
 }
 
 void Game_man::Pausebut() {
   engine().SendMessageTo("menuman", "PauseGame");
   SetEngineSounds(false);
-  engine::ui::SetActive(multycamactive ? multycam : maincam, false);
+  engine::ui::SetActive((multycamactive ? multycam : maincam).get(), false);
   // The pause screen shows the race's status itself; the race display's clock and buttons
   // would only sit under its money and XP labels.
-  engine::ui::SetActive(canvasui, false);
+  engine::ui::SetActive(canvasui.get(), false);
 }
 
 void Game_man::OnApplicationFocus(bool) {
@@ -287,23 +291,25 @@ void Game_man::OnApplicationFocus(bool) {
 
 void Game_man::Resumegame() {
   SetEngineSounds(true);
-  engine::ui::SetActive(multycamactive ? multycam : maincam, true);
-  engine::ui::SetActive(canvasui, true);
+  engine::ui::SetActive((multycamactive ? multycam : maincam).get(), true);
+  engine::ui::SetActive(canvasui.get(), true);
 }
 
 void Game_man::ChangeCam() {
   if (multycamactive) {
-    engine::ui::SetActive(multycam, false);
-    engine::ui::SetActive(maincam, true);
+    engine::ui::SetActive(multycam.get(), false);
+    engine::ui::SetActive(maincam.get(), true);
     multycamactive = false;
   } else {
-    engine::ui::SetActive(maincam, false);
-    engine::ui::SetActive(multycam, true);
+    engine::ui::SetActive(maincam.get(), false);
+    engine::ui::SetActive(multycam.get(), true);
     multycamactive = true;
   }
 }
 
-void Game_man::ActivateHUD() { engine::ui::SetActive(hud, true); }
+void Game_man::ActivateHUD() {
+  engine::ui::SetActive(hud.get(), true);
+}
 
 void Game_man::CallGameovermenu() {
   engine().SendMessageTo("AdmobMan", "Showadsnow");
@@ -316,12 +322,12 @@ void Game_man::Hideall() {
   // may run after it, neither the start at the green light nor the game-over hand-over.
   CancelInvoke();
   StopAllRoutines();
-  for (engine::GameObject* ai : aicars) engine::ui::SetActive(ai, false);
-  engine::ui::SetActive(pcar, false);
-  engine::ui::SetActive(level_objects, false);
-  engine::ui::SetActive(zelk_canv, false);
-  engine::ui::SetActive(canvasui, false);
-  engine::ui::SetActive(cartiltcntl, false);
+  for (const auto& ai : aicars) engine::ui::SetActive(ai.get(), false);
+  engine::ui::SetActive(pcar.get(), false);
+  engine::ui::SetActive(level_objects.get(), false);
+  engine::ui::SetActive(zelk_canv.get(), false);
+  engine::ui::SetActive(canvasui.get(), false);
+  engine::ui::SetActive(cartiltcntl.get(), false);
 }
 
 void Game_man::OnRestart() { finished = false; }

@@ -5,8 +5,9 @@
 // at the finish it takes the result once and pays the rewards, and it handles pause, the
 // camera change and the hand-over to the menus.
 //
-// Its class-level race flags (state/race_flags.h) outlive every scene and carry a race's progress and outcome to
-// the pause and game-over screens; every launch starts them at zero / false. Main thread only.
+// Its class-level race flags (state/race_flags.h) outlive every scene and carry a race's progress
+// and outcome to the pause and game-over screens; every launch starts them at zero / false. Main
+// thread only.
 #pragma once
 
 #include <vector>
@@ -19,7 +20,7 @@ class CarController;
 class Game_man : public engine::Component, public state::RaceFlags {
   ENGINE_COMPONENT(Game_man)
  public:
-  using Object = engine::GameObject*;
+  using Object = engine::Ref<engine::GameObject>;
 
   // Settings.
   std::vector<Object> pcars;  // one per catalogue truck, in catalogue order
@@ -31,7 +32,7 @@ class Game_man : public engine::Component, public state::RaceFlags {
   Object positionui = nullptr;
   Object lapsui = nullptr;
   Object racetimeui = nullptr;
-  engine::Transform* tachometer = nullptr;
+  engine::Ref<engine::Transform> tachometer;
   float startdelaytime = 3;
   Object trafficREDlight = nullptr;
   Object trafficYELLOWlight = nullptr;
@@ -45,7 +46,7 @@ class Game_man : public engine::Component, public state::RaceFlags {
 
   // Run-time state.
   Object pcar = nullptr;
-  CarController* pcarcntl = nullptr;
+  engine::Ref<CarController> pcarcntl;
   bool multycamactive = true;
   int laps = 1;
   int pcarpos = 0;

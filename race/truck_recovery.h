@@ -52,7 +52,7 @@ class TruckRecovery : public engine::Component {
   float boundaryDistance = 60;   // metres from the route across the ground
   float lift = 0.6f;             // metres above the road the truck is put down
   float fadeSeconds = 0.35f;     // the player's view fades out and back in over this
-  engine::ui::CanvasGroup* fade = nullptr;
+  engine::Ref<engine::ui::CanvasGroup> fade;
 
   // Run-time state, readable by scripts.
   int recoveries = 0;

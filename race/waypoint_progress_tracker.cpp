@@ -35,7 +35,7 @@ int WaypointProgressTracker::WaypointCount() const {
 
 engine::Transform* WaypointProgressTracker::Waypoint(int i) const {
   int n = WaypointCount();
-  return n > 0 ? circuit->waypoints[((i % n) + n) % n] : nullptr;
+  return n > 0 ? circuit->waypoints[((i % n) + n) % n].get() : nullptr;
 }
 
 void WaypointProgressTracker::Awake() { m_Car = GetComponent<CarController>(); }

@@ -24,7 +24,7 @@ struct engine::EnumTraits<ProgressStyle> {
 class WaypointProgressTracker : public engine::Component {
   ENGINE_COMPONENT(WaypointProgressTracker)
  public:
-  engine::vehicle::WaypointCircuit* circuit = nullptr;
+  engine::Ref<engine::vehicle::WaypointCircuit> circuit;
   float lookAheadForTargetOffset = 5;
   float lookAheadForTargetFactor = 0.1f;
   float lookAheadForSpeedOffset = 10;
@@ -33,10 +33,10 @@ class WaypointProgressTracker : public engine::Component {
   float pointToPointThreshold = 4;
   int curlapno = 0;
   int totallap = 0;
-  CarController* m_Car = nullptr;
+  engine::Ref<CarController> m_Car;
   bool raceover = false;
   engine::vehicle::RoutePoint progressPoint;
-  engine::Transform* target = nullptr;
+  engine::Ref<engine::Transform> target;
   float progressDistance = 0;
   int progressNum = 0;
   engine::Vec3 lastPosition{0, 0, 0};

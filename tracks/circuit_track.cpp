@@ -93,7 +93,7 @@ void CircuitTrack::CreateChildren() {
   }
   circuit_ = waypoints->GetComponent<engine::vehicle::WaypointCircuit>();
   if (!circuit_) circuit_ = waypoints->AddComponent<engine::vehicle::WaypointCircuit>();
-  circuit_->waypoints = std::move(list);
+  circuit_->waypoints.assign(list.begin(), list.end());
   circuit_->Rebuild();
 }
 

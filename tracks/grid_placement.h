@@ -11,7 +11,7 @@ class CircuitTrack;
 class GridPlacement : public engine::Component {
   ENGINE_COMPONENT(GridPlacement)
  public:
-  CircuitTrack* circuit = nullptr;
+  engine::Ref<CircuitTrack> circuit;
   int slot = 0;
   float lift = 0.05f;  // metres above the road, so the wheels settle onto it
 

@@ -40,7 +40,7 @@ void StartLights::Start() {
 }
 
 void StartLights::LateUpdate() {
-  engine::GameObject* signals[3] = {red, yellow, green};
+  engine::GameObject* signals[3] = {red.get(), yellow.get(), green.get()};
   for (int i = 0; i < 3; ++i) {
     if (!lamps_[i]) continue;
     const bool on = signals[i] && signals[i]->active_self();

@@ -18,10 +18,10 @@ class CircuitTrack;
 class StartLights : public engine::Component {
   ENGINE_COMPONENT(StartLights)
  public:
-  CircuitTrack* circuit = nullptr;  // "circuit": the track whose gantry shows the lights
-  engine::GameObject* red = nullptr;        // "red": the signal object for the red lamp
-  engine::GameObject* yellow = nullptr;     // "yellow"
-  engine::GameObject* green = nullptr;      // "green"
+  engine::Ref<CircuitTrack> circuit;  // "circuit": the track whose gantry shows the lights
+  engine::Ref<engine::GameObject> red;     // "red": the signal object for the red lamp
+  engine::Ref<engine::GameObject> yellow;  // "yellow"
+  engine::Ref<engine::GameObject> green;   // "green"
 
   // The gantry lamp a signal drives (0 red, 1 yellow, 2 green); null before Start or when
   // the gantry is missing.

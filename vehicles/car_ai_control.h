@@ -40,16 +40,16 @@ class CarAIControl : public engine::Component {
   float m_AccelWanderSpeed = 0.1f;
   BrakeCondition m_BrakeCondition = BrakeCondition::TargetDistance;
   bool m_Driving = false;
-  engine::Transform* m_Target = nullptr;
+  engine::Ref<engine::Transform> m_Target;
   bool m_StopWhenTargetReached = false;
   float m_ReachTargetThreshold = 2;
 
   float m_RandomPerlin = 0;
-  CarController* m_CarController = nullptr;
+  engine::Ref<CarController> m_CarController;
   float m_AvoidOtherCarTime = 0;
   float m_AvoidOtherCarSlowdown = 0;
   float m_AvoidPathOffset = 0;
-  engine::physics::Rigidbody* m_Rigidbody = nullptr;
+  engine::Ref<engine::physics::Rigidbody> m_Rigidbody;
 
   void Setdriving(bool trueorfalse) { m_Driving = trueorfalse; }
   void SetTarget(engine::Transform* target) {

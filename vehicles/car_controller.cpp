@@ -52,7 +52,8 @@ void CarController::Reflect(engine::TypeBuilder<CarController>& t) {
 }
 
 engine::physics::WheelCollider* CarController::Wheel(int i) const {
-  return i >= 0 && i < static_cast<int>(m_WheelColliders.size()) ? m_WheelColliders[i] : nullptr;
+  return i >= 0 && i < static_cast<int>(m_WheelColliders.size()) ? m_WheelColliders[i].get()
+                                                                 : nullptr;
 }
 
 engine::physics::Rigidbody* CarController::WheelBody() const {
@@ -75,7 +76,8 @@ void CarController::Move(float steering, float accel, float footbrake, float han
   // 1. The wheel meshes show the pose of the last physics step.
   for (int i = 0; i < 4; ++i) {
     engine::physics::WheelCollider* w = Wheel(i);
-    engine::GameObject* mesh = i < static_cast<int>(m_WheelMeshes.size()) ? m_WheelMeshes[i] : nullptr;
+    engine::GameObject* mesh =
+        i < static_cast<int>(m_WheelMeshes.size()) ? m_WheelMeshes[i].get() : nullptr;
     if (!w || !mesh) continue;
     Vec3 position;
     engine::Quat rotation;
@@ -205,7 +207,7 @@ void CarController::AddDownForce() {
 }
 
 bool CarController::AnySkidSoundPlaying() const {
-  for (engine::vehicle::WheelEffects* e : m_WheelEffects)
+  for (const auto& e : m_WheelEffects)
     if (e && e->playing_audio()) return true;
   return false;
 }
@@ -215,7 +217,7 @@ void CarController::CheckForWheelSpin() {
     engine::physics::WheelHit hit;
     if (Wheel(i)) Wheel(i)->GetGroundHit(hit);
     engine::vehicle::WheelEffects* fx =
-        i < static_cast<int>(m_WheelEffects.size()) ? m_WheelEffects[i] : nullptr;
+        i < static_cast<int>(m_WheelEffects.size()) ? m_WheelEffects[i].get() : nullptr;
     if (std::fabs(hit.forward_slip) >= m_SlipLimit || std::fabs(hit.sideways_slip) >= m_SlipLimit) {
       if (fx) {
         fx->EmitTyreSmoke();

@@ -47,9 +47,12 @@ class CarController : public engine::Component, public engine::vehicle::DriveTel
   static constexpr float kMphFactor = 2.2369363f;
 
   // Settings (and the three fields the race flow writes at run time).
-  std::vector<engine::physics::WheelCollider*> m_WheelColliders = std::vector<engine::physics::WheelCollider*>(4, nullptr);
-  std::vector<engine::GameObject*> m_WheelMeshes = std::vector<engine::GameObject*>(4, nullptr);
-  std::vector<engine::vehicle::WheelEffects*> m_WheelEffects = std::vector<engine::vehicle::WheelEffects*>(4, nullptr);
+  std::vector<engine::Ref<engine::physics::WheelCollider>> m_WheelColliders =
+      std::vector<engine::Ref<engine::physics::WheelCollider>>(4);
+  std::vector<engine::Ref<engine::GameObject>> m_WheelMeshes =
+      std::vector<engine::Ref<engine::GameObject>>(4);
+  std::vector<engine::Ref<engine::vehicle::WheelEffects>> m_WheelEffects =
+      std::vector<engine::Ref<engine::vehicle::WheelEffects>>(4);
   engine::Vec3 m_CentreOfMassOffset{0, 0, 0};
   float m_MaximumSteerAngle = 0;
   float m_SteerHelper = 0;
@@ -72,7 +75,7 @@ class CarController : public engine::Component, public engine::vehicle::DriveTel
   float m_GearFactor = 0;
   float m_OldRotation = 0;
   float m_CurrentTorque = 0;
-  engine::physics::Rigidbody* m_Rigidbody = nullptr;
+  engine::Ref<engine::physics::Rigidbody> m_Rigidbody;
   float stype = 0;
   float BrakeInput = 0;
   float Revs = 0;

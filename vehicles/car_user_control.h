@@ -16,7 +16,7 @@ class CarUserControlmy : public engine::Component {
   ENGINE_COMPONENT(CarUserControlmy)
  public:
   static constexpr const char* kWheelName = "SteeringWheel0";
-  CarController* m_Car = nullptr;
+  engine::Ref<CarController> m_Car;
   void Awake() override;
   void FixedUpdate() override;
 };
@@ -24,7 +24,7 @@ class CarUserControlmy : public engine::Component {
 class CarUserControl : public engine::Component {
   ENGINE_COMPONENT(CarUserControl)
  public:
-  CarController* m_Car = nullptr;
+  engine::Ref<CarController> m_Car;
   void Awake() override;
   void FixedUpdate() override;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "endless/craft/player_control.h"
+#include "endless/effects/slide_motion.h"
 #include "engine/core/layers.h"
 #include "engine/input/virtual_input.h"
 #include "engine/physics/physics_world.h"
@@ -11,7 +12,7 @@
 namespace endless {
 namespace {
 constexpr const char* kAxis = "Horizontal";
-constexpr float kMargin = 0.9f;         // units kept clear of an obstacle beyond the probe
+constexpr float kMargin = 1.4f;         // units kept clear of an obstacle beyond the probe
 constexpr float kLookSeconds = 3.0f;    // how far ahead a player reads the floor
 constexpr float kFarCost = 0.004f;      // seconds of score per unit of sideways travel
 constexpr float kChangeCost = 0.004f;   // seconds per unit away from the current plan
@@ -37,6 +38,25 @@ float FirstOverlap(const CraftAutopilot::LaneView& view, float offset,
   }
   return first;
 }
+
+// Grows `b` to everything its object's SlideMotion (on it or its parent) sweeps.
+void WidenBySweep(engine::physics::ColliderBounds& b) {
+  for (engine::GameObject* o = b.game_object; o;) {
+    if (const SlideMotion* slide = o->GetComponent<SlideMotion>()) {
+      const engine::Transform& t = o->transform();
+      const engine::Vec3 scale = t.parent() ? t.parent()->lossy_scale() : engine::Vec3(1);
+      const engine::Vec3 now = t.local_position();
+      const engine::Vec3 from = (slide->startPos - now) * scale;
+      const engine::Vec3 to = (slide->startPos + slide->offset - now) * scale;
+      b.min += glm::min(glm::min(from, to), engine::Vec3(0));
+      b.max += glm::max(glm::max(from, to), engine::Vec3(0));
+      return;
+    }
+    engine::Transform* parent = o->transform().parent();
+    o = parent && o == b.game_object ? parent->game_object() : nullptr;
+  }
+}
+
 }  // namespace
 
 float CraftAutopilot::SidewaysAt(const LaneView& view, float offset, float t) {
@@ -121,6 +141,8 @@ void CraftAutopilot::BeginFrame(engine::Engine& engine) {
       b.min -= at;
       b.max -= at;
     }
+  // A player sees a slider go to and fro: its whole sweep counts, not where it is now.
+  for (engine::physics::ColliderBounds& b : v.obstacles) WidenBySweep(b);
 
   float best = target_, best_score = ScoreLane(v, target_);
   for (float o = -kReach; o <= kReach; o += kLaneStep) {
@@ -131,7 +153,7 @@ void CraftAutopilot::BeginFrame(engine::Engine& engine) {
   // Aim so that the sideways speed dies out on the target: what the craft still drifts at
   // its current sideways speed is steer / response.
   const float drift = v.steer / std::max(v.response, 1e-3f);
-  const float input = std::clamp((best - drift) * 0.5f, -1.0f, 1.0f);
+  const float input = std::clamp((best - drift) * 1.5f, -1.0f, 1.0f);
   engine::input::VirtualInput::Of(engine).HoldScriptAxis(kAxis, input);
   holding_ = &engine;
   // The floor moves by the craft's sideways speed: the plan moves with it next frame.

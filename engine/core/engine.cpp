@@ -361,7 +361,6 @@ void Engine::FreeObject(GameObject* object) {
   objects_[i]->index_ = i;
   objects_.pop_back();
   delete object;
-  ++objects_freed_;
 }
 
 void Engine::ProcessDestroyQueue() {

@@ -154,10 +154,8 @@ class Engine {
         for (T* t : o->GetComponents<T>()) out.push_back(t);
     return out;
   }
+  // Objects in memory: live ones, detached ones and those destroyed in this frame.
   size_t object_count() const { return objects_.size(); }
-  // How many objects have been freed so far: a pointer kept from when this was lower may
-  // dangle now (systems that cache components check it instead of searching every frame).
-  uint64_t objects_freed() const { return objects_freed_; }
 
   // ---- Messages and calls ----------------------------------------------------------------
   // Delivers `message` synchronously to every component of `target` whose type has an
@@ -278,7 +276,6 @@ class Engine {
   Scene* persistent_ = nullptr;
   IdentityTable identities_;          // of objects and attached components
   std::vector<GameObject*> objects_;  // owned; each object knows its index
-  uint64_t objects_freed_ = 0;
 
   // Per-hook lists; destroyed components leave null holes that are compacted after the frame.
   std::vector<Component*> fixed_list_, update_list_, late_list_;

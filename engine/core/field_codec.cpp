@@ -46,8 +46,8 @@ bool FieldCodec<Vec4>::Assign(Vec4& out, const Value& in, ResolveContext& ctx,
   return VectorCodec<4>::Assign(out, in, ctx, ignored);
 }
 
-bool FieldCodec<GameObject*>::Assign(GameObject*& out, const Value& in, ResolveContext& ctx,
-                                     std::string& expected) {
+bool FieldCodec<Ref<GameObject>>::Assign(Ref<GameObject>& out, const Value& in, ResolveContext& ctx,
+                                         std::string& expected) {
   if (in.is_none() || (in.is_object() && !in.as_object())) return out = nullptr, true;
   if (!in.is_string() && !in.is_object()) return expected = "an object path", false;
   std::string error;
@@ -57,14 +57,21 @@ bool FieldCodec<GameObject*>::Assign(GameObject*& out, const Value& in, ResolveC
   return true;
 }
 
-bool FieldCodec<Transform*>::Assign(Transform*& out, const Value& in, ResolveContext& ctx,
-                                    std::string& expected) {
-  GameObject* o = nullptr;
-  if (!FieldCodec<GameObject*>::Assign(o, in, ctx, expected)) return false;
+Value FieldCodec<Ref<GameObject>>::Get(const Ref<GameObject>& in) {
+  return Value(in.get());
+}
+
+bool FieldCodec<Ref<Transform>>::Assign(Ref<Transform>& out, const Value& in, ResolveContext& ctx,
+                                        std::string& expected) {
+  Ref<GameObject> o;
+  if (!FieldCodec<Ref<GameObject>>::Assign(o, in, ctx, expected)) return false;
   out = o ? &o->transform() : nullptr;
   return true;
 }
 
-Value FieldCodec<Transform*>::Get(Transform* in) { return Value(in ? in->game_object() : nullptr); }
+Value FieldCodec<Ref<Transform>>::Get(const Ref<Transform>& in) {
+  Transform* t = in.get();
+  return Value(t ? t->game_object() : nullptr);
+}
 
 }  // namespace engine

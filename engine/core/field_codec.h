@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "engine/core/value.h"
 
 namespace engine {
@@ -156,27 +157,43 @@ struct FieldCodec<Quat> {
   static Value Get(const Quat& in) { return VectorCodec<3>::Get(math::ToEulerDegrees(in)); }
 };
 
+// References to objects, transforms and components are written as object paths (or given
+// as object values) and held as Ref, so they read null once their target is destroyed.
 template <>
-struct FieldCodec<GameObject*> {
+struct FieldCodec<Ref<GameObject>> {
   static std::string TypeName() { return "object"; }
-  static bool Assign(GameObject*& out, const Value& in, ResolveContext& ctx,
+  static bool Assign(Ref<GameObject>& out, const Value& in, ResolveContext& ctx,
                      std::string& expected);
-  static Value Get(GameObject* in) { return Value(in); }
+  static Value Get(const Ref<GameObject>& in);
 };
 
 template <>
-struct FieldCodec<Transform*> {
+struct FieldCodec<Ref<Transform>> {
   static std::string TypeName() { return "transform"; }
-  static bool Assign(Transform*& out, const Value& in, ResolveContext& ctx, std::string& expected);
-  static Value Get(Transform* in);
+  static bool Assign(Ref<Transform>& out, const Value& in, ResolveContext& ctx,
+                     std::string& expected);
+  static Value Get(const Ref<Transform>& in);
+};
+
+// Read-only properties and class-level instance pointers may be plain pointers: they have no
+// Assign, as settings fields hold Ref.
+template <>
+struct FieldCodec<GameObject*> {
+  static std::string TypeName() { return "object"; }
+  static Value Get(GameObject* in) { return Value(in); }
+};
+template <class C>
+struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+  static std::string TypeName() { return std::string(C::kTypeName); }
+  static Value Get(const C* in);
 };
 
 // A reference to a component is written as the path of its object.
 template <class C>
-struct FieldCodec<C*, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static std::string TypeName() { return std::string(C::kTypeName); }
-  static bool Assign(C*& out, const Value& in, ResolveContext& ctx, std::string& expected);
-  static Value Get(C* in);
+  static bool Assign(Ref<C>& out, const Value& in, ResolveContext& ctx, std::string& expected);
+  static Value Get(const Ref<C>& in);
 };
 
 template <class E>
@@ -239,10 +256,11 @@ struct FieldCodec<Value> {
 #include "engine/core/game_object.h"
 
 template <class C>
-bool engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Assign(
-    C*& out, const Value& in, ResolveContext& ctx, std::string& expected) {
-  GameObject* obj = nullptr;
-  if (!FieldCodec<GameObject*>::Assign(obj, in, ctx, expected)) return false;
+bool engine::FieldCodec<engine::Ref<C>, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::
+    Assign(Ref<C>& out, const Value& in, ResolveContext& ctx, std::string& expected) {
+  Ref<GameObject> ref;
+  if (!FieldCodec<Ref<GameObject>>::Assign(ref, in, ctx, expected)) return false;
+  GameObject* obj = ref.get();
   if (!obj) return out = nullptr, true;
   C* c = obj->GetComponent<C>();
   if (!c) return expected = "an object with a " + std::string(C::kTypeName) + " component", false;
@@ -251,22 +269,16 @@ bool engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::Component
 }
 
 template <class C>
-engine::Value engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Get(
-    C* in) {
-  return Value(in ? in->game_object() : nullptr);
+engine::Value
+engine::FieldCodec<engine::Ref<C>, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Get(
+    const Ref<C>& in) {
+  C* c = in.get();
+  return Value(c ? c->game_object() : nullptr);
 }
 
-#include "engine/core/ref.h"
-
-// A Ref<T> setting is written like the raw reference it wraps (an object path).
-template <class T>
-struct engine::FieldCodec<engine::Ref<T>> {
-  static std::string TypeName() { return FieldCodec<T*>::TypeName(); }
-  static bool Assign(Ref<T>& out, const Value& in, ResolveContext& ctx, std::string& expected) {
-    T* raw = nullptr;
-    if (!FieldCodec<T*>::Assign(raw, in, ctx, expected)) return false;
-    out = raw;
-    return true;
-  }
-  static Value Get(const Ref<T>& in) { return FieldCodec<T*>::Get(in.get()); }
-};
+template <class C>
+engine::Value
+engine::FieldCodec<C*, std::enable_if_t<std::is_base_of_v<engine::Component, C>>>::Get(
+    const C* in) {
+  return Value(in ? in->game_object() : nullptr);
+}

@@ -123,4 +123,8 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+inline const Identity& Transform::identity() const {
+  return owner_->identity();
+}
+
 }  // namespace engine

@@ -175,6 +175,8 @@ class TypeBuilder {
   // A settings field: loaded from scene files, readable and writable by scripts.
   template <class F>
   TypeBuilder& Field(std::string name, F T::*member) {
+    static_assert(!std::is_pointer_v<F>,
+                  "a settings field that refers to an object holds engine::Ref<T>, not T*");
     FieldInfo f;
     f.name = std::move(name);
     f.type_name = FieldCodec<F>::TypeName();
@@ -238,9 +240,10 @@ class TypeBuilder {
     s.type_name = FieldCodec<F>::TypeName();
     s.enum_names = EnumNamesOf<F>();
     s.get = [variable] { return FieldCodec<F>::Get(*variable); };
-    s.set = [variable](const Value& v, ResolveContext& ctx, std::string& exp) {
-      return FieldCodec<F>::Assign(*variable, v, ctx, exp);
-    };
+    if constexpr (!std::is_pointer_v<F>)  // a class-level instance pointer is read-only
+      s.set = [variable](const Value& v, ResolveContext& ctx, std::string& exp) {
+        return FieldCodec<F>::Assign(*variable, v, ctx, exp);
+      };
     type_.statics_.push_back(std::move(s));
     return *this;
   }

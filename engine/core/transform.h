@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -21,6 +22,8 @@ class Transform {
   Transform& operator=(const Transform&) = delete;
 
   GameObject* game_object() const { return owner_; }
+  // Its object's identity: a Ref<Transform> reads null once the object is destroyed.
+  const Identity& identity() const;
 
   // Local values, relative to the parent (or the world for a root).
   const Vec3& local_position() const { return local_position_; }

@@ -6,6 +6,8 @@
 
 namespace engine {
 
+Value::Value(GameObject* object) : data_(ObjectRef{object}) {}
+
 int64_t Value::as_int() const {
   if (kind() == Kind::kFloat) return static_cast<int64_t>(std::get<double>(data_));
   return std::get<int64_t>(data_);

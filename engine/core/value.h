@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/ref.h"
+
 namespace engine {
 
 class GameObject;
@@ -21,7 +23,7 @@ class Value {
   using List = std::vector<Value>;
   using Map = std::vector<std::pair<std::string, Value>>;  // keeps the file's order
   struct ObjectRef {
-    GameObject* object = nullptr;
+    Ref<GameObject> object;  // reads null once the object is destroyed
     bool operator==(const ObjectRef&) const = default;
   };
   enum class Kind { kNone, kBool, kInt, kFloat, kString, kList, kMap, kObject };
@@ -36,7 +38,7 @@ class Value {
   Value(std::string s) : data_(std::move(s)) {}
   Value(List l) : data_(std::move(l)) {}
   Value(Map m) : data_(std::move(m)) {}
-  Value(GameObject* object) : data_(ObjectRef{object}) {}
+  Value(GameObject* object);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_none() const { return kind() == Kind::kNone; }
@@ -55,7 +57,7 @@ class Value {
   const std::string& as_string() const { return std::get<std::string>(data_); }
   const List& as_list() const { return std::get<List>(data_); }
   const Map& as_map() const { return std::get<Map>(data_); }
-  GameObject* as_object() const { return std::get<ObjectRef>(data_).object; }
+  GameObject* as_object() const { return std::get<ObjectRef>(data_).object.get(); }
 
   // Map lookup; nullptr when absent or when this is not a map.
   const Value* Find(const std::string& key) const;

@@ -7,20 +7,21 @@
 namespace engine::ui {
 
 bool InvokeBinding(const Binding& b, const Value& value) {
-  if (!b.target) {
+  GameObject* target = b.target.get();
+  if (!target) {
     log::Error("ui: binding " + b.component + "." + b.operation + " has no target");
     return false;
   }
-  Component* c = b.target->GetComponentByName(b.component);
+  Component* c = target->GetComponentByName(b.component);
   if (!c) {
-    log::Error("ui: binding target \"" + b.target->Path() + "\" has no " + b.component);
+    log::Error("ui: binding target \"" + target->Path() + "\" has no " + b.component);
     return false;
   }
   const OperationInfo* op = c->type().FindOperation(b.operation);
   Value arg = b.argument.is_none() ? value : b.argument;
   if (op && op->arg == ArgKind::kNone) arg = Value();
   if (!op || !op->invoke(*c, arg)) {
-    log::Error("ui: binding " + b.component + "." + b.operation + " on \"" + b.target->Path() +
+    log::Error("ui: binding " + b.component + "." + b.operation + " on \"" + target->Path() +
                "\" refused the argument " + arg.ToString());
     return false;
   }
@@ -57,9 +58,9 @@ bool FitArgument(ArgKind kind, const Value& in, Value& out, ResolveContext& ctx,
       break;
     case ArgKind::kTransform:
     case ArgKind::kObject: {
-      GameObject* o = nullptr;
-      if (!FieldCodec<GameObject*>::Assign(o, in, ctx, expected)) return false;
-      out = Value(o);
+      Ref<GameObject> o;
+      if (!FieldCodec<Ref<GameObject>>::Assign(o, in, ctx, expected)) return false;
+      out = Value(o.get());
       return true;
     }
   }
@@ -86,7 +87,7 @@ bool FieldCodec<ui::Binding>::Assign(ui::Binding& out, const Value& in, ResolveC
   if (!target || !comp || !op)
     return expected = "a binding with \"target\", \"component\" and \"operation\"", false;
   ui::Binding b;
-  if (!FieldCodec<GameObject*>::Assign(b.target, *target, ctx, expected)) {
+  if (!FieldCodec<Ref<GameObject>>::Assign(b.target, *target, ctx, expected)) {
     expected = "binding target: " + expected;
     return false;
   }
@@ -121,7 +122,7 @@ bool FieldCodec<ui::Binding>::Assign(ui::Binding& out, const Value& in, ResolveC
 
 Value FieldCodec<ui::Binding>::Get(const ui::Binding& in) {
   Value::Map m;
-  m.emplace_back("target", Value(in.target));
+  m.emplace_back("target", Value(in.target.get()));
   m.emplace_back("component", Value(in.component));
   m.emplace_back("operation", Value(in.operation));
   if (!in.argument.is_none()) m.emplace_back("argument", in.argument);

@@ -19,14 +19,15 @@
 namespace engine::ui {
 
 struct Binding {
-  GameObject* target = nullptr;
+  Ref<GameObject> target;  // null once the target is destroyed: the binding calls nothing
   std::string component;  // registered type name
   std::string operation;
   Value argument;         // none: pass the widget's value (or nothing)
 };
 
 // Calls the binding's operation with its own argument or, when it has none, `value`.
-// False (and one error line) when the target or its component is gone or the call refused.
+// False (and one error line) when the target (destroyed, even earlier in this frame) or its
+// component is gone or the call refused.
 bool InvokeBinding(const Binding& binding, const Value& value = {});
 // Invokes each in order; bindings may change or destroy widgets, so the list is copied.
 void InvokeBindings(const std::vector<Binding>& bindings, const Value& value = {});

@@ -15,7 +15,7 @@ template <class T>
 void Selectable::ReflectCommon(TypeBuilder<T>& t) {
   // Members of the base need the field type spelled out: deduction sees Selectable::*.
   t.template Field<bool>("interactable", &Selectable::interactable);
-  t.template Field<GameObject*>("targetGraphic", &Selectable::target_graphic);
+  t.template Field<Ref<GameObject>>("targetGraphic", &Selectable::target_graphic);
   t.template Field<Color>("normalColor", &Selectable::normal_color);
   t.template Field<Color>("highlightedColor", &Selectable::highlighted_color);
   t.template Field<Color>("pressedColor", &Selectable::pressed_color);
@@ -49,9 +49,9 @@ bool Selectable::IsInteractable() const {
 
 Graphic* Selectable::target() const {
   if (!cache_valid_ || cached_for_ != target_graphic) {
-    GameObject* o = target_graphic ? target_graphic : game_object();
+    GameObject* o = target_graphic ? target_graphic.get() : game_object();
     cached_graphic_ = o->GetComponent<Graphic>();
-    cached_for_ = target_graphic;
+    cached_for_ = target_graphic.get();
     cache_valid_ = true;
   }
   return cached_graphic_;

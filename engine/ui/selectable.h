@@ -31,7 +31,7 @@ class Selectable : public Component, public PointerHandler {
   static constexpr std::string_view kTypeName = "Selectable";  // abstract; not registered
 
   bool interactable = true;
-  GameObject* target_graphic = nullptr;  // null: the Graphic on this object
+  Ref<GameObject> target_graphic;  // null: the Graphic on this object
   Color normal_color{1, 1, 1, 1};
   Color highlighted_color{0.96f, 0.96f, 0.96f, 1};
   Color pressed_color{0.78f, 0.78f, 0.78f, 1};
@@ -103,7 +103,7 @@ class Toggle : public Selectable {
   ENGINE_COMPONENT(Toggle)
  public:
   bool is_on = true;
-  GameObject* graphic = nullptr;  // the checkmark: shown while on
+  Ref<GameObject> graphic;  // the checkmark: shown while on
   std::vector<Binding> on_value_changed;
 
   // Sets the state; bindings fire (with the new bool) when it changes.
@@ -126,8 +126,8 @@ class Slider : public Selectable {
   float max_value = 1;
   float value = 0;
   bool whole_numbers = false;
-  GameObject* fill_rect = nullptr;    // stretched from the left to the value
-  GameObject* handle_rect = nullptr;  // anchored at the value
+  Ref<GameObject> fill_rect;    // stretched from the left to the value
+  Ref<GameObject> handle_rect;  // anchored at the value
   std::vector<Binding> on_value_changed;
 
   // Clamps (and rounds for whole numbers); bindings fire with the float when it changes.

@@ -231,10 +231,10 @@ UiSystem::PointerState& UiSystem::Pointer(int id) {
 
 void UiSystem::ValidateStates() {
   for (PointerState& p : pointers_) {
-    if (p.hover && FindNode(p.hover).index < 0) p.hover = nullptr;
-    if (p.press && FindNode(p.press).index < 0) p.press = nullptr;
+    if (p.hover && FindNode(p.hover.get()).index < 0) p.hover = nullptr;
+    if (p.press && FindNode(p.press.get()).index < 0) p.press = nullptr;
   }
-  if (selected_ && FindNode(selected_).index < 0) selected_ = nullptr;
+  if (selected_ && FindNode(selected_.get()).index < 0) selected_ = nullptr;
 }
 
 template <class Fn>
@@ -259,7 +259,7 @@ void UiSystem::Dispatch(GameObject* object, Fn&& fn) {
 
 void UiSystem::SetHover(PointerState& p, GameObject* object, const PointerEvent& e) {
   if (p.hover == object) return;
-  GameObject* old = p.hover;
+  GameObject* old = p.hover.get();
   p.hover = object;
   if (old) Dispatch(old, [&](PointerHandler& h) { h.OnPointerExit(e); });
   if (object) Dispatch(object, [&](PointerHandler& h) { h.OnPointerEnter(e); });
@@ -286,10 +286,11 @@ void UiSystem::InjectPointer(int id, PointerPhase phase, Vec2 pixels) {
     }
     case PointerPhase::kMove:
       SetHover(p, target, e);
-      if (p.down && p.press) Dispatch(p.press, [&](PointerHandler& h) { h.OnPointerDrag(e); });
+      if (p.down && p.press)
+        Dispatch(p.press.get(), [&](PointerHandler& h) { h.OnPointerDrag(e); });
       break;
     case PointerPhase::kUp: {
-      GameObject* pressed = p.press;
+      GameObject* pressed = p.press.get();
       p.down = false;
       p.press = nullptr;
       if (pressed) {
@@ -313,12 +314,12 @@ void UiSystem::InjectPointer(int id, PointerPhase phase, Vec2 pixels) {
 
 GameObject* UiSystem::selected() {
   ValidateStates();
-  return selected_;
+  return selected_.get();
 }
 
 void UiSystem::SetSelected(GameObject* object) {
   if (selected_ == object) return;
-  if (selected_ && FindNode(selected_).index >= 0)
+  if (selected_ && FindNode(selected_.get()).index >= 0)
     if (auto* s = selected_->GetComponent<Selectable>()) s->selected_ = false;
   selected_ = nullptr;
   if (!object) return;
@@ -340,7 +341,7 @@ bool UiSystem::Navigable(const NodeRef& ref) const {
 bool UiSystem::Navigate(NavDirection dir) {
   Layout();
   ValidateStates();
-  NodeRef current = FindNode(selected_);
+  NodeRef current = FindNode(selected_.get());
   if (current.index >= 0 && current.state->nodes[current.index].selectable->OnNavigate(dir))
     return true;
   const Vec2 dirs[] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
@@ -375,7 +376,7 @@ bool UiSystem::Navigate(NavDirection dir) {
 bool UiSystem::Submit() {
   Layout();
   ValidateStates();
-  NodeRef ref = FindNode(selected_);
+  NodeRef ref = FindNode(selected_.get());
   if (ref.index < 0) return false;
   ref.state->nodes[ref.index].selectable->OnSubmit();
   return true;
@@ -383,7 +384,7 @@ bool UiSystem::Submit() {
 
 bool UiSystem::Cancel() {
   ValidateStates();
-  return selected_ && engine_.SendMessage(selected_, "OnCancel") > 0;
+  return selected_ && engine_.SendMessage(selected_.get(), "OnCancel") > 0;
 }
 
 std::string UiSystem::ExplainUnreachable(GameObject* target, Vec2 pixels) {

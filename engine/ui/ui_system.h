@@ -88,8 +88,8 @@ class UiSystem : public EngineSystem {
  private:
   struct PointerState {
     int id = 0;
-    GameObject* hover = nullptr;
-    GameObject* press = nullptr;
+    Ref<GameObject> hover;  // references: a widget destroyed meanwhile reads null
+    Ref<GameObject> press;
     Vec2 press_position{0, 0};
     bool down = false;
   };
@@ -116,7 +116,7 @@ class UiSystem : public EngineSystem {
   std::vector<std::shared_ptr<DrawList>> frame_lists_;
   std::vector<const DrawList*> draw_lists_;
   std::vector<PointerState> pointers_;
-  GameObject* selected_ = nullptr;
+  Ref<GameObject> selected_;
   ClickResult last_click_;
   int graphics_refreshed_ = 0;
   int canvases_rebuilt_ = 0;

@@ -18,7 +18,7 @@ class DriveTelemetry;
 class BrakeLight : public Component {
   ENGINE_COMPONENT(BrakeLight)
  public:
-  GameObject* lights = nullptr;  // "lights"
+  Ref<GameObject> lights;  // "lights"
 
   bool lit() const { return lit_; }
 

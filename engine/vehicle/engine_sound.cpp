@@ -33,7 +33,7 @@ bool EngineSound::Ready() {
   if (!telemetry_) telemetry_ = FindDriveTelemetry(game_object());
   if (!telemetry_) return false;
   if (!source_ready_) {
-    source = PrepareLoopSource(*this, source, "EngineLoop");
+    source = PrepareLoopSource(*this, source.get(), "EngineLoop");
     source_ready_ = true;
   }
   return source != nullptr;

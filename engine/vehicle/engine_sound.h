@@ -23,7 +23,7 @@ class DriveTelemetry;
 class EngineSound : public Component {
   ENGINE_COMPONENT(EngineSound)
  public:
-  audio::AudioSource* source = nullptr;  // "source"
+  Ref<audio::AudioSource> source;        // "source"
   float low_pitch_min = 0.75f;           // "lowPitchMin": pitch at idle (revs 0)
   float low_pitch_max = 2.0f;            // "lowPitchMax": pitch at full revs
   float accel_pitch = 0.1f;              // "accelPitch": extra pitch at full accelerator

@@ -28,7 +28,7 @@ namespace engine::vehicle {
 class FollowCamera : public Component {
   ENGINE_COMPONENT(FollowCamera)
  public:
-  Transform* target = nullptr;  // "target"
+  Ref<Transform> target;        // "target"
   float distance = 9;           // "distance": metres behind the target
   float height = 3.5f;          // "height": metres above the target's origin
   float look_at_height = 1.5f;  // "lookAtHeight": look point above the target's origin

@@ -27,7 +27,7 @@ class ImpactSound : public Component {
   ENGINE_COMPONENT(ImpactSound)
  public:
   AssetRef<audio::AudioClip> clip;       // "clip"; default "clip:TruckImpact"
-  audio::AudioSource* source = nullptr;  // "source"
+  Ref<audio::AudioSource> source;  // "source"
   float min_change = 1.5f;               // "minChange": m/s of speed a hit must change
   float full_change = 9.0f;              // "fullChange": m/s for full volume
   float cooldown = 0.3f;                 // "cooldown": seconds between two sounds

@@ -18,7 +18,7 @@ class DriveTelemetry;
 class SteeringFollower : public Component {
   ENGINE_COMPONENT(SteeringFollower)
  public:
-  Transform* steering_wheel = nullptr;  // "steeringWheel"
+  Ref<Transform> steering_wheel;        // "steeringWheel"
   float factor = 4;                     // "factor": wheel degrees per degree of steer
   Vec3 axis{0, 0, -1};                  // "axis": local turning axis
 

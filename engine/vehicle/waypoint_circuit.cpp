@@ -23,7 +23,7 @@ Vec3 WaypointCircuit::SampleCurve(size_t leg, float t) const {
 
 void WaypointCircuit::Rebuild() {
   points_.clear();
-  for (Transform* w : waypoints)
+  for (const auto& w : waypoints)
     if (w) points_.push_back(w->position());
   samples_.clear();
   distances_.clear();

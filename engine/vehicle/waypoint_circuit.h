@@ -22,7 +22,7 @@ class WaypointCircuit : public Component {
   ENGINE_COMPONENT(WaypointCircuit)
  public:
   // Setting: the waypoints in driving order; the route closes from the last to the first.
-  std::vector<Transform*> waypoints;
+  std::vector<Ref<Transform>> waypoints;
   // Setting: curve samples per leg between two waypoints.
   int samplesPerLeg = 24;
 

@@ -111,12 +111,12 @@ void WheelEffects::Setup() {
   if (skid_trail) {
     skid_trail->SetEmitting(false);
     skid_trail->Clear();
-    Adopt(skid_trail);
-    trails_[0] = skid_trail;
+    Adopt(skid_trail.get());
+    trails_[0] = skid_trail.get();
     newest_ = max_trails - 1;  // so the template is the first trail used
   }
 
-  skid_sound = PrepareLoopSource(*this, skid_sound, "SkidLoop");
+  skid_sound = PrepareLoopSource(*this, skid_sound.get(), "SkidLoop");
   if (skid_sound && skid_sound->is_playing()) skid_sound->Stop();
 }
 
@@ -174,7 +174,7 @@ int WheelEffects::StartTrail() {
 render::TrailRenderer* WheelEffects::MakeTrail() {
   render::TrailRenderer* trail = nullptr;
   // Copies of the template keep its look; without one, a default trail.
-  render::TrailRenderer* model = skid_trail;
+  render::TrailRenderer* model = skid_trail.get();
   if (model) {
     GameObject* copy = engine().Instantiate(model->game_object(), game_object());
     trail = copy->GetComponent<render::TrailRenderer>();  // its SkidMark copy is reused

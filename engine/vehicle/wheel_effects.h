@@ -43,9 +43,9 @@ class WheelEffects : public Component {
   ENGINE_COMPONENT(WheelEffects)
  public:
   // Settings (all optional; see the banner for what is found or made).
-  render::ParticleSystem* smoke = nullptr;    // "tyreSmoke"
-  render::TrailRenderer* skid_trail = nullptr;  // "skidTrail": template, on a child object
-  audio::AudioSource* skid_sound = nullptr;   // "skidSound"
+  Ref<render::ParticleSystem> smoke;          // "tyreSmoke"
+  Ref<render::TrailRenderer> skid_trail;      // "skidTrail": template, on a child object
+  Ref<audio::AudioSource> skid_sound;         // "skidSound"
   int smoke_per_step = 1;                     // "smokePerStep": particles per EmitTyreSmoke
   int max_trails = 4;                         // "maxTrails": live trails of this wheel, 1..16
 

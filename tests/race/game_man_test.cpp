@@ -168,22 +168,22 @@ TEST_F(RaceManager, TheGreenLightComesAfterTheDelayOfGameTime) {
 TEST_F(RaceManager, EveryoneLevelShowsThePlayerLastAndTiesCountAsAhead) {
   Seconds(0.1);
   EXPECT_EQ(gm->pcarpos, 5);
-  EXPECT_EQ(Text(gm->positionui), "Position   5 / 5");
-  EXPECT_EQ(Text(gm->lapsui), "Lap   0 / 3");
+  EXPECT_EQ(Text(gm->positionui.get()), "Position   5 / 5");
+  EXPECT_EQ(Text(gm->lapsui.get()), "Lap   0 / 3");
 }
 
 TEST_F(RaceManager, TheClockCountsFromTheDueGreenLight) {
   Seconds(3.0 + 59.9);
-  EXPECT_EQ(Text(gm->racetimeui), "Time   0 : 59 ");
+  EXPECT_EQ(Text(gm->racetimeui.get()), "Time   0 : 59 ");
   Seconds(0.12);
-  EXPECT_EQ(Text(gm->racetimeui), "Time   1 : 0 ");
+  EXPECT_EQ(Text(gm->racetimeui.get()), "Time   1 : 0 ");
   EXPECT_NEAR(Game_man::currracetime, 60.0, 0.05);
 }
 
 TEST_F(RaceManager, RevsReadoutAndNeedle) {
   gm->pcarcntl->Revs = 0.5f;
   gm->FixedUpdate();
-  EXPECT_EQ(Text(gm->revstext), "5000");
+  EXPECT_EQ(Text(gm->revstext.get()), "5000");
   EXPECT_NEAR(gm->tachometer->euler_angles().z, 17.5, 1e-3);
 }
 

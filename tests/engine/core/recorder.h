@@ -21,8 +21,8 @@ class Recorder : public Component {
   float last_float = 0;
   std::string last_string;
   Transform* last_transform = nullptr;
-  GameObject* link = nullptr;
-  std::vector<GameObject*> links;
+  engine::Ref<GameObject> link;
+  std::vector<engine::Ref<GameObject>> links;
   float speed = 1.5f;
 
   void Awake() override { Note("Awake"); }

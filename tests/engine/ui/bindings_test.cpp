@@ -1,3 +1,4 @@
+#include "engine/core/log.h"
 #include "ui_fixture.h"
 
 namespace engine::ui::testing {
@@ -78,6 +79,29 @@ TEST_F(Bindings, AWrittenArgumentIsPassedInsteadOfTheValue) {
   Click(Centre("C/Seven"));
   EXPECT_NEAR(sink->last_float, 7, 1e-4f);
 }
+
+// A binding's target and a widget's field to an object destroyed in this frame or an earlier
+// one: no call, one error line for the binding, and the widget goes on without it.
+class GoneTargets : public Bindings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GoneTargets, AreNotCalled) {
+  const bool same_frame = GetParam();
+  engine::log::ClearCapture();
+  engine.Destroy(Obj("Sink"));
+  engine.Destroy(Obj("C/Sound/Check"));
+  if (!same_frame) Frame();
+  Click(Centre("C/Seven"));
+  Click(Centre("C/Sound"));
+  if (same_frame) {
+    EXPECT_EQ(sink->calls, 0);  // still in memory until the frame ends
+  }
+  Frame();
+  EXPECT_TRUE(engine::log::CaptureContains("ui: binding Probe.TakeFloat has no target"));
+  EXPECT_TRUE(engine::log::CaptureContains("ui: binding Probe.TakeBool has no target"));
+  EXPECT_FALSE(Get<Toggle>("C/Sound")->is_on);
+}
+
+INSTANTIATE_TEST_SUITE_P(SameFrameOrEarlier, GoneTargets, ::testing::Bool());
 
 struct BrokenBinding {
   const char* what;

@@ -80,7 +80,7 @@ TEST_F(WheelEffectsTest, SkidSoundStartsOnceLoopsAndStops) {
 }
 
 TEST_F(WheelEffectsTest, SmokeOnlyWhenAskedAtTheContactPoint) {
-  render::ParticleSystem* smoke = fx->smoke;
+  render::ParticleSystem* smoke = fx->smoke.get();
   ASSERT_NE(smoke, nullptr);
   ctx.Simulate(100);
   EXPECT_EQ(smoke->particle_count(), 0);
