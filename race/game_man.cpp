@@ -99,7 +99,7 @@ void Game_man::Start() {
                        " names no truck of this race; truck 1 drives");
     selected = 1;
   }
-  speedinmiles = prefs.GetString("speedometer_type") == "mile/h";
+  speedinmiles = prefs.GetString(key::kSpeedometerType) == "mile/h";
   engine::ui::SetLabel(speedunitui.get(), speedinmiles ? "MPH" : "KM/H");
   if (!pcars.empty()) pcar = pcars[selected - 1];
   engine::ui::SetActive(pcar.get(), true);

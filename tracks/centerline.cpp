@@ -27,7 +27,8 @@ Centerline::Centerline(const std::vector<engine::Vec3>& points, float spacing) {
     const engine::Vec3& p2 = points[(leg + 1) % n];
     const engine::Vec3& p3 = points[(leg + 2) % n];
     for (int s = 0; s < kDenseSteps; ++s)
-      dense.push_back(engine::math::CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
+      dense.push_back(
+          engine::math::CatmullRom(p0, p1, p2, p3, static_cast<float>(s) / kDenseSteps));
   }
   dense.push_back(dense.front());
   std::vector<float> cum(dense.size(), 0);
@@ -132,9 +133,11 @@ float Centerline::DistanceXZ(float x, float z, float max_radius, float* height) 
   if (samples_.empty()) return best;
   const size_t count = samples_.size();
   int x0 = std::max(0, static_cast<int>(std::floor((x - max_radius - origin_x_) / bucket_size_)));
-  int x1 = std::min(bx_ - 1, static_cast<int>(std::floor((x + max_radius - origin_x_) / bucket_size_)));
+  int x1 =
+      std::min(bx_ - 1, static_cast<int>(std::floor((x + max_radius - origin_x_) / bucket_size_)));
   int z0 = std::max(0, static_cast<int>(std::floor((z - max_radius - origin_z_) / bucket_size_)));
-  int z1 = std::min(bz_ - 1, static_cast<int>(std::floor((z + max_radius - origin_z_) / bucket_size_)));
+  int z1 =
+      std::min(bz_ - 1, static_cast<int>(std::floor((z + max_radius - origin_z_) / bucket_size_)));
   for (int cz = z0; cz <= z1; ++cz) {
     for (int cx = x0; cx <= x1; ++cx) {
       size_t cell = static_cast<size_t>(cz) * bx_ + cx;

@@ -12,11 +12,11 @@
 namespace tracks {
 
 struct CenterSample {
-  engine::Vec3 position{0};    // on the road surface
+  engine::Vec3 position{0};       // on the road surface
   engine::Vec3 forward{0, 0, 1};  // horizontal unit tangent, direction of travel
   engine::Vec3 right{1, 0, 0};    // horizontal unit, square to forward
-  float distance = 0;  // along the line from the first control point
-  float curvature = 0; // signed 1/m in the ground plane, + turning right
+  float distance = 0;             // along the line from the first control point
+  float curvature = 0;            // signed 1/m in the ground plane, + turning right
 };
 
 class Centerline {

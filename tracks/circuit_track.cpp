@@ -21,7 +21,8 @@ void CircuitTrack::Reflect(engine::TypeBuilder<CircuitTrack>& t) {
 
 void CircuitTrack::Awake() {
   if (!track) {
-    engine::log::Error("CircuitTrack on \"" + game_object()->Path() + "\": no track set; nothing built");
+    engine::log::Error("CircuitTrack on \"" + game_object()->Path() +
+                       "\": no track set; nothing built");
     return;
   }
   TrackBuildOptions options;
@@ -65,7 +66,8 @@ void CircuitTrack::CreateChildren() {
   gantry->transform().set_local_position(start.position);
   gantry->transform().set_local_rotation(engine::math::LookRotation(start.forward));
   draw({"frame", build_.gantry, true}, gantry);
-  auto lamp_mesh = std::make_shared<engine::render::Mesh>(engine::render::MakeSphere(build_.lamp_radius, 5, 10));
+  auto lamp_mesh =
+      std::make_shared<engine::render::Mesh>(engine::render::MakeSphere(build_.lamp_radius, 5, 10));
   const char* names[3] = {"red light", "yellow light", "green light"};
   const engine::Color colors[3] = {{1, 0.12f, 0.08f, 1}, {1, 0.8f, 0.1f, 1}, {0.15f, 1, 0.25f, 1}};
   for (int i = 0; i < 3; ++i) {

@@ -31,10 +31,10 @@ namespace tracks {
 class CircuitTrack : public engine::Component {
   ENGINE_COMPONENT(CircuitTrack)
  public:
-  engine::AssetRef<TrackData> track;     // setting "track": "track:NAME"
-  int seed = 1;                  // scenery and ground variation
-  float waypointSpacing = 40;    // metres between waypoints along the centre line
-  bool applyAtmosphere = true;   // write the track's fog and sky into RenderSettings
+  engine::AssetRef<TrackData> track;  // setting "track": "track:NAME"
+  int seed = 1;                       // scenery and ground variation
+  float waypointSpacing = 40;         // metres between waypoints along the centre line
+  bool applyAtmosphere = true;        // write the track's fog and sky into RenderSettings
 
   void Awake() override;
   void Start() override;

@@ -24,7 +24,8 @@ bool StartLights::lit(int i) const {
 
 void StartLights::Start() {
   if (!circuit || !circuit->built()) {
-    engine::log::Error("StartLights on \"" + game_object()->Path() + "\": no built circuit to light");
+    engine::log::Error("StartLights on \"" + game_object()->Path() +
+                       "\": no built circuit to light");
     return;
   }
   static const char* kLamps[3] = {"start gantry/red light", "start gantry/yellow light",

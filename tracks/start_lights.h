@@ -18,7 +18,7 @@ class CircuitTrack;
 class StartLights : public engine::Component {
   ENGINE_COMPONENT(StartLights)
  public:
-  engine::Ref<CircuitTrack> circuit;  // "circuit": the track whose gantry shows the lights
+  engine::Ref<CircuitTrack> circuit;       // "circuit": the track whose gantry shows the lights
   engine::Ref<engine::GameObject> red;     // "red": the signal object for the red lamp
   engine::Ref<engine::GameObject> yellow;  // "yellow"
   engine::Ref<engine::GameObject> green;   // "green"

@@ -46,7 +46,9 @@ uint32_t HashString(const std::string& s) {
   return h;
 }
 
-engine::Color Shade(const engine::Color& c, float f) { return engine::Color(engine::Vec3(c) * f, c.a); }
+engine::Color Shade(const engine::Color& c, float f) {
+  return engine::Color(engine::Vec3(c) * f, c.a);
+}
 
 // Mesh::Append reserves exactly what it adds; growing geometrically first keeps merging
 // hundreds of props into one mesh linear.
@@ -60,13 +62,15 @@ void AppendMerged(Mesh& into, const Mesh& part, const engine::Mat4& m, const eng
 }
 
 // A flat-shaded quad, wound to face `outward`.
-void Quad(Mesh& m, engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 d, const engine::Vec3& outward, const engine::Color& color) {
+void Quad(Mesh& m, engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 d,
+          const engine::Vec3& outward, const engine::Color& color) {
   engine::Vec3 n = glm::cross(b - a, c - a);
   if (glm::dot(n, outward) < 0) std::swap(b, d), n = -n;
   float len = glm::length(n);
   n = len > 1e-9f ? n / len : engine::Vec3(0, 1, 0);
   uint32_t base = static_cast<uint32_t>(m.vertices.size());
-  for (const engine::Vec3& p : {a, b, c, d}) m.vertices.push_back({p, n, engine::Vec2(p.x, p.z) * 0.25f, color});
+  for (const engine::Vec3& p : {a, b, c, d})
+    m.vertices.push_back({p, n, engine::Vec2(p.x, p.z) * 0.25f, color});
   m.AddQuad(base, base + 1, base + 2, base + 3);
 }
 
@@ -77,11 +81,12 @@ constexpr float kBarrierHoldHeight = 3.0f;
 constexpr float kBarrierHoldDepth = 2.0f;
 
 struct Sweep {
-  std::vector<engine::Vec2> profile;  // x metres right of `offset`, y metres up; left to right over the top
-  float offset = 0;           // metres right of the centre line
-  float lift = 0;             // metres above the road surface
+  std::vector<engine::Vec2>
+      profile;       // x metres right of `offset`, y metres up; left to right over the top
+  float offset = 0;  // metres right of the centre line
+  float lift = 0;    // metres above the road surface
   std::vector<engine::Color> colors;
-  float stripe_length = 0;    // colours alternate every so many metres of lap distance
+  float stripe_length = 0;  // colours alternate every so many metres of lap distance
 };
 
 engine::Vec3 SweepPoint(const CenterSample& s, const Sweep& w, const engine::Vec2& q) {
@@ -94,17 +99,16 @@ void SweepSegment(Mesh& m, const Centerline& line, size_t i, const Sweep& w) {
   const CenterSample& a = s[i];
   const CenterSample& b = s[(i + 1) % s.size()];
   const float step = line.length() / s.size();
-  size_t stripe = w.stripe_length > 0
-                      ? static_cast<size_t>((a.distance + step * 0.5f) / w.stripe_length)
-                      : 0;
+  size_t stripe =
+      w.stripe_length > 0 ? static_cast<size_t>((a.distance + step * 0.5f) / w.stripe_length) : 0;
   const engine::Color& color = w.colors[stripe % w.colors.size()];
   engine::Vec3 mid_right = glm::normalize(a.right + b.right);
   for (size_t k = 0; k + 1 < w.profile.size(); ++k) {
     engine::Vec2 q0 = w.profile[k], q1 = w.profile[k + 1];
     engine::Vec2 d = q1 - q0;
     engine::Vec3 out = mid_right * (-d.y) + engine::Vec3(0, d.x, 0);
-    Quad(m, SweepPoint(a, w, q0), SweepPoint(a, w, q1), SweepPoint(b, w, q1),
-         SweepPoint(b, w, q0), out, color);
+    Quad(m, SweepPoint(a, w, q0), SweepPoint(a, w, q1), SweepPoint(b, w, q1), SweepPoint(b, w, q0),
+         out, color);
   }
 }
 
@@ -131,13 +135,13 @@ std::vector<engine::Vec2> BarrierProfile(BarrierStyle style, float height, float
   switch (style) {
     case BarrierStyle::kTyres: {
       float t = *thickness = 0.9f;
-      return {{-t / 2, base}, {-t / 2, height * 0.8f}, {-t / 4, height}, {t / 4, height},
-              {t / 2, height * 0.8f}, {t / 2, base}};
+      return {{-t / 2, base},  {-t / 2, height * 0.8f}, {-t / 4, height},
+              {t / 4, height}, {t / 2, height * 0.8f},  {t / 2, base}};
     }
     case BarrierStyle::kArmco: {
       float t = *thickness = 0.3f;
-      return {{-t / 2, base}, {-t / 2, height * 0.6f}, {-t / 2 - 0.08f, height * 0.8f},
-              {-t / 2, height}, {t / 2, height}, {t / 2, base}};
+      return {{-t / 2, base},   {-t / 2, height * 0.6f}, {-t / 2 - 0.08f, height * 0.8f},
+              {-t / 2, height}, {t / 2, height},         {t / 2, base}};
     }
     case BarrierStyle::kWall:
     default: {
@@ -160,21 +164,27 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
   const float step = line.length() / n;
 
   Sweep road{{{-hw - kSkirt, -kSkirt}, {-hw, 0}, {hw, 0}, {hw + kSkirt, -kSkirt}},
-             0, 0, {d.asphalt, Shade(d.asphalt, 1.04f)}, 11};
+             0,
+             0,
+             {d.asphalt, Shade(d.asphalt, 1.04f)},
+             11};
   Sweep centre{{{-0.09f, 0}, {0.09f, 0}}, 0, 0.012f, {d.centre_line, d.asphalt}, 3};
   Sweep edge_l{{{-0.12f, 0}, {0.12f, 0}}, -(hw - 0.45f), 0.012f, {d.edge_line}, 0};
   Sweep edge_r = edge_l;
   edge_r.offset = hw - 0.45f;
   const float kw = d.kerb_width;
-  std::vector<engine::Vec2> kerb_profile{{-kw / 2, -kSkirt}, {-kw / 2, 0}, {-kw / 2 + 0.25f, 0.07f},
-                                 {kw / 2 - 0.25f, 0.07f}, {kw / 2, 0}, {kw / 2 + 0.1f, -kSkirt}};
+  std::vector<engine::Vec2> kerb_profile{
+      {-kw / 2, -kSkirt},      {-kw / 2, 0}, {-kw / 2 + 0.25f, 0.07f},
+      {kw / 2 - 0.25f, 0.07f}, {kw / 2, 0},  {kw / 2 + 0.1f, -kSkirt}};
   Sweep kerb_l{kerb_profile, -(hw + kw / 2 - 0.3f), 0.01f, d.kerb_colors, 1.5f};
   Sweep kerb_r = kerb_l;
   kerb_r.offset = -kerb_l.offset;
   float thickness = 0.6f;
-  std::vector<engine::Vec2> barrier_profile = BarrierProfile(d.barrier_style, d.barrier_height, &thickness);
+  std::vector<engine::Vec2> barrier_profile =
+      BarrierProfile(d.barrier_style, d.barrier_height, &thickness);
   const float barrier_offset = hw + d.barrier_offset + thickness / 2;
-  Sweep barrier_l{barrier_profile, -barrier_offset, 0, d.barrier_colors, StripeFor(d.barrier_style)};
+  Sweep barrier_l{barrier_profile, -barrier_offset, 0, d.barrier_colors,
+                  StripeFor(d.barrier_style)};
   Sweep barrier_r = barrier_l;
   barrier_r.offset = barrier_offset;
 
@@ -208,10 +218,12 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
         CenterSample a = line.At(row - 1.0f), b = line.At(static_cast<float>(row));
         for (int c = 0; c < columns; ++c) {
           float x0 = -hw + c * cw, x1 = x0 + cw;
-          engine::Color col = (row + c) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1) : engine::Color(0.08f, 0.08f, 0.08f, 1);
+          engine::Color col = (row + c) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1)
+                                            : engine::Color(0.08f, 0.08f, 0.08f, 1);
           engine::Vec3 lift(0, 0.02f, 0);
           Quad(*mesh, a.position + a.right * x0 + lift, a.position + a.right * x1 + lift,
-               b.position + b.right * x1 + lift, b.position + b.right * x0 + lift, engine::Vec3(0, 1, 0), col);
+               b.position + b.right * x1 + lift, b.position + b.right * x0 + lift,
+               engine::Vec3(0, 1, 0), col);
         }
       }
     }
@@ -228,10 +240,14 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
   auto barrier_col = std::make_shared<engine::physics::TriangleMesh>();
   const float inner = thickness / 2, base = -0.4f;
   Sweep hold_l = barrier_l, hold_r = barrier_r;
-  hold_l.profile = {{-inner - kBarrierHoldDepth, base}, {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
-                    {inner, kBarrierHoldHeight}, {inner, base}};
-  hold_r.profile = {{-inner, base}, {-inner, kBarrierHoldHeight},
-                    {inner + kBarrierHoldDepth, kBarrierHoldHeight}, {inner + kBarrierHoldDepth, base}};
+  hold_l.profile = {{-inner - kBarrierHoldDepth, base},
+                    {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
+                    {inner, kBarrierHoldHeight},
+                    {inner, base}};
+  hold_r.profile = {{-inner, base},
+                    {-inner, kBarrierHoldHeight},
+                    {inner + kBarrierHoldDepth, kBarrierHoldHeight},
+                    {inner + kBarrierHoldDepth, base}};
   SweepCollider(*barrier_col, line, hold_l);
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
@@ -308,10 +324,13 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
   const float verge_edge = hw + d.barrier_offset + 1.5f;
   auto point = [&](int x, int z) {
     return engine::Vec3(out.ground_center.x + (x - (f.columns - 1) * 0.5f) * cell, f.At(x, z),
-                out.ground_center.z + (z - (f.rows - 1) * 0.5f) * cell);
+                        out.ground_center.z + (z - (f.rows - 1) * 0.5f) * cell);
   };
-  auto dist_at = [&](int x, int z) { return info.road_distance[static_cast<size_t>(z) * f.columns + x]; };
-  auto color = [&](const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c, float road_d, uint32_t id) {
+  auto dist_at = [&](int x, int z) {
+    return info.road_distance[static_cast<size_t>(z) * f.columns + x];
+  };
+  auto color = [&](const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c,
+                   float road_d, uint32_t id) {
     engine::Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
     if (n.y < 0) n = -n;
     float height = ((a.y + b2.y + c.y) / 3 - lo) / range;
@@ -321,7 +340,8 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
     float jitter = 1 + ((Hash(id) & 0xffff) / 65535.0f - 0.5f) * 0.1f;
     return engine::Color(engine::Vec3(col) * jitter, 1);
   };
-  auto tri = [](Mesh& m, const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c, const engine::Color& col) {
+  auto tri = [](Mesh& m, const engine::Vec3& a, const engine::Vec3& b2, const engine::Vec3& c,
+                const engine::Color& col) {
     engine::Vec3 n = glm::normalize(glm::cross(b2 - a, c - a));
     uint32_t base = static_cast<uint32_t>(m.vertices.size());
     bool up = n.y >= 0;
@@ -336,12 +356,15 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
   for (int tz = 0; tz < f.rows - 1; tz += kTerrainTile) {
     for (int tx = 0; tx < f.columns - 1; tx += kTerrainTile) {
       auto mesh = std::make_shared<Mesh>();
-      int z1 = std::min(f.rows - 1, tz + kTerrainTile), x1 = std::min(f.columns - 1, tx + kTerrainTile);
+      int z1 = std::min(f.rows - 1, tz + kTerrainTile),
+          x1 = std::min(f.columns - 1, tx + kTerrainTile);
       mesh->vertices.reserve(static_cast<size_t>(z1 - tz) * (x1 - tx) * 6);
       for (int z = tz; z < z1; ++z) {
         for (int x = tx; x < x1; ++x) {
-          engine::Vec3 a = point(x, z), b2 = point(x + 1, z), c = point(x + 1, z + 1), e = point(x, z + 1);
-          float da = dist_at(x, z), db = dist_at(x + 1, z), dc = dist_at(x + 1, z + 1), de = dist_at(x, z + 1);
+          engine::Vec3 a = point(x, z), b2 = point(x + 1, z), c = point(x + 1, z + 1),
+                       e = point(x, z + 1);
+          float da = dist_at(x, z), db = dist_at(x + 1, z), dc = dist_at(x + 1, z + 1),
+                de = dist_at(x, z + 1);
           uint32_t id = static_cast<uint32_t>(z * f.columns + x) * 2 + seed * 7919u;
           if (split_ac(x, z)) {
             tri(*mesh, a, b2, c, color(a, b2, c, (da + db + dc) / 3, id));
@@ -352,9 +375,9 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           }
         }
       }
-      out.terrain.push_back({"ground_" + std::to_string(tx / kTerrainTile) + "_" +
-                                 std::to_string(tz / kTerrainTile),
-                             mesh, false});
+      out.terrain.push_back(
+          {"ground_" + std::to_string(tx / kTerrainTile) + "_" + std::to_string(tz / kTerrainTile),
+           mesh, false});
     }
   }
 
@@ -411,18 +434,22 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           std::abs(p.z - out.ground_center.z) > g_half_z - r)
         return false;
       // Clear of the barrier (and so of the road) by at least a metre everywhere round it.
-      if (line.DistanceXZ(p.x, p.z, barrier_outer + r + 1.0f) < barrier_outer + r + 1.0f) return false;
+      if (line.DistanceXZ(p.x, p.z, barrier_outer + r + 1.0f) < barrier_outer + r + 1.0f)
+        return false;
       for (const SceneryItem& o : large)
-        if (glm::length(engine::Vec2(o.position.x - p.x, o.position.z - p.z)) < o.radius + r) return false;
+        if (glm::length(engine::Vec2(o.position.x - p.x, o.position.z - p.z)) < o.radius + r)
+          return false;
       float ground = GroundAt(out, p.x, p.z);
       const float probe = r * 0.7f;
-      for (engine::Vec2 q : {engine::Vec2(probe, 0), engine::Vec2(-probe, 0), engine::Vec2(0, probe), engine::Vec2(0, -probe)})
+      for (engine::Vec2 q : {engine::Vec2(probe, 0), engine::Vec2(-probe, 0),
+                             engine::Vec2(0, probe), engine::Vec2(0, -probe)})
         ground = std::min(ground, GroundAt(out, p.x + q.x, p.z + q.y));
       p.y = ground - 0.25f;
       engine::Mat4 m = glm::translate(engine::Mat4(1), p);
       m = glm::rotate(m, glm::radians(yaw_deg), engine::Vec3(0, 1, 0));
       m = glm::scale(m, engine::Vec3(scale));
-      engine::Color tint = g.colors.empty() ? engine::Color(1) : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
+      engine::Color tint = g.colors.empty() ? engine::Color(1)
+                                            : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
       int tx = static_cast<int>(std::floor(p.x / kSceneryTile));
       int tz = static_cast<int>(std::floor(p.z / kSceneryTile));
       AppendMerged(buckets[{g.kind, tx, tz}].mesh, model.mesh, m, tint);
@@ -431,7 +458,9 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
       if (r > 3) large.push_back(item);
       return true;
     };
-    auto side_of = [&](int preferred) { return preferred != 0 ? preferred : (rng.U() < 0.5f ? -1 : 1); };
+    auto side_of = [&](int preferred) {
+      return preferred != 0 ? preferred : (rng.U() < 0.5f ? -1 : 1);
+    };
     // Yaw that turns a model's +Z toward the road from a point on `side` of it.
     auto facing = [](const CenterSample& s, int side) {
       engine::Vec3 f = s.right * static_cast<float>(-side);
@@ -445,7 +474,8 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           CenterSample s = line.At(rng.U() * length);
           int side = side_of(g.side);
           float u = rng.U();
-          float lateral = barrier_outer + g.min_distance + u * u * (g.max_distance - g.min_distance);
+          float lateral =
+              barrier_outer + g.min_distance + u * u * (g.max_distance - g.min_distance);
           engine::Vec3 p = s.position + s.right * (side * lateral) + s.forward * rng.Range(-10, 10);
           int variant = rng.Int(kSceneryVariants);
           float scale = rng.Range(g.min_scale, g.max_scale);
@@ -501,15 +531,18 @@ void BuildGantry(const TrackData& d, TrackBuild& out) {
   auto box = [&](const engine::Vec3& c, const engine::Vec3& s, const engine::Color& col) {
     m->Append(engine::render::MakeBox(s, col), glm::translate(engine::Mat4(1), c));
   };
-  for (float x : {-post_x, post_x}) box(engine::Vec3(x, 3.6f, 0), engine::Vec3(0.8f, 9.2f, 0.8f), frame);
+  for (float x : {-post_x, post_x})
+    box(engine::Vec3(x, 3.6f, 0), engine::Vec3(0.8f, 9.2f, 0.8f), frame);
   box(engine::Vec3(0, 7.8f, 0), engine::Vec3(2 * post_x + 0.8f, 1.0f, 0.8f), frame);
   // Chequered banner on the beam, both faces.
   const int squares = static_cast<int>(2 * post_x / 1.0f);
   for (int i = 0; i < squares; ++i) {
     float x = -post_x + (i + 0.5f) * (2 * post_x / squares);
     for (int row = 0; row < 2; ++row) {
-      engine::Color c = (i + row) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1) : engine::Color(0.08f, 0.08f, 0.08f, 1);
-      box(engine::Vec3(x, 7.55f + row * 0.5f, 0), engine::Vec3(2 * post_x / squares, 0.5f, 0.86f), c);
+      engine::Color c = (i + row) % 2 ? engine::Color(0.95f, 0.95f, 0.95f, 1)
+                                      : engine::Color(0.08f, 0.08f, 0.08f, 1);
+      box(engine::Vec3(x, 7.55f + row * 0.5f, 0), engine::Vec3(2 * post_x / squares, 0.5f, 0.86f),
+          c);
     }
   }
   box(engine::Vec3(0, 6.3f, -0.1f), engine::Vec3(3.6f, 1.4f, 0.5f), panel);
@@ -519,8 +552,8 @@ void BuildGantry(const TrackData& d, TrackBuild& out) {
     engine::Vec3 c((i - 1) * 1.1f, 6.3f, -0.42f);
     // Dark hood round each lamp, facing the grid behind the line.
     m->Append(engine::render::MakeCylinder(0.55f, 0.16f, 12, engine::Color(0.12f, 0.12f, 0.13f, 1)),
-              glm::rotate(glm::translate(engine::Mat4(1), c + engine::Vec3(0, 0, 0.04f)), glm::radians(90.0f),
-                          engine::Vec3(1, 0, 0)));
+              glm::rotate(glm::translate(engine::Mat4(1), c + engine::Vec3(0, 0, 0.04f)),
+                          glm::radians(90.0f), engine::Vec3(1, 0, 0)));
     out.lamp_positions.push_back(c - engine::Vec3(0, 0, 0.06f));
   }
   out.gantry = m;
@@ -528,7 +561,9 @@ void BuildGantry(const TrackData& d, TrackBuild& out) {
 
 }  // namespace
 
-float WaypointThresholdFor(float road_width) { return road_width / 2 + 3; }
+float WaypointThresholdFor(float road_width) {
+  return road_width / 2 + 3;
+}
 
 TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
   TrackBuild out;

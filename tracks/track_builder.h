@@ -29,7 +29,7 @@ struct TrackPiece {
 struct SceneryItem {
   std::string kind;
   engine::Vec3 position{0};  // base, on the ground
-  float radius = 1;  // footprint radius, metres
+  float radius = 1;          // footprint radius, metres
 };
 
 struct TrackBuildOptions {
@@ -48,8 +48,9 @@ struct TrackBuild {
   std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
   std::vector<TrackPiece> terrain;  // ground tiles
   std::vector<TrackPiece> scenery;  // merged per kind and area
-  std::shared_ptr<engine::render::Mesh> gantry;  // in the gantry's own frame (start point, facing travel)
-  std::vector<engine::Vec3> lamp_positions;      // red, yellow, green, in the gantry's frame
+  std::shared_ptr<engine::render::Mesh>
+      gantry;  // in the gantry's own frame (start point, facing travel)
+  std::vector<engine::Vec3> lamp_positions;  // red, yellow, green, in the gantry's frame
   float lamp_radius = 0.45f;
 
   std::shared_ptr<engine::physics::TriangleMesh> road_collider;     // road and kerbs

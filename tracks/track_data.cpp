@@ -30,15 +30,16 @@ class Reader {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   void Fail(const std::string& pointer, const std::string& expected) {
-    if (ok()) error_ = file_ + " at " + (pointer.empty() ? "/" : pointer) + ": expected " + expected;
+    if (ok())
+      error_ = file_ + " at " + (pointer.empty() ? "/" : pointer) + ": expected " + expected;
   }
 
   // Fails on keys outside `known`.
   void Keys(const Json& obj, const std::string& at, std::initializer_list<const char*> known) {
     if (!obj.is_object()) return Fail(at, "an object");
     for (auto it = obj.begin(); it != obj.end(); ++it) {
-      bool found = std::any_of(known.begin(), known.end(),
-                               [&](const char* k) { return it.key() == k; });
+      bool found =
+          std::any_of(known.begin(), known.end(), [&](const char* k) { return it.key() == k; });
       if (!found) {
         std::string list;
         for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + k;
@@ -89,7 +90,8 @@ class Reader {
   void ColorKey(const Json& obj, const std::string& at, const char* key, engine::Color& out) {
     if (ok() && obj.contains(key)) ColorValue(obj[key], at + "/" + key, out);
   }
-  void Colors(const Json& obj, const std::string& at, const char* key, std::vector<engine::Color>& out) {
+  void Colors(const Json& obj, const std::string& at, const char* key,
+              std::vector<engine::Color>& out) {
     if (!ok() || !obj.contains(key)) return;
     const Json& v = obj[key];
     const std::string p = at + "/" + key;
@@ -117,8 +119,8 @@ class Reader {
   std::string error_;
 };
 
-const char* const kKinds[] = {"pine",       "round_tree", "rock",   "grandstand",
-                              "tyre_stack", "container",  "crane",  "building",
+const char* const kKinds[] = {"pine",       "round_tree", "rock",  "grandstand",
+                              "tyre_stack", "container",  "crane", "building",
                               "cactus",     "rock_tower", "bush"};
 
 void ReadPoints(Reader& r, const Json& root, TrackData& t) {
@@ -152,8 +154,9 @@ void ReadScenery(Reader& r, const Json& root, TrackData& t) {
   for (size_t i = 0; i < list.size() && r.ok(); ++i) {
     const Json& g = list[i];
     const std::string at = "/scenery/" + std::to_string(i);
-    r.Keys(g, at, {"kind", "placement", "count", "minDistance", "maxDistance", "scale", "from",
-                   "to", "spacing", "side", "colors"});
+    r.Keys(g, at,
+           {"kind", "placement", "count", "minDistance", "maxDistance", "scale", "from", "to",
+            "spacing", "side", "colors"});
     if (!r.ok()) return;
     SceneryGroup s;
     r.String(g, at, "kind", s.kind);
@@ -201,8 +204,8 @@ std::shared_ptr<TrackData> ParseTrack(const std::string& text, const std::string
   auto t = std::make_shared<TrackData>();
   t->file = file;
   Reader r(file);
-  r.Keys(root, "", {"name", "points", "road", "kerbs", "barriers", "terrain", "scenery",
-                    "atmosphere"});
+  r.Keys(root, "",
+         {"name", "points", "road", "kerbs", "barriers", "terrain", "scenery", "atmosphere"});
   r.String(root, "", "name", t->name);
   if (r.ok()) ReadPoints(r, root, *t);
 
@@ -235,8 +238,8 @@ std::shared_ptr<TrackData> ParseTrack(const std::string& text, const std::string
   }
   if (r.ok() && root.contains("terrain")) {
     const Json& o = root["terrain"];
-    r.Keys(o, "/terrain", {"cell", "margin", "amplitude", "featureSize", "blend", "low", "high",
-                           "slope"});
+    r.Keys(o, "/terrain",
+           {"cell", "margin", "amplitude", "featureSize", "blend", "low", "high", "slope"});
     r.Number(o, "/terrain", "cell", t->terrain_cell, 2, 40);
     r.Number(o, "/terrain", "margin", t->terrain_margin, 20, 2000);
     r.Number(o, "/terrain", "amplitude", t->hills_amplitude, 0, 300);
@@ -287,11 +290,10 @@ void RegisterTrackAssets() {
   assets.AddKind(TrackData::kAssetKind,
                  [](std::string_view name, std::string& error) -> std::shared_ptr<void> {
                    const std::string n(name);
-                   bool safe = !n.empty() && n.size() <= 64 &&
-                               std::all_of(n.begin(), n.end(), [](char c) {
-                                 return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-                                        c == '-';
-                               });
+                   bool safe =
+                       !n.empty() && n.size() <= 64 && std::all_of(n.begin(), n.end(), [](char c) {
+                         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                       });
                    if (!safe) {
                      error = "a track name of letters, digits, '_' or '-' (\"" + n + "\" is not)";
                      return nullptr;

@@ -27,26 +27,27 @@ enum class Placement {
 };
 
 struct SceneryGroup {
-  std::string kind;           // pine, round_tree, rock, grandstand, tyre_stack, container,
-                              // crane, building, cactus, rock_tower, bush
+  std::string kind;  // pine, round_tree, rock, grandstand, tyre_stack, container,
+                     // crane, building, cactus, rock_tower, bush
   Placement placement = Placement::kScatter;
-  int count = 0;              // scatter: how many (roadside and corners are spaced instead)
-  float min_distance = 6;     // metres beyond the barrier (scatter, roadside, corners)
-  float max_distance = 80;    // scatter only
+  int count = 0;            // scatter: how many (roadside and corners are spaced instead)
+  float min_distance = 6;   // metres beyond the barrier (scatter, roadside, corners)
+  float max_distance = 80;  // scatter only
   float min_scale = 0.8f;
   float max_scale = 1.3f;
-  float from = 0, to = 0;     // roadside: metres along the road from the start line
-  float spacing = 30;         // roadside / corners: metres between items along the road
-  int side = 0;               // roadside / corners: -1 left, +1 right, 0 both
-  std::vector<engine::Color> colors;  // tint palette, picked per item; empty keeps the model's colours
+  float from = 0, to = 0;  // roadside: metres along the road from the start line
+  float spacing = 30;      // roadside / corners: metres between items along the road
+  int side = 0;            // roadside / corners: -1 left, +1 right, 0 both
+  std::vector<engine::Color>
+      colors;  // tint palette, picked per item; empty keeps the model's colours
 };
 
 struct TrackData {
   static constexpr const char* kAssetKind = "track";
 
   std::string name;
-  std::string file;             // where it was read from (for messages)
-  std::vector<engine::Vec3> points;     // control points (x, height, z), at least 4
+  std::string file;                  // where it was read from (for messages)
+  std::vector<engine::Vec3> points;  // control points (x, height, z), at least 4
 
   float road_width = 12;
   engine::Color asphalt{0.24f, 0.245f, 0.26f, 1};
@@ -59,15 +60,15 @@ struct TrackData {
   std::vector<engine::Color> kerb_colors{{0.8f, 0.12f, 0.1f, 1}, {0.95f, 0.95f, 0.93f, 1}};
 
   BarrierStyle barrier_style = BarrierStyle::kWall;
-  float barrier_offset = 5;     // metres from the road edge to the barrier's inner face
+  float barrier_offset = 5;  // metres from the road edge to the barrier's inner face
   float barrier_height = 1.1f;
   std::vector<engine::Color> barrier_colors{{0.78f, 0.78f, 0.76f, 1}, {0.7f, 0.15f, 0.12f, 1}};
 
   float terrain_cell = 8;
-  float terrain_margin = 220;   // metres of ground beyond the circuit's bounds
+  float terrain_margin = 220;  // metres of ground beyond the circuit's bounds
   float hills_amplitude = 14;
   float hills_feature_size = 110;
-  float hills_blend = 45;       // metres over which the ground rises from the verge to hills
+  float hills_blend = 45;  // metres over which the ground rises from the verge to hills
   engine::Color terrain_low{0.36f, 0.55f, 0.25f, 1};
   engine::Color terrain_high{0.55f, 0.68f, 0.33f, 1};
   engine::Color terrain_slope{0.52f, 0.47f, 0.38f, 1};

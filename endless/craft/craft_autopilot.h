@@ -34,6 +34,18 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
     float horizon = 3;        // seconds looked ahead
     std::vector<engine::physics::ColliderBounds> obstacles;
     std::vector<engine::physics::ColliderBounds> powerups;  // on the "Powerup" layer
+
+    // When each box meets the craft and where it stands, worked out once for every offset
+    // scored (Prepare, after the fields above are filled; without it each query works them
+    // out again).
+    struct Pass {
+      float t0, t1;      // seconds: the box's near and far edge reach the craft
+      float lag0, lag1;  // the steering lag's share of the way at t0 and t1
+      float lo, hi;      // sideways extent, grown by the radius that counts
+    };
+    std::vector<Pass> obstacle_passes, powerup_passes;
+    bool prepared = false;
+    void Prepare();
   };
 
   // Widest sideways offset (units) the bot considers, either way.
@@ -66,6 +78,8 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
 
   // EngineSystem: steers before the frame's updates read the input.
   void BeginFrame(engine::Engine& engine) override;
+  // A new scene may bring a craft: the next frame looks for it again.
+  void OnSceneLoaded(engine::Engine& engine, engine::Scene& scene) override;
 
  private:
   void Release();
@@ -75,6 +89,9 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
   engine::Engine* holding_ = nullptr;  // the engine whose axis it holds
   float target_ = 0;
   engine::Ref<PlayerControl> craft_;
+  // The current scene was searched for a craft (a scene without one, such as a race with
+  // the autopilot engaged, is not searched again every frame).
+  bool searched_ = false;
   LaneView view_;  // kept between frames for its buffers
 };
 

@@ -10,7 +10,10 @@ PowerupManager* PowerupManager::instance = nullptr;
 
 void PowerupManager::Reflect(engine::TypeBuilder<PowerupManager>& t) {
   t.Property("activePowerup", &PowerupManager::active_powerup);
+  t.Property("powerupsCollected", &PowerupManager::powerupsCollected);
   t.Operation("CancelAllPowerups", &PowerupManager::Reset);
+  t.Static("ActivePowerup", &PowerupManager::ActivePowerup);
+  t.Static("PowerupsCollected", &PowerupManager::PowerupsCollected);
 }
 
 void PowerupManager::Awake() {
@@ -34,6 +37,8 @@ void PowerupManager::OnPowerupCompleted(Powerup* powerup) {
   if (instance && powerup) instance->Complete(powerup);
 }
 
+int PowerupManager::PowerupsCollected() { return instance ? instance->powerupsCollected : 0; }
+
 void PowerupManager::CancelAllPowerups() {
   if (instance) instance->Reset();
 }
@@ -46,6 +51,7 @@ void PowerupManager::Collect(Powerup* powerup) {
   }
   SoundManager::PlaySfx(powerup->collectedSfx);
   activePowerup = powerup;
+  ++powerupsCollected;
   powerup->ApplyPowerup();
 }
 

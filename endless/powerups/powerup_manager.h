@@ -19,6 +19,7 @@ class PowerupManager : public engine::Component {
   static PowerupManager* instance;
 
   engine::Ref<Powerup> activePowerup;  // the active power-up, or none
+  int powerupsCollected = 0;           // pick-ups applied since the scene started (balance)
 
   Powerup* active_powerup() const { return activePowerup.get(); }
 
@@ -32,6 +33,8 @@ class PowerupManager : public engine::Component {
   static void OnPowerupCompleted(Powerup* powerup);
   // Cancels and destroys the active power-up, if any (game over).
   static void CancelAllPowerups();
+  // Pick-ups the instance has applied since the scene started; 0 without one.
+  static int PowerupsCollected();
 
   void Awake() override;
   void OnDestroy() override;

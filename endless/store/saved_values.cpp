@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "engine/core/log.h"
@@ -21,7 +22,9 @@ int64_t ReadAsInteger(engine::PrefStore& prefs, std::string_view key, std::strin
       return prefs.GetInt(key);
     case engine::PrefType::kFloat: {
       const float f = prefs.GetFloat(key);
-      why = "a float (" + std::to_string(f) + ")";
+      std::ostringstream text;
+      text << f;
+      why = "a float (" + text.str() + ")";
       if (!std::isfinite(f)) return 0;
       return static_cast<int64_t>(std::clamp<double>(std::trunc(f), -1e12, 1e12));
     }

@@ -39,14 +39,12 @@ void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
   std::vector<ShipSkin*> skins = engine.FindObjectsOfType<ShipSkin>(true);
   if (skins.empty()) return;
   engine::PrefStore& prefs = engine::PrefStore::Of(engine);
-  std::string saved;
-  if (auto type = prefs.TypeOf(kActiveSkinKey); type && *type != engine::PrefType::kString)
-    saved = "a value that is not a skin id";
-  else
-    saved = prefs.GetString(kActiveSkinKey);
+  const auto type = prefs.TypeOf(kActiveSkinKey);
+  const bool wrong_type = type && *type != engine::PrefType::kString;
+  const std::string saved = wrong_type ? "" : prefs.GetString(kActiveSkinKey);
   ShipSkin* fallback = nullptr;
   for (ShipSkin* skin : skins) {
-    if (skin->itemID == saved && skin->IsOwned()) return;
+    if (!wrong_type && skin->itemID == saved && skin->IsOwned()) return;
     if (!fallback && skin->ownByDefault) fallback = skin;
   }
   if (!fallback)
@@ -56,11 +54,12 @@ void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
         break;
       }
   const std::string replacement = fallback ? fallback->itemID : "";
-  if (!saved.empty())
-    engine::log::Warning(std::string(kActiveSkinKey) + " holds " +
-                         (prefs.TypeOf(kActiveSkinKey) == engine::PrefType::kString
-                              ? "\"" + saved + "\", which is no owned skin"
-                              : saved) +
+  // The default skin, cleared from the inventory, comes back at the next run start: the
+  // choice stands.
+  if (!wrong_type && fallback && fallback->ownByDefault && saved == replacement) return;
+  if (wrong_type || !saved.empty())
+    engine::log::Warning(std::string(kActiveSkinKey) + " " +
+                         (wrong_type ? "holds no skin id" : "names \"" + saved + "\", no owned skin") +
                          "; the craft wears " +
                          (replacement.empty() ? "its default model" : replacement));
   prefs.SetString(kActiveSkinKey, replacement);

@@ -7,6 +7,7 @@
 #include "endless/store/store_menu.h"
 #include "engine/core/engine.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/components.h"
 
 namespace endless {
 
@@ -21,11 +22,32 @@ void SkinPreview::Update() {
   const bool open = store && store->game_object()->active_in_hierarchy();
   if (!open) {
     if (!shown_.empty()) Show("");
+    QuietBlur(false);
     return;
   }
+  QuietBlur(true);
   const std::string active = engine::PrefStore::Of(engine()).GetString(kActiveSkinKey);
   if (active != shown_) Show(active);
   transform()->Rotate({0, turnSpeed * engine().time().delta_time(), 0});
+}
+
+void SkinPreview::QuietBlur(bool quiet) {
+  if (!quiet) {
+    for (engine::Ref<engine::Component>& effect : quieted_)
+      if (engine::Component* e = effect.get()) e->set_enabled(true);
+    quieted_.clear();
+    return;
+  }
+  if (!quieted_.empty()) return;
+  auto quiet_all = [this](auto effects) {
+    for (engine::Component* e : effects)
+      if (e->enabled()) {
+        e->set_enabled(false);
+        quieted_.push_back(e);
+      }
+  };
+  quiet_all(engine().FindObjectsOfType<engine::render::BlurEffect>());
+  quiet_all(engine().FindObjectsOfType<engine::render::MotionBlurEffect>());
 }
 
 void SkinPreview::Show(const std::string& skin_id) {

@@ -34,14 +34,18 @@ class CircuitTrackTest : public ::testing::Test {
 TEST_F(CircuitTrackTest, BuildsTheNamedChildren) {
   ASSERT_TRUE(track->built());
   engine::Transform& t = root->transform();
-  for (const char* path : {"road", "barriers", "terrain", "scenery", "start gantry/red light",
-                           "start gantry/yellow light", "start gantry/green light", "waypoints/wp_0"})
+  for (const char* path :
+       {"road", "barriers", "terrain", "scenery", "start gantry/red light",
+        "start gantry/yellow light", "start gantry/green light", "waypoints/wp_0"})
     EXPECT_TRUE(t.Find(path)) << path;
-  auto* lamp = t.Find("start gantry/green light")->game_object()->GetComponent<engine::render::MeshRenderer>();
+  auto* lamp = t.Find("start gantry/green light")
+                   ->game_object()
+                   ->GetComponent<engine::render::MeshRenderer>();
   ASSERT_TRUE(lamp);
   EXPECT_FALSE(lamp->enabled());  // off until the race lights it
   // The circuit lists wp_0..wp_N-1 in order and follows the road.
-  engine::vehicle::WaypointCircuit* circuit = t.Find("waypoints")->game_object()->GetComponent<engine::vehicle::WaypointCircuit>();
+  engine::vehicle::WaypointCircuit* circuit =
+      t.Find("waypoints")->game_object()->GetComponent<engine::vehicle::WaypointCircuit>();
   ASSERT_TRUE(circuit);
   ASSERT_EQ(static_cast<int>(circuit->waypoint_count()), track->waypoint_count());
   for (int i = 0; i < track->waypoint_count(); ++i)
@@ -59,7 +63,8 @@ TEST_F(CircuitTrackTest, RaysDownHitTheRoadAtRoadHeightEverywhere) {
     for (float x : {-hw + 0.2f, -hw / 2, 0.0f, hw / 2, hw - 0.2f}) {
       engine::Vec3 p = rp.position + right * x;
       engine::physics::RaycastHit hit;
-      bool ok = ctx.world().Raycast(p + engine::Vec3(0, 5, 0), engine::Vec3(0, -1, 0), 20, engine::physics::kAllLayers, hit);
+      bool ok = ctx.world().Raycast(p + engine::Vec3(0, 5, 0), engine::Vec3(0, -1, 0), 20,
+                                    engine::physics::kAllLayers, hit);
       if (!ok || hit.game_object->name() != "road" || std::abs(hit.point.y - p.y) > 0.02f) {
         if (++misses < 5)
           ADD_FAILURE() << "at " << d << " m, offset " << x << ": "
@@ -97,7 +102,8 @@ TEST_F(CircuitTrackTest, GridSlotsLieOnTheRoadBehindTheLine) {
     for (int j = 0; j < i; ++j)
       EXPECT_GT(glm::length(track->GridSlotPosition(j) - p), 5) << i << " " << j;
     engine::physics::RaycastHit hit;
-    ASSERT_TRUE(ctx.world().Raycast(p + engine::Vec3(0, 3, 0), engine::Vec3(0, -1, 0), 10, engine::physics::kAllLayers, hit));
+    ASSERT_TRUE(ctx.world().Raycast(p + engine::Vec3(0, 3, 0), engine::Vec3(0, -1, 0), 10,
+                                    engine::physics::kAllLayers, hit));
     EXPECT_EQ(hit.game_object->name(), "road");
   }
 }

@@ -38,7 +38,8 @@ TEST(TrackBuilder, ClosedRoadHasTheLengthItsPointsImply) {
     circle.points.emplace_back(radius * std::sin(a), 0, radius * std::cos(a));
   }
   Centerline line(circle.points, 3);
-  EXPECT_NEAR(line.length(), 2 * engine::math::kPi * radius, 0.005f * 2 * engine::math::kPi * radius);
+  EXPECT_NEAR(line.length(), 2 * engine::math::kPi * radius,
+              0.005f * 2 * engine::math::kPi * radius);
   // Closed: the lap's end meets its start, and every sample lies on the circle.
   EXPECT_LT(glm::length(line.At(line.length()).position - line.At(0).position), 1e-3f);
   for (const CenterSample& s : line.samples())

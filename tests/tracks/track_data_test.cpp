@@ -66,7 +66,8 @@ class TrackAssetTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("track_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "tracks");
-    std::ofstream(dir_ / "tracks" / "broken.json") << R"({"points": [[0, 0], [50, 0], true, [0, 50]]})";
+    std::ofstream(dir_ / "tracks" / "broken.json")
+        << R"({"points": [[0, 0], [50, 0], true, [0, 50]]})";
     std::ofstream(dir_ / "tracks" / "square.json") << kSquare;
     ::setenv("TRUCKRACE_CONTENT", dir_.c_str(), 1);
     engine::log::SetStderrEnabled(false);

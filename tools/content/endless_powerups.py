@@ -9,7 +9,9 @@ and a child "effect" carrying the power-up itself with its own pick-up clip.
 
 make_endless.py imports this module for the scene's PowerupManager (manager()) and the
 sections' spawners (spawner()); endless_blocks.py for the spawn points in the block templates
-(spawn_point()). Run on its own, it writes the prefabs.
+(spawn_point()). Run on its own, after make_endless.py, it writes the prefabs and the test
+scenes of the power-up scenarios: tests/scenarios/scenes/endless_powerup_*.json are the real
+endless scene with a level of plain blocks that puts chosen power-ups on the craft's line.
 """
 import json
 import os
@@ -59,14 +61,16 @@ def _hourglass():
 
 
 def _chevrons():
-    # Two chevrons pointing along the flight, one behind the other, like a road sign for speed.
+    # Two upright chevrons, one over the other, pointing up like a boost sign, facing the craft.
     parts = []
-    for i, (z, color) in enumerate(((0.45, RED), (-0.45, ORANGE))):
-        parts.append(_part("arm_l%d" % i, "box", (-0.55, 0, z), (0.4, 0.5, 1.5), color,
-                           rot=(0, -40, 0)))
-        parts.append(_part("arm_r%d" % i, "box", (0.55, 0, z), (0.4, 0.5, 1.5), color,
-                           rot=(0, 40, 0)))
-    parts.append(_part("glow", "sphere@8", (0, 0, 1.0), (0.3, 0.3, 0.3), "#fff0c8", unlit=True))
+    for i, (y, color) in enumerate(((0.55, RED), (-0.45, ORANGE))):
+        parts.append(_part("arm_l%d" % i, "box", (-0.5, y, 0), (1.35, 0.42, 0.4), color,
+                           rot=(0, 0, 38)))
+        parts.append(_part("arm_r%d" % i, "box", (0.5, y, 0), (1.35, 0.42, 0.4), color,
+                           rot=(0, 0, -38)))
+    parts.append(_part("plate", "cylinder@12", (0, 0.05, 0.25), (2.6, 0.12, 2.6), "#3a1012",
+                       rot=(90, 0, 0)))
+    parts.append(_part("glow", "sphere@8", (0, 1.2, 0), (0.3, 0.3, 0.3), "#fff0c8", unlit=True))
     return parts
 
 
@@ -129,11 +133,78 @@ def manager():
 def write_prefabs():
     out_dir = os.path.join(ROOT, "content", "prefabs", PREFAB_DIR)
     os.makedirs(out_dir, exist_ok=True)
-    for kind in KINDS:
-        with open(os.path.join(out_dir, kind + ".json"), "w") as f:
-            json.dump(pickup(kind), f, indent=1)
+    prefabs = {kind: pickup(kind) for kind in KINDS}
+    prefabs["lane"] = _floor("lane", True)
+    prefabs["lane_plain"] = _floor("lane_plain", False)
+    for name, data in prefabs.items():
+        with open(os.path.join(out_dir, name + ".json"), "w") as f:
+            json.dump(data, f, indent=1)
+            f.write("\n")
+
+
+# ---- Test scenes -----------------------------------------------------------------------------
+# The scene as it ships, with its level replaced: the run starts with one row per entry of a
+# power-up sequence (or a plain row for None), each a lane block whose one spawn point lies on
+# the craft's line, then plain floor for ever. Nothing else spawns, so a scenario knows which
+# power-up the craft meets and when: the first 20 m into the run, then one every 64 m.
+
+LANE = PREFAB_DIR + "/lane"        # a plain block with a spawn point on the craft's line
+PLAIN = PREFAB_DIR + "/lane_plain"  # a plain block
+LANE_POINT_Z = 20.0
+TEST_SCENES = {
+    "endless_powerup_credit_bonus": ["credit_bonus"],
+    "endless_powerup_slow_motion": ["slow_motion"],
+    "endless_powerup_speed_boost": ["speed_boost"],
+    "endless_powerup_boost_in_slow_motion": ["slow_motion", None, "speed_boost"],
+    # For the screenshots: each kind a few rows ahead of the start, one after the other.
+    "endless_powerup_showcase": [None, None, "credit_bonus", None, "slow_motion", None,
+                                 "speed_boost"],
+}
+
+
+def _floor(name, with_point):
+    tile = {"name": "tile", "position": [0, -0.1, 0], "scale": [63.6, 0.2, 63.6],
+            "components": [{"type": "MeshRenderer", "settings": {
+                "mesh": "mesh:box", "color": "#2b3350", "vertexColors": False}}]}
+    children = [tile]
+    if with_point:
+        children.append(spawn_point("spawn", (0, 0, LANE_POINT_Z)))
+    return {"name": name, "children": children}
+
+
+def test_level(sequence):
+    def section(name, block, length=1, infinite=False, kind=None):
+        comps = [{"type": "ConstantSection", "settings": {
+            "block": "prefab:" + block, "length": length, "isInfinite": infinite}}]
+        if kind:
+            comps.append({"type": "PowerupSpawner", "settings": {
+                "powerupFrequency": 1.0, "powerupTemplates": ["prefab:%s/%s" % (PREFAB_DIR, kind)]}})
+        return {"name": name, "components": comps}
+    sections = [section("Backdrop", PLAIN, infinite=True)]
+    for i, kind in enumerate(sequence):
+        sections.append(section("Row%d" % i, LANE if kind else PLAIN, kind=kind))
+    sections.append(section("Plain", PLAIN, infinite=True))
+    return {"name": "LevelManager", "components": [{"type": "LevelManager", "settings": {
+        "startSectionIndex": 1, "horizonDist": 300}}], "children": sections}
+
+
+def write_test_scenes():
+    scene_path = os.path.join(ROOT, "content", "scenes", "endless.json")
+    if not os.path.exists(scene_path):
+        return
+    with open(scene_path) as f:
+        shipped = json.load(f)
+    out_dir = os.path.join(ROOT, "tests", "scenarios", "scenes")
+    os.makedirs(out_dir, exist_ok=True)
+    for name, sequence in TEST_SCENES.items():
+        scene = json.loads(json.dumps(shipped))
+        scene["objects"] = [test_level(sequence) if o["name"] == "LevelManager" else o
+                            for o in scene["objects"]]
+        with open(os.path.join(out_dir, name + ".json"), "w") as f:
+            json.dump(scene, f, indent=1)
             f.write("\n")
 
 
 if __name__ == "__main__":
     write_prefabs()
+    write_test_scenes()

@@ -154,7 +154,7 @@ CARD_SIZE = (250, 262)
 GRID_LEFT, GRID_TOP, GAP = 450, -138, 22
 # Accents of the skins' emblems (the models' own colours) and the multipliers' badges.
 EMBLEMS = {"skin_1": ["#e9edf5", "#ff8a1f", "#2a3d66"], "skin_2": ["#16b3a8", "#7d3cff", "#d8fff9"],
-           "skin_3": ["#ffd21f", "#1b1b1b", "#ff7a2a"], "skin_4": ["#20242c", "#30e8ff", "#ff2b4a"]}
+           "skin_3": ["#ffd21f", "#1b1b1b", "#ff7a2a"], "skin_4": ["#3a4150", "#30e8ff", "#ff2b4a"]}
 BADGES = {"credits_x2_once": ("x2", "NEXT RUN ONLY"), "credits_x1_5": ("x1.5", "EVERY RUN")}
 
 
@@ -192,9 +192,9 @@ def store_entry(index, item_id, title, is_skin):
         panel("DisabledOverlay", stretch(), OVERLAY, 18, active=False),
         label("StatusText", "", rect((0, 0), (1, 0), (0, 82), (-20, 30)), 20, TITLE_INK,
               bold=True),
-        label("CostText", "COST", rect((0, 0), (0.5, 0), (24, 34), (-24, 30)), 16, KIND_INK,
+        label("CostText", "COST", rect((0.5, 0), (0.5, 0), (-46, 34), (80, 30)), 16, KIND_INK,
               "MiddleRight", True),
-        label("CostNumber", "0", rect((0.5, 0), (1, 0), (-6, 34), (-12, 34)), 26, KIND_INK,
+        label("CostNumber", "0", rect((0.5, 0), (0.5, 0), (58, 34), (120, 34)), 26, KIND_INK,
               "MiddleLeft", True),
     ]
     for c in children:
@@ -223,12 +223,12 @@ def store_menu(canvas="MenuSystem"):
                   "secondary", 22, bindings=[binding("ExitStore", canvas + "/StoreMenu",
                                                      "StoreMenu")])
     children = [
-        label("Header", "STORE", rect((0, 1), (0, 1), (300, -60), (400, 70)), 48, INK,
+        label("Header", "STORE", rect((0, 1), (0, 1), (220, -60), (400, 70), (0, 0.5)), 48, INK,
               "MiddleLeft", True),
         panel("CreditPill", rect((1, 1), (1, 1), (-170, -60), (300, 54)), PANEL, 27),
-        label("CreditCaption", "CREDITS", rect((1, 1), (1, 1), (-250, -60), (120, 30)), 18,
+        label("CreditCaption", "CREDITS", rect((1, 1), (1, 1), (-236, -60), (120, 30)), 18,
               MUTED, "MiddleRight", True),
-        label("CreditText", "0", rect((1, 1), (1, 1), (-120, -60), (160, 44)), 30, ACCENT,
+        label("CreditText", "0", rect((1, 1), (1, 1), (-98, -60), (140, 44)), 30, ACCENT,
               "MiddleLeft", True),
         label("PreviewCaption", "YOUR CRAFT", rect((0, 0), (0, 0), (215, 150), (360, 30)), 18,
               MUTED, bold=True),
@@ -247,6 +247,7 @@ def store_menu(canvas="MenuSystem"):
 def skin_preview(position, canvas="MenuSystem"):
     """The craft in its active skin, turning where the camera sees it left of the entries."""
     return {"name": "SkinPreview", "position": list(position), "rotation": [0, 160, 0],
+            "scale": [0.72, 0.72, 0.72],
             "components": [{"type": "SkinPreview", "settings": {
                 "storeMenu": canvas + "/StoreMenu", "turnSpeed": 35}}]}
 
