@@ -82,14 +82,15 @@ bool Application::Boot() {
   engine_ = std::make_unique<engine::Engine>();
   engine::Engine& engine = *engine_;
   engine::render::SetRenderQuality(
-      engine, engine::render::ParseRenderQuality(options_.quality.empty()
-                                                     ? prefs_->GetString(state::key::kGraphicsQuality)
-                                                     : options_.quality));
+      engine, engine::render::ParseRenderQuality(
+                  options_.quality.empty() ? prefs_->GetString(state::key::kGraphicsQuality)
+                                           : options_.quality));
   engine::log::Info(std::string("render: quality ") +
                     engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
   engine.random().Seed(options_.seed);
-  engine::log::Info("seed " + std::to_string(options_.seed) +
-                    (options_.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
+  engine::log::Info(
+      "seed " + std::to_string(options_.seed) +
+      (options_.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
   engine.scenes().set_deterministic(options_.headless);
   engine.screen().mobile = options_.mobile;
   const bool scripted = options_.headless || !options_.script.empty();
@@ -139,9 +140,8 @@ void Application::Wire() {
   engine::Engine& engine = *engine_;
   // House advert card: what the player sees while an advert shows (a race of the career).
   ad_card_ = std::make_unique<::ads::HouseAdPresenter>(engine, *ads_);
-  ads_->set_presenter([card = ad_card_.get()](bool show, const engine::ads::AdCard& c) {
-    card->Present(show, c);
-  });
+  ads_->set_presenter(
+      [card = ad_card_.get()](bool show, const engine::ads::AdCard& c) { card->Present(show, c); });
   ads_->set_card_source([&engine] { return ::ads::CareerAdCard(engine); });
 
   engine::input::InputSystem& input = *input_;
@@ -156,12 +156,24 @@ void Application::Wire() {
     using engine::input::NavCommand;
     using engine::ui::NavDirection;
     switch (c) {
-      case NavCommand::kUp: ui.Navigate(NavDirection::kUp); break;
-      case NavCommand::kDown: ui.Navigate(NavDirection::kDown); break;
-      case NavCommand::kLeft: ui.Navigate(NavDirection::kLeft); break;
-      case NavCommand::kRight: ui.Navigate(NavDirection::kRight); break;
-      case NavCommand::kSubmit: ui.Submit(); break;
-      case NavCommand::kCancel: ui.Cancel(); break;
+      case NavCommand::kUp:
+        ui.Navigate(NavDirection::kUp);
+        break;
+      case NavCommand::kDown:
+        ui.Navigate(NavDirection::kDown);
+        break;
+      case NavCommand::kLeft:
+        ui.Navigate(NavDirection::kLeft);
+        break;
+      case NavCommand::kRight:
+        ui.Navigate(NavDirection::kRight);
+        break;
+      case NavCommand::kSubmit:
+        ui.Submit();
+        break;
+      case NavCommand::kCancel:
+        ui.Cancel();
+        break;
     }
   });
   renderer_->AddOverlaySource([&ui](std::vector<const engine::ui::DrawList*>& out) {
@@ -174,8 +186,8 @@ void Application::Wire() {
 }
 
 bool Application::LoadScript() {
-  runner_ = std::make_unique<engine::automation::ScriptRunner>(*engine_, *prefs_,
-                                                               options_.fixed_dt);
+  runner_ =
+      std::make_unique<engine::automation::ScriptRunner>(*engine_, *prefs_, options_.fixed_dt);
   engine::render::AddRenderCommands(*runner_, *renderer_);
   engine::automation::AddUiCommands(*runner_, *ui_);
   engine::automation::AddInputCommands(*runner_, *input_);

@@ -97,7 +97,14 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   // The truck of the last frame while it still drives; a search when it stopped or is gone
   // (rivals that are gone read null and are skipped).
   CarUserControlmy* user = user_.get();
-  if (!user || !user->is_active_and_enabled()) user = engine.FindObjectOfType<CarUserControlmy>();
+  if (!user || !user->is_active_and_enabled()) {
+    // Engaged where no truck drives (another mode's scene, a menu), it looks again when the
+    // number of objects changed, or a few times a second, not through every object each frame.
+    const size_t made = engine.object_count();
+    if (engine.time().real_time() < next_search_ && made == searched_made_) return;
+    user = engine.FindObjectOfType<CarUserControlmy>();
+    if (!user) next_search_ = engine.time().real_time() + kSearchEvery, searched_made_ = made;
+  }
   CarController* car = user ? user->GetComponent<CarController>() : nullptr;
   WaypointProgressTracker* tracker = user ? user->GetComponent<WaypointProgressTracker>() : nullptr;
   engine::vehicle::WaypointCircuit* circuit = tracker ? tracker->circuit.get() : nullptr;

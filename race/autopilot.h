@@ -64,6 +64,9 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   std::vector<engine::Ref<CarController>> rivals_;  // every other truck of the race scene
   std::vector<float> rival_at_;         // where along the route each was last frame
   float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
+  static constexpr double kSearchEvery = 0.25;  // real seconds between searches for a truck
+  double next_search_ = 0;              // real time of the next search while none was found
+  size_t searched_made_ = 0;            // objects of the engine at the last fruitless search
 };
 
 }  // namespace race

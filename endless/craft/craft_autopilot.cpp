@@ -21,22 +21,61 @@ constexpr float kNoHit = 1e9f;
 // whole reach costs, less than any lane that flies clear is worth over one that does not.
 constexpr float kPowerupBonus = 0.4f;
 
-// Seconds until the path to `offset` first overlaps one of `boxes`, grown by `r`.
+using Pass = CraftAutopilot::LaneView::Pass;
+
+// The lag's share of the way after t seconds: (1 - e^(-k t)) / k.
+float Lag(const CraftAutopilot::LaneView& view, float t) {
+  const float k = std::max(view.response, 1e-3f);
+  return (1 - std::exp(-k * t)) / k;
+}
+
+// Where `b`, grown by `r`, meets the craft; false when it is behind or beyond the horizon.
+bool MakePass(const CraftAutopilot::LaneView& view, const engine::physics::ColliderBounds& b,
+              float r, Pass& p) {
+  p.t0 = std::max(0.0f, (b.min.z - r) / view.speed);
+  p.t1 = (b.max.z + r) / view.speed;
+  if (p.t1 < 0 || p.t0 > view.horizon) return false;
+  p.lag0 = Lag(view, p.t0);
+  p.lag1 = Lag(view, p.t1);
+  p.lo = b.min.x - r;
+  p.hi = b.max.x + r;
+  return true;
+}
+
+// Sideways position on the way to `offset` after t seconds whose lag share is `lag`.
+float SidewaysWith(const CraftAutopilot::LaneView& view, float offset, float t, float lag) {
+  // Full input toward the offset: the sideways speed follows the input with the craft's lag
+  // (first order, rate `response`), starting from the speed it has now.
+  const float dir = offset > 0 ? 1.0f : offset < 0 ? -1.0f : 0.0f;
+  const float u = dir * view.steer_speed;
+  const float x = u * t + (view.steer - u) * lag;
+  // Once there it stays (the real craft eases in; the margin covers the overshoot).
+  return dir > 0 ? std::min(x, offset) : dir < 0 ? std::max(x, offset) : x;
+}
+
+// Seconds until the path to `offset` first overlaps one of the passes.
+float FirstOverlap(const CraftAutopilot::LaneView& view, float offset,
+                   const std::vector<Pass>& passes) {
+  float first = kNoHit;
+  for (const Pass& p : passes) {
+    if (p.t0 >= first) continue;
+    // The path is monotone over the box's pass: its ends bound where the craft is.
+    const float x0 = SidewaysWith(view, offset, p.t0, p.lag0);
+    const float x1 = SidewaysWith(view, offset, p.t1, p.lag1);
+    if (std::max(x0, x1) >= p.lo && std::min(x0, x1) <= p.hi) first = p.t0;
+  }
+  return first;
+}
+
+// The same for boxes not prepared.
 float FirstOverlap(const CraftAutopilot::LaneView& view, float offset,
                    const std::vector<engine::physics::ColliderBounds>& boxes, float r) {
   if (!(view.speed > 0)) return kNoHit;
-  float first = kNoHit;
-  for (const engine::physics::ColliderBounds& b : boxes) {
-    const float t0 = std::max(0.0f, (b.min.z - r) / view.speed);
-    const float t1 = (b.max.z + r) / view.speed;
-    if (t1 < 0 || t0 >= first || t0 > view.horizon) continue;
-    // The path is monotone over the box's pass: its ends bound where the craft is.
-    const float x0 = CraftAutopilot::SidewaysAt(view, offset, t0);
-    const float x1 = CraftAutopilot::SidewaysAt(view, offset, t1);
-    const float lo = std::min(x0, x1), hi = std::max(x0, x1);
-    if (hi >= b.min.x - r && lo <= b.max.x + r) first = t0;
-  }
-  return first;
+  std::vector<Pass> passes;
+  Pass p;
+  for (const engine::physics::ColliderBounds& b : boxes)
+    if (MakePass(view, b, r, p)) passes.push_back(p);
+  return FirstOverlap(view, offset, passes);
 }
 
 // Grows `b` to everything its object's SlideMotion (on it or its parent) sweeps.
@@ -59,23 +98,30 @@ void WidenBySweep(engine::physics::ColliderBounds& b) {
 
 }  // namespace
 
+void CraftAutopilot::LaneView::Prepare() {
+  obstacle_passes.clear();
+  powerup_passes.clear();
+  prepared = speed > 0;
+  if (!prepared) return;
+  Pass p;
+  for (const engine::physics::ColliderBounds& b : obstacles)
+    if (MakePass(*this, b, clearance, p)) obstacle_passes.push_back(p);
+  for (const engine::physics::ColliderBounds& b : powerups)
+    if (MakePass(*this, b, probe, p)) powerup_passes.push_back(p);
+}
+
 float CraftAutopilot::SidewaysAt(const LaneView& view, float offset, float t) {
-  // Full input toward the offset: the sideways speed follows the input with the craft's lag
-  // (first order, rate `response`), starting from the speed it has now.
-  const float dir = offset > 0 ? 1.0f : offset < 0 ? -1.0f : 0.0f;
-  const float u = dir * view.steer_speed;
-  const float k = std::max(view.response, 1e-3f);
-  const float x = u * t + (view.steer - u) * (1 - std::exp(-k * t)) / k;
-  // Once there it stays (the real craft eases in; the margin covers the overshoot).
-  return dir > 0 ? std::min(x, offset) : dir < 0 ? std::max(x, offset) : x;
+  return SidewaysWith(view, offset, t, Lag(view, t));
 }
 
 float CraftAutopilot::TimeToHit(const LaneView& view, float offset) {
-  return FirstOverlap(view, offset, view.obstacles, view.clearance);
+  return view.prepared ? FirstOverlap(view, offset, view.obstacle_passes)
+                       : FirstOverlap(view, offset, view.obstacles, view.clearance);
 }
 
 float CraftAutopilot::TimeToPowerup(const LaneView& view, float offset) {
-  return FirstOverlap(view, offset, view.powerups, view.probe);
+  return view.prepared ? FirstOverlap(view, offset, view.powerup_passes)
+                       : FirstOverlap(view, offset, view.powerups, view.probe);
 }
 
 float CraftAutopilot::ScoreLane(const LaneView& view, float offset) const {
@@ -148,6 +194,7 @@ void CraftAutopilot::BeginFrame(engine::Engine& engine) {
     }
   // A player sees a slider go to and fro: its whole sweep counts, not where it is now.
   for (engine::physics::ColliderBounds& b : v.obstacles) WidenBySweep(b);
+  v.Prepare();
 
   float best = target_, best_score = ScoreLane(v, target_);
   for (float o = -kReach; o <= kReach; o += kLaneStep) {

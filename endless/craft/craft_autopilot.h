@@ -34,6 +34,18 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
     float horizon = 3;        // seconds looked ahead
     std::vector<engine::physics::ColliderBounds> obstacles;
     std::vector<engine::physics::ColliderBounds> powerups;  // on the "Powerup" layer
+
+    // When each box meets the craft and where it stands, worked out once for every offset
+    // scored (Prepare, after the fields above are filled; without it each query works them
+    // out again).
+    struct Pass {
+      float t0, t1;      // seconds: the box's near and far edge reach the craft
+      float lag0, lag1;  // the steering lag's share of the way at t0 and t1
+      float lo, hi;      // sideways extent, grown by the radius that counts
+    };
+    std::vector<Pass> obstacle_passes, powerup_passes;
+    bool prepared = false;
+    void Prepare();
   };
 
   // Widest sideways offset (units) the bot considers, either way.

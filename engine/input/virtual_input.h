@@ -8,7 +8,8 @@
 //   wheels   Steering-wheel controls register under their own name ("SteeringWheel0") and
 //            publish their X axis each frame; GetWheelAxis reads it. A script may hold a
 //            wheel at a value, which the wheel then shows and springs back from.
-// The tables live as long as their engine; controls unregister when disabled. Main thread only. Per-frame reads do not allocate.
+// The tables live as long as their engine; controls unregister when disabled. Main thread
+// only. Per-frame reads do not allocate.
 #pragma once
 
 #include <cstdint>

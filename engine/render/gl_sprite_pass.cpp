@@ -24,7 +24,8 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
     if (visible(*ps) && ps->particle_count() > 0)
       systems.push_back({glm::distance(ps->transform()->position(), cam_pos), ps});
   bool any_trail = false;
-  for (TrailRenderer* t : TrailRenderer::All(engine)) any_trail |= visible(*t) && t->point_count() > 1;
+  for (TrailRenderer* t : TrailRenderer::All(engine))
+    any_trail |= visible(*t) && t->point_count() > 1;
   if (systems.empty() && !any_trail) return;
   std::sort(systems.begin(), systems.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });

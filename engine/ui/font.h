@@ -2,8 +2,9 @@
 // so text is crisp at every size and scale.
 //
 // A Font holds one TTF file; Face(atlas, pixel_size) gives its metrics and glyphs at that
-// size in that atlas (each engine has its own), baking each glyph on first use. The app loads the default fonts once at start-up:
-// DejaVu Sans and DejaVu Sans Bold, from $TRUCKRACE_FONT_DIR or the system font folders.
+// size in that atlas (each engine has its own), baking each glyph on first use. The app
+// loads the default fonts once at start-up: DejaVu Sans and DejaVu Sans Bold, from
+// $TRUCKRACE_FONT_DIR or the system font folders.
 // Main thread only.
 #pragma once
 

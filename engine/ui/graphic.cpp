@@ -24,7 +24,7 @@ void Graphic::AddQuad(std::vector<UiVertex>& out, Vec2 p0, Vec2 p1, Vec2 uv0, Ve
 }
 
 bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha) {
-  const uint64_t generation = UiAtlas::Of(engine()).generation();
+  const uint64_t generation = atlas().generation();
   // A widget turns about its pivot with its Transform's z rotation (dial needles, the
   // on-screen steering wheel); hit tests keep the unturned rectangle.
   // Almost every widget is unturned: skip the Euler angles for an exact identity rotation.
@@ -56,7 +56,7 @@ bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha) {
     built_rect_ = rect;
     built_scale_ = scale;
     // Building may bake glyphs and grow the atlas: remember the generation the uvs are for.
-    built_generation_ = UiAtlas::Of(engine()).generation();
+    built_generation_ = atlas().generation();
     dirty_ = false;
   }
   Color c = color * tint_;
@@ -119,7 +119,7 @@ void ImageGraphic::Build(const Vec4& rect, Vec2 scale, std::vector<UiVertex>& ou
     texture_ = s->image.get();
     AddQuad(out, {rect.x, rect.y}, {rect.x + rect.z, rect.y + rect.w}, {0, 0}, {1, 1});
   } else {
-    UiAtlas& atlas = UiAtlas::Of(engine());
+    UiAtlas& atlas = this->atlas();
     texture_ = &atlas.image();
     // Whole pixels, so corner masks map texel to pixel.
     const float x0 = std::round(rect.x), y0 = std::round(rect.y);
@@ -180,7 +180,7 @@ void Text::Build(const Vec4& rect, Vec2 scale, std::vector<UiVertex>& out) {
   last_rect_ = rect;
   last_scale_ = scale;
   layout_.Clear();
-  UiAtlas& atlas = UiAtlas::Of(engine());
+  UiAtlas& atlas = this->atlas();
   texture_ = &atlas.image();
   if (text.empty()) return;
   Font* font = DefaultFont(bold);
@@ -204,7 +204,8 @@ Vec2 Text::preferred_size() const {
   float width = 0;
   if (wrap)
     if (const RectTransform* rt = GetComponent<RectTransform>()) width = rt->screen_rect().z;
-  FontFace& face = font->Face(UiAtlas::Of(engine()), static_cast<int>(std::lround(font_size * s)));
+  const int pixels = static_cast<int>(std::lround(font_size * s));
+  FontFace& face = font->Face(UiAtlas::Of(engine()), pixels);
   return MeasureText(text, face, width, line_spacing) / s;
 }
 

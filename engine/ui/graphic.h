@@ -50,11 +50,17 @@ class Graphic : public Component {
   // Writes positions and uvs (colours are filled in after) and sets texture_.
   virtual void Build(const Vec4& rect, Vec2 scale, std::vector<UiVertex>& out) = 0;
   static void AddQuad(std::vector<UiVertex>& out, Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1);
+  // The engine's atlas (looked up once: a widget never changes engines).
+  UiAtlas& atlas() {
+    if (!atlas_) atlas_ = &UiAtlas::Of(engine());
+    return *atlas_;
+  }
 
   const Image* texture_ = nullptr;
 
  private:
   std::vector<UiVertex> mesh_;
+  UiAtlas* atlas_ = nullptr;
   Color tint_{1, 1, 1, 1};
   float visibility_ = 1.0f;
   bool dirty_ = true;
