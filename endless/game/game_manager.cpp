@@ -6,6 +6,7 @@
 #include "endless/craft/player_control.h"
 #include "endless/game/game_links.h"
 #include "endless/level/level_manager.h"
+#include "endless/store/shop_item.h"
 #include "endless/game/keys.h"
 #include "endless/tween/simple_tweener.h"
 #include "endless/ui/hud.h"
@@ -102,7 +103,9 @@ void GameManager::AwardCredits(int credit) {
 }
 
 void GameManager::ShowInfo(const std::string& msg) {
-  if (Live() && Live()->infoPopup) Live()->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
+  if (!Live() || !Live()->infoPopup) return;
+  engine::log::Info("info popup: " + msg);
+  Live()->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
 }
 
 void GameManager::ShowCountdown(const std::string& msg, float duration, float fadeTime) {
@@ -160,8 +163,8 @@ bool GameManager::LookUpScene() {
 
 void GameManager::CheckStoreItemIds() {
   std::vector<std::string> seen;
-  for (engine::Component* item : game_links::StoreItems(engine())) {
-    const std::string id = game_links::StoreItemId(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) {
+    const std::string& id = item->itemID;
     for (const std::string& s : seen)
       if (s == id) {
         engine::log::Error("Two Shop Items Have the ID " + id +
@@ -206,8 +209,7 @@ void GameManager::OnEnterStateGame() {
   player->Reset();
   creditMultiplier = 1;
   creditsThisRace = 0;
-  for (engine::Component* item : game_links::StoreItems(engine()))
-    game_links::StoreItemGameStarted(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) item->OnGameStarted();
   targetDistance = RecordDistance();
   brokenRecord = targetDistance == 0;
   levelManager->Reset();
@@ -263,12 +265,20 @@ void GameManager::OnShowStorePressed() {
 }
 
 void GameManager::ClearInventory() {
-  for (engine::Component* item : game_links::StoreItems(engine()))
-    game_links::StoreItemRemoveFromInventory(*item);
+  for (ShopItem* item : game_links::StoreItems(engine())) item->RemoveFromInventory();
 }
 
 void GameManager::PauseGame() {
   if (!set_up_ || state != GameState::Playing) return;
+  // A pause in the first moments of a run would freeze the fader half over the game and the
+  // pause screen (it runs on game time and covers everything): the reveal ends at once.
+  if (engine::ui::CanvasGroup* fader = screenFade.get();
+      fader && fader->game_object()->active_self()) {
+    SimpleTween::SimpleTweener::RemoveTween(fade_tween_);
+    fade_tween_.reset();
+    fader->alpha = 0;
+    fader->game_object()->SetActive(false);
+  }
   engine().time().set_time_scale(0);
   state = GameState::Paused;
   game_links::PlaySfx(engine(), "Pause");
@@ -333,7 +343,9 @@ void GameManager::Update() {
 void GameManager::UpdateMotionBlur() {
   auto* blur = motionBlur.get();
   if (!blur || !player) return;
-  engine::Vec3 v{player->steer, 0, player->Speed()};
+  // A hidden craft (the menus) is not flying: the floor only drifts, so nothing blurs.
+  const bool flying = player->game_object()->active_self();
+  engine::Vec3 v = flying ? engine::Vec3{player->steer, 0, player->Speed()} : engine::Vec3{0};
   const float length = glm::length(v);
   if (length > kMaxBlur) v *= kMaxBlur / length;
   blur->set_preview_scale(v);

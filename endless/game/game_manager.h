@@ -91,7 +91,7 @@ class GameManager : public engine::Component {
   static void SetCreditMultiplier(float multiplier);
   // creditsThisRace += ceil(creditMultiplier * credit), the product in 32-bit float.
   static void AwardCredits(int credit);
-  // The message in the info pop-up for 2 s with 0.3 s fades.
+  // The message in the info pop-up for 2 s with 0.3 s fades; logged as "info popup: MSG".
   static void ShowInfo(const std::string& msg);
   static void ShowCountdown(const std::string& msg, float duration, float fadeTime);
   // The craft calls it when it crashes: the run ends (GameOver).

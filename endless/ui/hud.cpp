@@ -45,7 +45,7 @@ void HUD::Awake() {
   if (auto* g = opacityGroup.get()) g->alpha = 0;
 }
 
-void HUD::Update() {
+void HUD::LateUpdate() {
   LevelManager* level = GameManager::LevelManager();
   Write(distanceText.get(), WholeMetres(level ? level->TotalDistance() : 0),
         shown_distance_);

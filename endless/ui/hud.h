@@ -1,5 +1,6 @@
 // HUD: the in-run display of the distance flown ("DistanceMeters") and the record distance
-// ("RecordMeters"), both written every frame as whole metres rounded up followed by "m". It
+// ("RecordMeters"), both written every frame (after the frame's updates, so the record the
+// manager saved this frame shows at once) as whole metres rounded up followed by "m". It
 // slides in from the left at run start, out at game over, and pulses both numbers when the
 // record is broken. The game manager drives it through the screen stack. Game time.
 // Main thread only.
@@ -35,7 +36,7 @@ class HUD : public engine::Component {
   void OnNewRecord();
 
   void Awake() override;
-  void Update() override;
+  void LateUpdate() override;
 
  private:
   void StopSlide();

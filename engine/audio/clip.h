@@ -1,4 +1,5 @@
-// AudioClip: a sound held in memory as 32-bit float PCM, mono or stereo, interleaved.
+// AudioClip: a sound held in memory as 16-bit PCM, mono or stereo, interleaved (half the
+// memory of float samples; the mixer turns each value it reads into a float).
 //
 // Clips are immutable once made: the mixer reads their samples from the audio thread while
 // the main thread holds them through shared pointers. Settings refer to clips as
@@ -21,9 +22,16 @@ class AudioClip {
   static constexpr std::string_view kAssetKind = "clip";
 
   AudioClip() = default;
-  // `samples` holds frames * channels interleaved values; channels is 1 or 2.
-  AudioClip(std::string name, int channels, std::vector<float> samples,
+  // `samples` holds frames * channels interleaved values from -1 to 1 (clamped beyond);
+  // channels is 1 or 2.
+  AudioClip(std::string name, int channels, const std::vector<float>& samples,
             int sample_rate = kSampleRate);
+  // The same from 16-bit values as they are stored.
+  AudioClip(std::string name, int channels, std::vector<int16_t> pcm,
+            int sample_rate = kSampleRate);
+
+  // Full scale of a stored value: sample = value / kFullScale.
+  static constexpr float kFullScale = 32767.0f;
 
   const std::string& name() const { return name_; }
   int channels() const { return channels_; }
@@ -31,15 +39,20 @@ class AudioClip {
   int64_t frames() const { return frames_; }
   // Length in seconds.
   double length() const { return static_cast<double>(frames_) / sample_rate_; }
-  const std::vector<float>& samples() const { return samples_; }
-  const float* data() const { return samples_.data(); }
+  // Interleaved stored values, frames * channels of them.
+  const std::vector<int16_t>& pcm() const { return pcm_; }
+  const int16_t* data() const { return pcm_.data(); }
+  // Value `i` of the interleaved samples as a float from -1 to 1.
+  float sample(size_t i) const { return pcm_[i] / kFullScale; }
+  // Every sample as floats (tools and tests; the mixer reads the stored values).
+  std::vector<float> samples() const;
 
  private:
   std::string name_;
   int channels_ = 1;
   int sample_rate_ = kSampleRate;
   int64_t frames_ = 0;
-  std::vector<float> samples_;
+  std::vector<int16_t> pcm_;
 };
 
 }  // namespace engine::audio

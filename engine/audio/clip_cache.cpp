@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // Raise on any change of the file layout or of how a recipe maps to samples that the
 // synthesiser's source fingerprint (set by the build) would not catch.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;  // 2: 16-bit values
 constexpr char kMagic[8] = {'T', 'R', 'C', 'L', 'I', 'P', '\r', '\n'};
 
 static_assert(std::endian::native == std::endian::little,
@@ -143,16 +143,16 @@ std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::stri
   const uint64_t count = h.frames * h.channels;
   if (std::fseek(f, 0, SEEK_END) != 0) return error = path + ": cannot seek", nullptr;
   const long size = std::ftell(f);
-  if (size < 0 || static_cast<uint64_t>(size) != sizeof h + count * sizeof(float))
+  if (size < 0 || static_cast<uint64_t>(size) != sizeof h + count * sizeof(int16_t))
     return error = path + ": " + std::to_string(size) + " bytes, expected " +
-                   std::to_string(sizeof h + count * sizeof(float)),
+                   std::to_string(sizeof h + count * sizeof(int16_t)),
            nullptr;
   if (std::fseek(f, sizeof h, SEEK_SET) != 0) return error = path + ": cannot seek", nullptr;
 
-  std::vector<float> samples(static_cast<size_t>(count));
-  if (std::fread(samples.data(), sizeof(float), samples.size(), f) != samples.size())
+  std::vector<int16_t> pcm(static_cast<size_t>(count));
+  if (std::fread(pcm.data(), sizeof(int16_t), pcm.size(), f) != pcm.size())
     return error = path + ": read failed", nullptr;
-  return std::make_shared<AudioClip>(name, static_cast<int>(h.channels), std::move(samples),
+  return std::make_shared<AudioClip>(name, static_cast<int>(h.channels), std::move(pcm),
                                      static_cast<int>(h.sample_rate));
 }
 
@@ -179,8 +179,8 @@ bool WriteClipFile(const AudioClip& clip, const std::string& path, uint64_t hash
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return error = "cannot write " + temp, false;
   bool ok = std::fwrite(&h, sizeof h, 1, f) == 1;
-  const size_t count = clip.samples().size();
-  ok = ok && std::fwrite(clip.data(), sizeof(float), count, f) == count;
+  const size_t count = clip.pcm().size();
+  ok = ok && std::fwrite(clip.data(), sizeof(int16_t), count, f) == count;
   ok = std::fclose(f) == 0 && ok;
   if (ok) {
     fs::rename(temp, target, ec);

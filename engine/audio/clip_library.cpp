@@ -251,7 +251,7 @@ bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error
   std::ofstream out(path, std::ios::binary);
   if (!out) return error = "cannot write " + path, false;
   const uint32_t channels = static_cast<uint32_t>(clip.channels());
-  const uint32_t data_bytes = static_cast<uint32_t>(clip.samples().size() * 2);
+  const uint32_t data_bytes = static_cast<uint32_t>(clip.pcm().size() * 2);
   out.write("RIFF", 4);
   Put32(out, 36 + data_bytes);
   out.write("WAVEfmt ", 8);
@@ -265,9 +265,8 @@ bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error
   out.write("data", 4);
   Put32(out, data_bytes);
   std::vector<char> data(data_bytes);
-  for (size_t i = 0; i < clip.samples().size(); ++i) {
-    const float c = std::clamp(clip.samples()[i], -1.0f, 1.0f);
-    const auto v = static_cast<uint16_t>(static_cast<int16_t>(std::lrint(c * 32767.0f)));
+  for (size_t i = 0; i < clip.pcm().size(); ++i) {
+    const auto v = static_cast<uint16_t>(clip.pcm()[i]);
     data[2 * i] = static_cast<char>(v & 0xff);
     data[2 * i + 1] = static_cast<char>(v >> 8);
   }

@@ -228,7 +228,8 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   double pos = v.pos;
   const int64_t n = v.frames;
   const double nd = static_cast<double>(n);
-  const float* d = v.data;
+  const int16_t* d = v.data;
+  constexpr float k = 1.0f / AudioClip::kFullScale;
   const bool stereo = v.channels == 2;
   int i = 0;
   for (; i < frames; ++i) {
@@ -250,12 +251,12 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     }
     const float g = gain * fade;
     if (stereo) {
-      const float l0 = d[2 * i0], r0 = d[2 * i0 + 1];
-      const float l1 = has_next ? d[2 * i1] : 0.0f, r1 = has_next ? d[2 * i1 + 1] : 0.0f;
+      const float l0 = d[2 * i0] * k, r0 = d[2 * i0 + 1] * k;
+      const float l1 = has_next ? d[2 * i1] * k : 0.0f, r1 = has_next ? d[2 * i1 + 1] * k : 0.0f;
       out[2 * i] += (l0 + (l1 - l0) * frac) * g;
       out[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
     } else {
-      const float a = d[i0], b = has_next ? d[i1] : 0.0f;
+      const float a = d[i0] * k, b = has_next ? d[i1] * k : 0.0f;
       const float s = (a + (b - a) * frac) * g;
       out[2 * i] += s;
       out[2 * i + 1] += s;

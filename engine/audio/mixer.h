@@ -94,7 +94,7 @@ class Mixer {
  private:
   enum class State : uint8_t { kFree, kActive, kFinished };
   struct Voice {
-    const float* data = nullptr;
+    const int16_t* data = nullptr;
     int64_t frames = 0;
     int channels = 1;
     double pos = 0;   // in clip frames

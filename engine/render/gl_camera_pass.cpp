@@ -107,19 +107,39 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
       glUniform1i(motion.samples, std::clamp(motion_fx->samples, 2, 16));
     });
   }
+  GLuint result = targets[src].color;
   if (use_blur) {
+    // The blur runs at half size, a quarter of the pixels: its passes were the costliest part
+    // of a frame on a software rasteriser, and the result is soft anyway. The taps keep their
+    // screen distance, so the blur looks the same; the final copy scales it back up.
+    const int bw = std::max(1, w / 2), bh = std::max(1, h / 2);
+    int dst = 0;
+    auto half_pass = [&](float dx, float dy) {
+      EnsureTarget(half[dst], bw, bh, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, half[dst].fbo);
+      glViewport(0, 0, bw, bh);
+      glUseProgram(blur.id);
+      glUniform2f(blur.step, dx, dy);
+      Fullscreen(blur, result);
+      result = half[dst].color;
+      dst = 1 - dst;
+      ++stats->draw_calls;
+    };
     int passes = std::clamp(blur_fx->passes, 1, 4);
     for (int i = 0; i < passes; ++i) {
       float r = blur_fx->radius * (1.0f + i * 0.5f);
-      pass(blur, [&] { glUniform2f(blur.step, r / w, 0); });
-      pass(blur, [&] { glUniform2f(blur.step, 0, r / h); });
+      half_pass(r / w, 0);
+      half_pass(0, r / h);
     }
+  } else if (use_fxaa) {
+    // A blurred image has no jagged edges to smooth.
+    pass(fxaa, [&] { glUniform2f(fxaa.texel, 1.0f / w, 1.0f / h); });
+    result = targets[src].color;
   }
-  if (use_fxaa) pass(fxaa, [&] { glUniform2f(fxaa.texel, 1.0f / w, 1.0f / h); });
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(rect[0], rect[1], w, h);
-  Fullscreen(copy, targets[src].color);
+  Fullscreen(copy, result);
   ++stats->draw_calls;
 }
 

@@ -21,7 +21,7 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [k, t] : d.textures) glDeleteTextures(1, &t.id);
   for (auto& [k, t] : d.images) glDeleteTextures(1, &t.id);
-  for (Target* t : {&d.targets[0], &d.targets[1], &d.msaa}) {
+  for (Target* t : {&d.targets[0], &d.targets[1], &d.half[0], &d.half[1], &d.msaa}) {
     glDeleteFramebuffers(1, &t->fbo);
     if (t->samples)
       glDeleteRenderbuffers(1, &t->color);

@@ -141,6 +141,7 @@ struct GlRenderer::Impl {
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::unordered_map<const ui::Image*, GpuImage> images;
   Target targets[2];
+  Target half[2];  // the blur's half-size ping-pong pair
   Target msaa;
   int64_t frame = 0;
 

@@ -45,6 +45,15 @@ def main_menu():
     for i, (name, cap, op, style) in enumerate(entries):
         col.append(button(name, cap, rect((0, 0.5), (0, 0.5), (230, 40 - i * 84), (320, 68)),
                           op, style, 28))
+    # The endless-run mode is a game of its own: the button switches scenes through the
+    # engine's scene loader, and nothing of the career survives the switch.
+    endless = button("endless_button", "ENDLESS RUN",
+                     rect((0, 0.5), (0, 0.5), (230, 40 - len(entries) * 84), (320, 68)), None,
+                     "secondary", 28,
+                     bindings=[binding("SwitchScene", "menucanvas/mainmenu_panel/endless_button",
+                                       "SceneLoader", "endless")])
+    endless["components"].append({"type": "SceneLoader"})
+    col.append(endless)
     small = [("rate_button", "RATE", "Ratebut"), ("privacy_button", "PRIVACY", "Privacypolicy"),
              ("quit_button", "QUIT", None)]
     for i, (name, cap, op) in enumerate(small):

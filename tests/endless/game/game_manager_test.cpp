@@ -163,6 +163,7 @@ TEST(GameManager, TheMotionBlurFollowsTheCraftUpToLengthTen) {
   auto* blur = s.engine().CreateObject("Camera")->AddComponent<engine::render::MotionBlurEffect>();
   blur->set_preview_scale({1, 1, 1});
   s.Seconds(0.1);
+  EXPECT_EQ(blur->preview_scale, engine::Vec3(0, 0, 0));  // the craft is hidden in the menus
   s.StartRun();
   s.player->steer = 6;
   s.Seconds(0.02);

@@ -16,6 +16,9 @@
 namespace engine::audio::testing {
 namespace {
 
+// Clips hold 16-bit values: a sample read back is within this of the float it was made from.
+constexpr float kPcmStep = 2.0f / engine::audio::AudioClip::kFullScale;
+
 constexpr double kFrame = 1.0 / 60.0;
 
 // Resolves "clip:NAME" settings through the global asset table, as the scene loader does.
@@ -121,10 +124,10 @@ TEST_F(AudioSourceTest, OneShotsOverlapTheSourcesOwnClip) {
   source->PlayOneShot(ConstantClip(0.5f, 0.03), 2.0f);
   Block();
   // Both sound: 0.25 * 0.5 from the clip plus 0.5 * 0.5 * 2 from the one-shot.
-  EXPECT_FLOAT_EQ(Block(), 0.125f + 0.5f);
+  EXPECT_NEAR(Block(), 0.125f + 0.5f, kPcmStep);
   Block();
   Block();  // the 30 ms one-shot has ended
-  EXPECT_FLOAT_EQ(Block(), 0.125f);
+  EXPECT_NEAR(Block(), 0.125f, kPcmStep);
   EXPECT_TRUE(source->is_playing());
 }
 
@@ -133,19 +136,19 @@ TEST_F(AudioSourceTest, VolumeAndMuteFollowWhilePlayingAndMasterVolumeScales) {
   source->loop = true;
   source->Play();
   Block();
-  EXPECT_FLOAT_EQ(Block(), 0.5f);
+  EXPECT_NEAR(Block(), 0.5f, kPcmStep);
   source->volume = 0.5f;
   Frames(1);
   Block();
-  EXPECT_FLOAT_EQ(Block(), 0.25f);
+  EXPECT_NEAR(Block(), 0.25f, kPcmStep);
   SetMasterVolume(0.5f);
   Frames(1);
   Block();
-  EXPECT_FLOAT_EQ(Block(), 0.125f);
+  EXPECT_NEAR(Block(), 0.125f, kPcmStep);
   source->mute = true;
   Frames(1);
   Block();
-  EXPECT_FLOAT_EQ(Block(), 0.0f);
+  EXPECT_NEAR(Block(), 0.0f, kPcmStep);
   SetMasterVolume(7.0f);
   EXPECT_FLOAT_EQ(master_volume(), 1.0f);
 }

@@ -12,6 +12,9 @@
 namespace engine::audio::testing {
 namespace {
 
+// Clips hold 16-bit values: a sample read back is within this of the float it was made from.
+constexpr float kPcmStep = 2.0f / engine::audio::AudioClip::kFullScale;
+
 constexpr int kBlock = 480;  // 10 ms
 
 class MixerTest : public ::testing::Test {
@@ -43,10 +46,10 @@ TEST_F(MixerTest, StartsAndStopsWithAShortFadeInsteadOfAStep) {
   VoiceId id = mixer.Play(ConstantClip(0.5f, 1.0), {.loop = true});
   std::vector<float> start = Left();
   EXPECT_NEAR(start[0], 0.5f / Mixer::kFadeFrames, 1e-4f);
-  EXPECT_FLOAT_EQ(start[kBlock - 1], 0.5f);
+  EXPECT_NEAR(start[kBlock - 1], 0.5f, kPcmStep);
   mixer.Stop(id);
   std::vector<float> stop = Left();
-  EXPECT_FLOAT_EQ(stop[Mixer::kFadeFrames + 1], 0.0f);
+  EXPECT_NEAR(stop[Mixer::kFadeFrames + 1], 0.0f, kPcmStep);
   EXPECT_LE(MaxStep(start), 0.5f / Mixer::kFadeFrames + 1e-5f);
   EXPECT_LE(MaxStep(stop), 0.5f / Mixer::kFadeFrames + 1e-5f);
   mixer.Collect();
@@ -69,12 +72,12 @@ TEST_F(MixerTest, GlobalPauseHoldsEveryVoiceAndResumesWhereItStopped) {
   EXPECT_LT(held - before, 0.01);
   EXPECT_TRUE(mixer.IsPlaying(music));  // held, not stopped
   // Only the voice that ignores the pause still sounds.
-  EXPECT_FLOAT_EQ(paused.back(), 0.125f);
+  EXPECT_NEAR(paused.back(), 0.125f, kPcmStep);
   EXPECT_GT(mixer.Time(menu), held);
 
   mixer.set_paused(false);
   std::vector<float> resumed = Left(2);
-  EXPECT_FLOAT_EQ(resumed.back(), 0.375f);
+  EXPECT_NEAR(resumed.back(), 0.375f, kPcmStep);
   EXPECT_NEAR(mixer.Time(music), held + 0.02, 1e-6);
 }
 
@@ -87,8 +90,8 @@ TEST_F(MixerTest, MasterVolumeScalesTheOutput) {
     std::vector<float> buf(2 * kBlock);
     m.Render(buf.data(), kBlock);  // fade-in and the master ramp
     m.Render(buf.data(), kBlock);
-    EXPECT_FLOAT_EQ(buf[0], 0.2f * master);
-    EXPECT_FLOAT_EQ(buf[2 * kBlock - 1], 0.2f * master);
+    EXPECT_NEAR(buf[0], 0.2f * master, kPcmStep);
+    EXPECT_NEAR(buf[2 * kBlock - 1], 0.2f * master, kPcmStep);
   }
 }
 
@@ -120,8 +123,8 @@ TEST_F(MixerTest, LoopSeamHasNoJumpBeyondTheSignalsNormalStep) {
 TEST_F(MixerTest, NonLoopingVoiceEndsAtTheClipEnd) {
   VoiceId id = mixer.Play(ConstantClip(0.5f, 0.015), {});  // 720 frames
   std::vector<float> out = Left(2);
-  EXPECT_FLOAT_EQ(out[700], 0.5f);
-  EXPECT_FLOAT_EQ(out[720], 0.0f);
+  EXPECT_NEAR(out[700], 0.5f, kPcmStep);
+  EXPECT_NEAR(out[720], 0.0f, kPcmStep);
   EXPECT_FALSE(mixer.IsPlaying(id));
   mixer.Collect();
   EXPECT_EQ(mixer.voice_count(), 0);

@@ -32,7 +32,7 @@ const std::map<std::string, std::shared_ptr<AudioClip>>& AllClips() {
 
 std::vector<float> Channel(const AudioClip& clip, int c) {
   std::vector<float> out(static_cast<size_t>(clip.frames()));
-  for (int64_t i = 0; i < clip.frames(); ++i) out[i] = clip.samples()[i * clip.channels() + c];
+  for (int64_t i = 0; i < clip.frames(); ++i) out[i] = clip.sample(static_cast<size_t>(i * clip.channels() + c));
   return out;
 }
 
@@ -159,7 +159,7 @@ TEST(Recipes, HeldNotesAndEchoesWrapAcrossTheLoopPoint) {
   auto clip = synth::Synthesize("T", nlohmann::json::parse(recipe), error);
   ASSERT_TRUE(clip) << error;
   float head = 0;
-  for (int i = 0; i < 4800; ++i) head = std::max(head, std::fabs(clip->samples()[i]));
+  for (int i = 0; i < 4800; ++i) head = std::max(head, std::fabs(clip->sample(static_cast<size_t>(i))));
   EXPECT_GT(head, 0.5f);
 }
 
