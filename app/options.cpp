@@ -66,6 +66,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--mobile", out.mobile, "Behave as on a phone or tablet");
   cli.add_flag("--fullscreen", out.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
+  cli.add_flag("--uncapped", out.uncapped,
+               "Draw frames as fast as the machine can, not paced to the display (to measure)");
   cli.add_flag("--autopilot", out.autopilot,
                "A bot drives the player's truck through the player's own inputs");
   cli.add_option("--quality", out.quality,
