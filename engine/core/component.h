@@ -95,18 +95,19 @@ class Component {
   friend class GameObject;
   friend class Engine;
 
+  // Packed into one cache line with the vtable pointer: the frame loops read these.
   GameObject* owner_ = nullptr;
   const ComponentType* type_ = nullptr;
-  uint32_t type_id_ = 0;
-  int type_slot_ = -1;  // position in the engine's list of components of its type
-  bool enabled_ = true;
-  bool awoken_ = false;
-  bool started_ = false;
-  bool start_queued_ = false;
-  bool on_enable_called_ = false;  // between OnEnable and OnDisable
-  bool destroy_queued_ = false;
-  int slots_[3] = {-1, -1, -1};  // positions in the engine's fixed, update and late lists
   Identity identity_;
+  uint32_t type_id_ = 0;
+  int type_slot_ = -1;           // position in the engine's list of components of its type
+  int slots_[3] = {-1, -1, -1};  // positions in the engine's fixed, update and late lists
+  bool enabled_ : 1 = true;
+  bool awoken_ : 1 = false;
+  bool started_ : 1 = false;
+  bool start_queued_ : 1 = false;
+  bool on_enable_called_ : 1 = false;  // between OnEnable and OnDisable
+  bool destroy_queued_ : 1 = false;
 };
 
 }  // namespace engine
