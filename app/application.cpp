@@ -103,6 +103,7 @@ bool Application::Boot() {
   render_options.height = options_.height;
   render_options.fullscreen = options_.fullscreen;
   render_options.gles = options_.gles;
+  render_options.uncapped = options_.uncapped;
   renderer_ = std::make_unique<engine::render::Renderer>(engine, render_options);
   if (!renderer_->Open()) {
     std::fprintf(stderr,

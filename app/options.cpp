@@ -1,7 +1,7 @@
 #include "app/options.h"
 
-#include <CLI/CLI.hpp>
 #include <sys/stat.h>
+#include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <chrono>
@@ -56,8 +56,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   CLI::Option* script_option =
       cli.add_option("--script", out.script, "Drive the run from a script file (at most 16 MB)");
   std::string seed;
-  CLI::Option* seed_option =
-      cli.add_option("--seed", seed, "Seed for every random source, 0 to 2^64-1 (default: the clock)");
+  CLI::Option* seed_option = cli.add_option(
+      "--seed", seed, "Seed for every random source, 0 to 2^64-1 (default: the clock)");
   cli.add_option("--log", out.log_path, "Also write the log to this file");
   cli.add_option("--screenshot", out.screenshot, "Write a PNG of the last drawn frame at exit");
   std::string size;
@@ -66,13 +66,16 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--mobile", out.mobile, "Behave as on a phone or tablet");
   cli.add_flag("--fullscreen", out.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
+  cli.add_flag("--uncapped", out.uncapped,
+               "Draw frames as fast as the machine can, not paced to the display (to measure)");
   cli.add_flag("--autopilot", out.autopilot,
                "A bot drives the player's truck through the player's own inputs");
   cli.add_option("--quality", out.quality,
                  "Render quality for this run, low or high (default: the player's setting)")
       ->check(CLI::IsMember({"low", "high"}));
   std::vector<std::string> render_clip;
-  cli.add_option("--render-clip", render_clip, "Write the synthesised clip NAME to FILE.wav and exit")
+  cli.add_option("--render-clip", render_clip,
+                 "Write the synthesised clip NAME to FILE.wav and exit")
       ->expected(2)
       ->type_name("NAME FILE.wav");
   try {
@@ -114,8 +117,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   if (size_option->count() > 0 && size.empty()) return Refuse("--size", "WxH", size);
   if (seed_option->count() == 0) {
     // Every game plays differently; the log names the seed so a run can be repeated.
-    out.seed = static_cast<uint64_t>(
-        std::chrono::system_clock::now().time_since_epoch().count() & 0x7fffffffffffffff);
+    out.seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() &
+                                     0x7fffffffffffffff);
     out.seed_from_clock = true;
   }
   if (render_clip.size() == 2) {

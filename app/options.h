@@ -22,6 +22,7 @@ struct Options {
   bool mobile = false;  // behave as on a phone or tablet
   bool fullscreen = false;
   bool gles = false;  // OpenGL ES 3.0 context, as on Android
+  bool uncapped = false;  // frames as fast as they are drawn, not paced to the display
   bool autopilot = false;  // a bot drives the player's truck through the player's inputs
   std::string quality;     // "low" / "high" for this run; "" = the player's setting
   // --render-clip NAME FILE.wav: write one synthesised clip and exit.

@@ -1,4 +1,4 @@
-// Engine core figures: frame dispatch, named messages, scene loading.
+// Engine core figures: frame dispatch, named messages, lookups by type, scene loading.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -69,6 +69,54 @@ void BM_NamedMessageToFourComponents(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine.SendMessage(o, "Nudge"));
 }
 BENCHMARK(BM_NamedMessageToFourComponents);
+
+// Eight component types for an object that carries one of each.
+#define BENCH_PART(N)                        \
+  class Part##N : public engine::Component { \
+    ENGINE_COMPONENT(Part##N)                \
+  };                                         \
+  void Part##N::Reflect(engine::TypeBuilder<Part##N>&) {}
+BENCH_PART(1)
+BENCH_PART(2)
+BENCH_PART(3)
+BENCH_PART(4)
+BENCH_PART(5)
+BENCH_PART(6)
+BENCH_PART(7)
+BENCH_PART(8)
+#undef BENCH_PART
+
+// The one component of a type among 10,000 objects that carry others (goal: under 1 us).
+void BM_FindTheOneOfATypeAmong10000Objects(benchmark::State& state) {
+  Register();
+  engine::Registry::Global().Add<Part1>();
+  engine::Engine engine;
+  for (int i = 0; i < 10000; ++i) {
+    engine::GameObject* o = engine.CreateObject("o");
+    if (i == 7000)
+      o->AddComponent<Part1>();
+    else if (i % 2)
+      o->AddComponent<Spinner>();
+    else
+      o->AddComponent<Tag>();
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(engine.FindObjectOfType<Part1>());
+}
+BENCHMARK(BM_FindTheOneOfATypeAmong10000Objects);
+
+// GetComponent of the last of 8 components (goal: under 20 ns).
+void BM_GetComponentOnObjectWith8Components(benchmark::State& state) {
+  engine::Registry& registry = engine::Registry::Global();
+  registry.Add<Part1>(), registry.Add<Part2>(), registry.Add<Part3>(), registry.Add<Part4>();
+  registry.Add<Part5>(), registry.Add<Part6>(), registry.Add<Part7>(), registry.Add<Part8>();
+  engine::Engine engine;
+  engine::GameObject* o = engine.CreateObject("o");
+  o->AddComponent<Part1>(), o->AddComponent<Part2>(), o->AddComponent<Part3>();
+  o->AddComponent<Part4>(), o->AddComponent<Part5>(), o->AddComponent<Part6>();
+  o->AddComponent<Part7>(), o->AddComponent<Part8>();
+  for (auto _ : state) benchmark::DoNotOptimize(o->GetComponent<Part8>());
+}
+BENCHMARK(BM_GetComponentOnObjectWith8Components);
 
 std::string WriteBigScene(int objects) {
   std::string path = "/tmp/truckrace_bench_scene_" + std::to_string(objects) + ".json";

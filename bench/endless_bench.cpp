@@ -38,7 +38,8 @@ void BM_EndlessRowOfFiveBlocks(benchmark::State& state) {
   endless::RegisterComponents();
   engine::log::SetStderrEnabled(false);
   engine::physics::PhysicsWorld physics;
-  engine::scene_format::SceneLibrary library(engine::scene_format::SceneLibrary::DefaultContentDir());
+  engine::scene_format::SceneLibrary library(
+      engine::scene_format::SceneLibrary::DefaultContentDir());
   {
     engine::Engine engine;
     engine.AddSystem(&physics);
@@ -47,10 +48,11 @@ void BM_EndlessRowOfFiveBlocks(benchmark::State& state) {
     engine::GameObject* root = engine.CreateDetached("LevelManager", nullptr, nullptr);
     auto* level = root->AddComponent<endless::LevelManager>();
     level->startSectionIndex = 0;
-    auto* section = engine.CreateDetached("All", nullptr, root)->AddComponent<endless::RandomSection>();
+    auto* section =
+        engine.CreateDetached("All", nullptr, root)->AddComponent<endless::RandomSection>();
     section->length = 1 << 30;
-    for (const char* n : {"pillars", "poles", "towers", "pistons", "sliders", "calm",
-                          "gate_p4_w18", "wall_m10_w24"}) {
+    for (const char* n : {"pillars", "poles", "towers", "pistons", "sliders", "calm", "gate_p4_w18",
+                          "wall_m10_w24"}) {
       section->blocks.push_back(Block(n));
       if (!section->blocks.back()) {
         state.SkipWithError(("no block template " + std::string(n)).c_str());

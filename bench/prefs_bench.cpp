@@ -57,9 +57,15 @@ void SetsThenFlush(benchmark::State& state, int count) {
     ++round;  // new values every iteration, so no set is skipped as unchanged
     for (int i = 0; i < count; ++i) {
       switch (i % 3) {
-        case 0: store.SetInt(keys[i], round * 1000 + i); break;
-        case 1: store.SetFloat(keys[i], static_cast<float>(round) + 0.5f); break;
-        default: store.SetString(keys[i], "value " + std::to_string(round)); break;
+        case 0:
+          store.SetInt(keys[i], round * 1000 + i);
+          break;
+        case 1:
+          store.SetFloat(keys[i], static_cast<float>(round) + 0.5f);
+          break;
+        default:
+          store.SetString(keys[i], "value " + std::to_string(round));
+          break;
       }
     }
     if (!store.Flush()) {
@@ -70,11 +76,15 @@ void SetsThenFlush(benchmark::State& state, int count) {
 }
 
 // A race result: the dozen keys written when a race ends, flushed at the scene switch.
-void BM_PrefStore_RaceResultThenFlush(benchmark::State& state) { SetsThenFlush(state, 12); }
+void BM_PrefStore_RaceResultThenFlush(benchmark::State& state) {
+  SetsThenFlush(state, 12);
+}
 BENCHMARK(BM_PrefStore_RaceResultThenFlush)->Unit(benchmark::kMillisecond);
 
 // A burst of a thousand changes (a whole career seeded at once) and its flush.
-void BM_PrefStore_ThousandSetsThenFlush(benchmark::State& state) { SetsThenFlush(state, 1000); }
+void BM_PrefStore_ThousandSetsThenFlush(benchmark::State& state) {
+  SetsThenFlush(state, 1000);
+}
 BENCHMARK(BM_PrefStore_ThousandSetsThenFlush)->Unit(benchmark::kMillisecond);
 
 }  // namespace

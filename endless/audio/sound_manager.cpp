@@ -15,6 +15,7 @@ void SoundManager::Reflect(engine::TypeBuilder<SoundManager>& t) {
   t.Property("musicVolume", &SoundManager::music_volume);
   t.Property("musicPlaying", &SoundManager::music_playing);
   t.Property("musicClip", &SoundManager::music_clip);
+  t.Property("musicTime", &SoundManager::music_time);
   t.Property("sfxPlaying", &SoundManager::sfx_playing);
   t.Property("sfxClip", &SoundManager::sfx_clip);
   t.Property("musicFading", &SoundManager::music_fading);
@@ -133,6 +134,7 @@ float SoundManager::music_volume() const {
 bool SoundManager::music_playing() const {
   return musicAudio && musicAudio->is_playing();
 }
+double SoundManager::music_time() const { return musicAudio ? musicAudio->time() : 0.0; }
 std::string SoundManager::music_clip() const {
   return musicAudio && musicAudio->clip ? musicAudio->clip->name() : "";
 }

@@ -58,6 +58,7 @@ class SoundManager : public engine::Component {
   // For scripts and inspection: the channels' state.
   float music_volume() const;
   bool music_playing() const;
+  double music_time() const;  // play position of the music, seconds
   std::string music_clip() const;
   bool sfx_playing() const;
   std::string sfx_clip() const;

@@ -12,11 +12,14 @@
 namespace endless {
 namespace {
 constexpr const char* kAxis = "Horizontal";
-constexpr float kMargin = 1.4f;         // units kept clear of an obstacle beyond the probe
-constexpr float kLookSeconds = 3.0f;    // how far ahead a player reads the floor
-constexpr float kFarCost = 0.004f;      // seconds of score per unit of sideways travel
-constexpr float kChangeCost = 0.004f;   // seconds per unit away from the current plan
+constexpr float kMargin = 1.4f;        // units kept clear of an obstacle beyond the probe
+constexpr float kLookSeconds = 3.0f;   // how far ahead a player reads the floor
+constexpr float kFarCost = 0.004f;     // seconds of score per unit of sideways travel
+constexpr float kChangeCost = 0.004f;  // seconds per unit away from the current plan
 constexpr float kNoHit = 1e9f;
+// Plans as if the floor came 20 % faster than it does: a path that only just clears an
+// obstacle at the present speed fails when a speed boost or increaser comes mid-manoeuvre.
+constexpr float kSpeedCaution = 1.2f;
 // Seconds of score for a clear lane that picks up a power-up: more than steering across the
 // whole reach costs, less than any lane that flies clear is worth over one that does not.
 constexpr float kPowerupBonus = 0.4f;
@@ -161,7 +164,9 @@ PlayerControl* CraftAutopilot::FindCraft(engine::Engine& engine) {
   return craft_.get();
 }
 
-void CraftAutopilot::OnSceneLoaded(engine::Engine&, engine::Scene&) { searched_ = false; }
+void CraftAutopilot::OnSceneLoaded(engine::Engine&, engine::Scene&) {
+  searched_ = false;
+}
 
 void CraftAutopilot::BeginFrame(engine::Engine& engine) {
   if (!engaged_) return;
@@ -172,7 +177,7 @@ void CraftAutopilot::BeginFrame(engine::Engine& engine) {
     return Release();
   }
   LaneView& v = view_;
-  v.speed = craft->speed * craft->speedMultiplier;
+  v.speed = craft->speed * craft->speedMultiplier * kSpeedCaution;
   v.steer = craft->steer;
   v.steer_speed = craft->steerSpeed * ((craft->speedMultiplier + 1) / 2);
   v.response = craft->tiltSpeed;

@@ -3,8 +3,9 @@
 // (the physics world's bounding boxes), scores lanes to either side by how long the craft
 // could fly in each before hitting something, steering there as the craft really steers,
 // and steers for the best one. A lane that flies clear of every obstacle and passes through
-// a power-up on the way scores a little more, so the bot picks up what it can reach safely. Scenarios, the content check and the benchmarks play runs
-// with it ("autopilot on" in the endless scene, or --autopilot).
+// a power-up on the way scores a little more, so the bot picks up what it can reach safely.
+// Scenarios, the content check and the benchmarks play runs with it ("autopilot on" in the endless
+// scene, or --autopilot).
 //
 // It does nothing while the scene has no flying craft. Main thread only.
 #pragma once
@@ -25,13 +26,13 @@ class CraftAutopilot : public engine::EngineSystem, public engine::automation::P
  public:
   // What the lane scoring sees of one frame, all relative to the craft (at x = 0, z = 0).
   struct LaneView {
-    float speed = 0;          // forward speed of the floor
-    float steer = 0;          // the craft's sideways speed now
-    float steer_speed = 0;    // sideways speed at full input (power-ups included)
-    float response = 10;      // per second: how fast the sideways speed follows the input
-    float clearance = 0.5f;   // the craft's probe radius plus a safety margin
-    float probe = 0.5f;       // the craft's probe radius alone (what a pick-up needs)
-    float horizon = 3;        // seconds looked ahead
+    float speed = 0;         // forward speed of the floor
+    float steer = 0;         // the craft's sideways speed now
+    float steer_speed = 0;   // sideways speed at full input (power-ups included)
+    float response = 10;     // per second: how fast the sideways speed follows the input
+    float clearance = 0.5f;  // the craft's probe radius plus a safety margin
+    float probe = 0.5f;      // the craft's probe radius alone (what a pick-up needs)
+    float horizon = 3;       // seconds looked ahead
     std::vector<engine::physics::ColliderBounds> obstacles;
     std::vector<engine::physics::ColliderBounds> powerups;  // on the "Powerup" layer
 

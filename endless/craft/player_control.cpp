@@ -58,7 +58,8 @@ void PlayerControl::SetShipModel(const Template& templ) {
   engine().Destroy(shipModel.get());
   shipModel.reset();
   if (!templ) return;
-  engine::GameObject* model = engine::scene_format::Instantiate(engine(), *templ.get(), game_object());
+  engine::GameObject* model =
+      engine::scene_format::Instantiate(engine(), *templ.get(), game_object());
   if (!model) return;
   model->transform().set_local_position(engine::Vec3(0));
   model->transform().set_local_rotation(engine::Quat(1, 0, 0, 0));
@@ -109,8 +110,8 @@ void PlayerControl::Probe(float reach) {
 
 void PlayerControl::Crash() {
   if (collisionParticles) {
-    if (engine::GameObject* boom = CreateFromTemplate(engine(), collisionParticles,
-                                                      transform()->position()))
+    if (engine::GameObject* boom =
+            CreateFromTemplate(engine(), collisionParticles, transform()->position()))
       engine().Destroy(boom, 2.0f);
   }
   links::PlaySfx(engine(), "Explosion");

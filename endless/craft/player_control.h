@@ -21,25 +21,25 @@ class PlayerControl : public engine::Component {
   ENGINE_COMPONENT(PlayerControl)
  public:
   // Settings.
-  float speed = 80;            // forward speed (units/s) before the multiplier
-  float steerSpeed = 8;        // sideways speed at full input
-  float tiltAngle = 30;        // roll (degrees) at full input
-  float tiltSpeed = 10;        // per second: how fast steer and roll approach their targets
+  float speed = 80;      // forward speed (units/s) before the multiplier
+  float steerSpeed = 8;  // sideways speed at full input
+  float tiltAngle = 30;  // roll (degrees) at full input
+  float tiltSpeed = 10;  // per second: how fast steer and roll approach their targets
   float collisionRadius = 0.5f;
   Template collisionParticles;   // explosion made at a crash
   Template defaultShipTemplate;  // model shown until the store sets another
   MobileInputMode inputMode = MobileInputMode::Accelerometer;
   float accelerometerSensitivity = 4;
-  bool isInvincible = false;   // obstacles do not end the run
+  bool isInvincible = false;  // obstacles do not end the run
 
   // Working state.
-  float steer = 0;             // sideways speed, + to the right
-  float tilt = 0;              // roll in degrees
-  float speedMultiplier = 1;   // set by the slow-motion and speed-boost power-ups
+  float steer = 0;            // sideways speed, + to the right
+  float tilt = 0;             // roll in degrees
+  float speedMultiplier = 1;  // set by the slow-motion and speed-boost power-ups
   bool crashed = false;
-  float startingSpeed = 0;     // `speed` when the craft started
+  float startingSpeed = 0;                    // `speed` when the craft started
   engine::Ref<engine::GameObject> shipModel;  // the current model, a child of the craft
-  int powerupLayer = -1;       // layer number of "Powerup"
+  int powerupLayer = -1;                      // layer number of "Powerup"
 
   float Steer() const { return steer; }
   // 0 when crashed, else speed * speedMultiplier.

@@ -10,14 +10,20 @@ void ConstantSection::Reflect(engine::TypeBuilder<ConstantSection>& t) {
   ReflectBase(t);
 }
 
-void ConstantSection::StartNewBlockRow(float) { ++rowCount; }
+void ConstantSection::StartNewBlockRow(float) {
+  ++rowCount;
+}
 
 engine::GameObject* ConstantSection::GenerateBlock(float xPos, float zPos) {
   return CreateFromTemplate(engine(), block, {xPos, 0, zPos});
 }
 
-bool ConstantSection::IsCompleted() { return !isInfinite && rowCount >= length; }
+bool ConstantSection::IsCompleted() {
+  return !isInfinite && rowCount >= length;
+}
 
-void ConstantSection::Reset() { rowCount = 0; }
+void ConstantSection::Reset() {
+  rowCount = 0;
+}
 
 }  // namespace endless

@@ -8,10 +8,10 @@ namespace endless {
 class ConstantSection : public LevelSection {
   ENGINE_COMPONENT(ConstantSection)
  public:
-  Template block;            // the block to place
-  int length = 3;            // rows in the section
-  bool isInfinite = false;   // never completes: generation stays here
-  int rowCount = 0;          // rows started so far
+  Template block;           // the block to place
+  int length = 3;           // rows in the section
+  bool isInfinite = false;  // never completes: generation stays here
+  int rowCount = 0;         // rows started so far
 
   void StartNewBlockRow(float zPos) override;
   engine::GameObject* GenerateBlock(float xPos, float zPos) override;

@@ -103,8 +103,8 @@ void LevelManager::GenerateBlocks() {
   const int half = static_cast<int>(std::ceil(horizonWidth * 0.015625f)) / 2;
   section->StartNewBlockRow(currentScrollPos);
   for (int i = -half; i <= half; ++i) {
-    engine::GameObject* block =
-        section->GenerateBlock(static_cast<float>(i) * kBlockSize + currentScrollX, currentScrollPos);
+    engine::GameObject* block = section->GenerateBlock(
+        static_cast<float>(i) * kBlockSize + currentScrollX, currentScrollPos);
     if (!block) continue;
     section->SpawnPowerups(block);
     blocks.push_back(block);
@@ -175,9 +175,12 @@ void LevelManager::Update() {
         sideways = p->steer;
       }
       break;
-    case links::RunState::kInMenus: forward = 20; break;
+    case links::RunState::kInMenus:
+      forward = 20;
+      break;
     case links::RunState::kPaused:
-    case links::RunState::kDead: break;
+    case links::RunState::kDead:
+      break;
   }
   const float dt = engine().time().delta_time();
   Scroll(sideways * dt, forward * dt);

@@ -30,11 +30,11 @@ class LevelManager : public engine::Component {
   float horizonWidth = 300;   // width a row must cover
 
   std::vector<engine::Ref<engine::GameObject>> blocks;  // every live block, oldest first
-  float currentScrollPos = 0;               // distance ahead at which the next row is made
-  float currentScrollX = 0;                 // sideways offset of the column grid, in [0, 64)
+  float currentScrollPos = 0;  // distance ahead at which the next row is made
+  float currentScrollX = 0;    // sideways offset of the column grid, in [0, 64)
   std::vector<engine::Ref<LevelSection>> levelSections;  // the sections, in hierarchy order
-  int currentSection = 0;                   // index of the section making the next row
-  float totalDistance = 0;                  // distance moved toward the craft since the reset
+  int currentSection = 0;                                // index of the section making the next row
+  float totalDistance = 0;  // distance moved toward the craft since the reset
 
   float TotalDistance() const { return totalDistance; }
   // The live blocks and the sections as plain lists (for scripts).

@@ -19,7 +19,9 @@ engine::GameObject* CreateFromTemplate(engine::Engine& engine, const Template& t
   return block;
 }
 
-void LevelSection::Start() { powerupSpawner = links::FindPowerupSpawner(*game_object()); }
+void LevelSection::Start() {
+  powerupSpawner = links::FindPowerupSpawner(*game_object());
+}
 
 void LevelSection::SpawnPowerups(engine::GameObject* block) {
   if (endless::PowerupSpawner* spawner = powerupSpawner.get(); spawner && block)

@@ -12,10 +12,14 @@ namespace endless::links {
 
 RunState CurrentState(engine::Engine&) {
   switch (GameManager::CurrentState()) {
-    case GameState::InMenus: return RunState::kInMenus;
-    case GameState::Playing: return RunState::kPlaying;
-    case GameState::Paused: return RunState::kPaused;
-    case GameState::Dead: return RunState::kDead;
+    case GameState::InMenus:
+      return RunState::kInMenus;
+    case GameState::Playing:
+      return RunState::kPlaying;
+    case GameState::Paused:
+      return RunState::kPaused;
+    case GameState::Dead:
+      return RunState::kDead;
   }
   return RunState::kInMenus;
 }
@@ -26,9 +30,13 @@ PlayerControl* Player(engine::Engine& engine) {
   return engine.FindObjectOfType<PlayerControl>(/*include_inactive=*/true);
 }
 
-void ShowInfo(engine::Engine&, const std::string& message) { GameManager::ShowInfo(message); }
+void ShowInfo(engine::Engine&, const std::string& message) {
+  GameManager::ShowInfo(message);
+}
 
-void OnGameOver(engine::Engine&) { GameManager::OnGameOver(); }
+void OnGameOver(engine::Engine&) {
+  GameManager::OnGameOver();
+}
 
 void PlaySfx(engine::Engine& engine, const std::string& name) {
   game_links::PlaySfx(engine, name);

@@ -15,8 +15,8 @@ void RandomSection::Reflect(engine::TypeBuilder<RandomSection>& t) {
 
 void RandomSection::StartNewBlockRow(float) {
   // k in -8..7, a sixteenth of a block each: the shift keeps the 4-unit grid of the templates.
-  rowXOffset = randomizeXPosition ? static_cast<float>(engine().random().Range(-8, 8)) * 0.0625f * 64
-                                  : 0.0f;
+  rowXOffset =
+      randomizeXPosition ? static_cast<float>(engine().random().Range(-8, 8)) * 0.0625f * 64 : 0.0f;
   ++rowCount;
 }
 
@@ -26,8 +26,12 @@ engine::GameObject* RandomSection::GenerateBlock(float xPos, float zPos) {
   return CreateFromTemplate(engine(), blocks[pick], {xPos + rowXOffset, 0, zPos});
 }
 
-bool RandomSection::IsCompleted() { return rowCount >= length; }
+bool RandomSection::IsCompleted() {
+  return rowCount >= length;
+}
 
-void RandomSection::Reset() { rowCount = 0; }
+void RandomSection::Reset() {
+  rowCount = 0;
+}
 
 }  // namespace endless

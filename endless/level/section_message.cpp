@@ -10,8 +10,12 @@ void SectionMessage::Reflect(engine::TypeBuilder<SectionMessage>& t) {
   t.Operation("ShowMessage", &SectionMessage::ShowMessage);
 }
 
-void SectionMessage::OnSectionStarted() { Invoke("ShowMessage", 1.0f); }
+void SectionMessage::OnSectionStarted() {
+  Invoke("ShowMessage", 1.0f);
+}
 
-void SectionMessage::ShowMessage() { links::ShowInfo(engine(), message); }
+void SectionMessage::ShowMessage() {
+  links::ShowInfo(engine(), message);
+}
 
 }  // namespace endless

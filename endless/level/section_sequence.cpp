@@ -28,8 +28,12 @@ engine::GameObject* SectionSequence::GenerateBlock(float xPos, float zPos) {
   return CreateFromTemplate(engine(), blockSequence[sequenceIndex], {xPos, 0, zPos});
 }
 
-bool SectionSequence::IsCompleted() { return loops >= repeats; }
+bool SectionSequence::IsCompleted() {
+  return loops >= repeats;
+}
 
-void SectionSequence::Reset() { sequenceIndex = blockCount = loops = 0; }
+void SectionSequence::Reset() {
+  sequenceIndex = blockCount = loops = 0;
+}
 
 }  // namespace endless

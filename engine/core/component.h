@@ -18,9 +18,12 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/value.h"
@@ -45,6 +48,8 @@ class Component {
   Engine& engine() const;
   // The registered type of this component (set when it is attached).
   const ComponentType& type() const { return *type_; }
+  // Its type's ComponentType::id(); what lookups by type compare.
+  uint32_t type_id() const { return type_id_; }
   // Index and generation in the engine's slot table (given when attached); what a Ref holds.
   const Identity& identity() const { return identity_; }
 
@@ -92,6 +97,8 @@ class Component {
 
   GameObject* owner_ = nullptr;
   const ComponentType* type_ = nullptr;
+  uint32_t type_id_ = 0;
+  int type_slot_ = -1;  // position in the engine's list of components of its type
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -103,6 +110,46 @@ class Component {
 };
 
 }  // namespace engine
+
+namespace engine::detail {
+
+// Whether components of each registered type are a T (T or derived from it), by type id:
+// 0 not known yet, 1 yes, -1 no. A T learns the answer for a type the first time it meets a
+// component of that type (one dynamic_cast per pair of types, ever). Main thread only.
+template <class T>
+constinit inline std::vector<int8_t> g_type_matches;
+
+template <class T>
+bool LearnIsA(const Component& c) {
+  std::vector<int8_t>& m = g_type_matches<T>;
+  if (m.size() <= c.type_id()) m.resize(c.type_id() + 1, 0);
+  if constexpr (std::is_base_of_v<T, Component>)
+    m[c.type_id()] = 1;  // every component is one
+  else
+    m[c.type_id()] = dynamic_cast<const T*>(&c) ? 1 : -1;
+  return m[c.type_id()] > 0;
+}
+
+// One table load and compare once learnt.
+template <class T>
+inline bool IsA(const Component& c) {
+  const std::vector<int8_t>& m = g_type_matches<T>;
+  const uint32_t id = c.type_id();
+  if (id < m.size() && m[id] != 0) return m[id] > 0;
+  return LearnIsA<T>(c);
+}
+
+// Lookups that take interfaces too: a type not derived from Component (an interface such as
+// a pointer handler) goes through dynamic_cast.
+template <class T>
+T* AsA(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>)
+    return IsA<T>(*c) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+
+}  // namespace engine::detail
 
 #include "engine/core/game_object.h"
 

@@ -42,10 +42,23 @@ size_t Engine::NextOwnedId() {
 void Engine::AddSystem(EngineSystem* system) {
   if (std::find(systems_.begin(), systems_.end(), system) == systems_.end())
     systems_.push_back(system);
+  system_cache_.clear();
 }
 
 void Engine::RemoveSystem(EngineSystem* system) {
   systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+  system_cache_.clear();
+}
+
+void* Engine::CachedSystem(const std::type_info& type, bool& found) const {
+  for (const auto& [key, system] : system_cache_)
+    if (key == &type) return found = true, system;
+  found = false;
+  return nullptr;
+}
+
+void Engine::CacheSystem(const std::type_info& type, void* system) const {
+  system_cache_.emplace_back(&type, system);
 }
 
 // ---- Scenes ----------------------------------------------------------------------------
@@ -116,6 +129,7 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> comp
   c->owner_ = object;
   c->type_ = &type;
   c->identity_ = identities_.Acquire();
+  JoinTypeList(c);
   object->components_.push_back(std::move(component));
   JoinHookLists(c);
   if (object->active_in_hierarchy_) {
@@ -234,6 +248,7 @@ GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
       raw->owner_ = dst;
       raw->type_ = &type;
       raw->identity_ = identities_.Acquire();
+      JoinTypeList(raw);
       dst->components_.push_back(std::move(c));
       JoinHookLists(raw);  // Awake waits for the activation below
     }
@@ -353,7 +368,10 @@ void Engine::DestroyNow(GameObject* object) {
 }
 
 void Engine::FreeObject(GameObject* object) {
-  for (auto& c : object->components_) identities_.Release(c->identity_);
+  for (auto& c : object->components_) {
+    LeaveTypeList(c.get());
+    identities_.Release(c->identity_);
+  }
   identities_.Release(object->identity_);
   // Swap-remove from the object list.
   size_t i = object->index_;
@@ -374,6 +392,7 @@ void Engine::ProcessDestroyQueue() {
       DisableComponent(c);
       if (c->awoken_) c->OnDestroy();
       ForgetComponent(c);
+      LeaveTypeList(c);
       identities_.Release(c->identity_);
       std::erase_if(owner->components_, [c](const auto& p) { return p.get() == c; });
     }
@@ -408,6 +427,65 @@ void Engine::ProcessDestroyQueue() {
 }
 
 // ---- Lookup ----------------------------------------------------------------------------
+
+void Engine::JoinTypeList(Component* c) {
+  c->type_id_ = c->type_->id();
+  if (live_by_type_.size() <= c->type_id_) live_by_type_.resize(c->type_id_ + 1);
+  std::vector<Component*>& list = live_by_type_[c->type_id_];
+  c->type_slot_ = static_cast<int>(list.size());
+  list.push_back(c);
+}
+
+void Engine::LeaveTypeList(Component* c) {
+  if (c->type_slot_ < 0) return;
+  std::vector<Component*>& list = live_by_type_[c->type_id_];
+  list[c->type_slot_] = list.back();
+  list[c->type_slot_]->type_slot_ = c->type_slot_;
+  list.pop_back();
+  c->type_slot_ = -1;
+}
+
+bool Engine::Findable(const GameObject* o, bool include_inactive) {
+  return o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy_);
+}
+
+namespace {
+
+// The order a walk over every object would meet them: by the object's place in the engine's
+// list, then by place among the object's components.
+size_t PlaceOnObject(const Component* c) {
+  const auto& comps = c->game_object()->components();
+  for (size_t i = 0; i < comps.size(); ++i)
+    if (comps[i].get() == c) return i;
+  return comps.size();
+}
+
+}  // namespace
+
+bool Engine::WalkOrder(const Component* a, const Component* b) {
+  if (a->owner_ != b->owner_) return a->owner_->index_ < b->owner_->index_;
+  return PlaceOnObject(a) < PlaceOnObject(b);
+}
+
+Component* Engine::FindFirstOfType(bool (*is_a)(const Component&), bool include_inactive) const {
+  Component* best = nullptr;
+  for (const std::vector<Component*>& list : live_by_type_) {
+    if (list.empty() || !is_a(*list.front())) continue;
+    for (Component* c : list)
+      if (Findable(c->owner_, include_inactive) && (!best || WalkOrder(c, best))) best = c;
+  }
+  return best;
+}
+
+void Engine::FindAllOfType(bool (*is_a)(const Component&), bool include_inactive,
+                           std::vector<Component*>& out) const {
+  for (const std::vector<Component*>& list : live_by_type_) {
+    if (list.empty() || !is_a(*list.front())) continue;
+    for (Component* c : list)
+      if (Findable(c->owner_, include_inactive)) out.push_back(c);
+  }
+  std::sort(out.begin(), out.end(), &Engine::WalkOrder);
+}
 
 GameObject* Engine::Find(std::string_view name) const {
   bool anchored = !name.empty() && name[0] == '/';

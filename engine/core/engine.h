@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -78,11 +80,16 @@ class Engine {
   // Systems are not owned; they must outlive the engine's frames.
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
+  // The first system that is an S, or nullptr; remembered by type until systems change.
   template <class S>
   S* GetSystem() const {
+    bool known = false;
+    if (void* cached = CachedSystem(typeid(S), known); known) return static_cast<S*>(cached);
+    S* found = nullptr;
     for (EngineSystem* s : systems_)
-      if (S* t = dynamic_cast<S*>(s)) return t;
-    return nullptr;
+      if ((found = dynamic_cast<S*>(s))) break;
+    CacheSystem(typeid(S), found);
+    return found;
   }
   const std::vector<EngineSystem*>& systems() const { return systems_; }
 
@@ -139,19 +146,35 @@ class Engine {
   GameObject* Find(std::string_view name) const;
   // "root/child/leaf" from a root object of any loaded scene; finds inactive objects too.
   GameObject* FindPath(std::string_view path) const;
+  // The first component of type T (or derived) on a live object (active unless
+  // `include_inactive`), in the order a walk over every object would meet them; the engine's
+  // lists by type make it cost the number of such components, not of objects. An interface
+  // type not derived from Component walks the objects.
   template <class T>
   T* FindObjectOfType(bool include_inactive = false) const {
-    for (GameObject* o : objects_)
-      if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
-        if (T* t = o->GetComponent<T>()) return t;
-    return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) {
+      return static_cast<T*>(FindFirstOfType(&detail::IsA<T>, include_inactive));
+    } else {
+      for (GameObject* o : objects_)
+        if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
+          if (T* t = o->GetComponent<T>()) return t;
+      return nullptr;
+    }
   }
+  // Every such component, in the same order.
   template <class T>
   std::vector<T*> FindObjectsOfType(bool include_inactive = false) const {
     std::vector<T*> out;
-    for (GameObject* o : objects_)
-      if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
-        for (T* t : o->GetComponents<T>()) out.push_back(t);
+    if constexpr (std::is_base_of_v<Component, T>) {
+      std::vector<Component*> found;
+      FindAllOfType(&detail::IsA<T>, include_inactive, found);
+      out.reserve(found.size());
+      for (Component* c : found) out.push_back(static_cast<T*>(c));
+    } else {
+      for (GameObject* o : objects_)
+        if (o->live_ && !o->destroy_queued_ && (include_inactive || o->active_in_hierarchy()))
+          for (T* t : o->GetComponents<T>()) out.push_back(t);
+    }
     return out;
   }
   // Objects in memory: live ones, detached ones and those destroyed in this frame.
@@ -239,6 +262,15 @@ class Engine {
   };
 
   void Register(GameObject* object);
+  void JoinTypeList(Component* c);
+  void LeaveTypeList(Component* c);
+  Component* FindFirstOfType(bool (*is_a)(const Component&), bool include_inactive) const;
+  void FindAllOfType(bool (*is_a)(const Component&), bool include_inactive,
+                     std::vector<Component*>& out) const;
+  static bool WalkOrder(const Component* a, const Component* b);
+  static bool Findable(const GameObject* o, bool include_inactive);
+  void* CachedSystem(const std::type_info& type, bool& found) const;
+  void CacheSystem(const std::type_info& type, void* system) const;
   void AttachComponent(GameObject* object, std::unique_ptr<Component> component,
                        const ComponentType& type);
   void ActivateSubtree(GameObject* object);
@@ -270,12 +302,15 @@ class Engine {
   SceneManager scenes_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
+  mutable std::vector<std::pair<const std::type_info*, void*>> system_cache_;  // GetSystem
   std::vector<std::unique_ptr<OwnedBase>> owned_;  // by OwnedId; see Own()
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;
   Scene* persistent_ = nullptr;
   IdentityTable identities_;          // of objects and attached components
   std::vector<GameObject*> objects_;  // owned; each object knows its index
+  // Attached components by type id (detached and inactive objects too; lookups filter).
+  std::vector<std::vector<Component*>> live_by_type_;
 
   // Per-hook lists; destroyed components leave null holes that are compacted after the frame.
   std::vector<Component*> fixed_list_, update_list_, late_list_;

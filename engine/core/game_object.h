@@ -23,6 +23,12 @@ class ComponentType;
 class Engine;
 class Scene;
 
+namespace detail {
+// `c` as a T, or nullptr (engine/core/component.h).
+template <class T>
+T* AsA(Component* c);
+}  // namespace detail
+
 class GameObject {
  public:
   GameObject(Engine* engine, std::string name);
@@ -56,18 +62,19 @@ class GameObject {
   Component* AddComponent(const std::type_info& type);
   Component* AddComponent(const ComponentType& type);
 
-  // First component of type T (or derived from T); nullptr when none.
+  // First component of type T (or derived from T); nullptr when none. Compares type ids
+  // (see detail::IsA); an interface type not derived from Component is cast for.
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (T* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = detail::AsA<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_)
-      if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = detail::AsA<T>(c.get())) out.push_back(t);
     return out;
   }
   // Depth-first search of this object and its descendants.
@@ -101,7 +108,7 @@ class GameObject {
   void CollectInChildren(std::vector<T*>& out, bool include_inactive) {
     if (!include_inactive && !active_in_hierarchy_) return;
     for (const auto& c : components_)
-      if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = detail::AsA<T>(c.get())) out.push_back(t);
     for (Transform* c : transform_.children())
       c->game_object()->CollectInChildren<T>(out, include_inactive);
   }

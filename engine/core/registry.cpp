@@ -93,6 +93,7 @@ ComponentType* Registry::FindMutable(const std::type_info& type) {
 
 ComponentType& Registry::Insert(const std::type_info& type, std::unique_ptr<ComponentType> entry) {
   ComponentType* raw = entry.get();
+  raw->id_ = static_cast<uint32_t>(types_.size());
   types_.push_back(std::move(entry));
   by_name_[raw->name()] = raw;
   by_type_[std::type_index(type)] = raw;

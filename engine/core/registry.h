@@ -97,6 +97,8 @@ struct HookMask {
 class ComponentType {
  public:
   const std::string& name() const { return name_; }
+  // Small and dense: the position of the type in the registry, in registration order.
+  uint32_t id() const { return id_; }
   std::unique_ptr<Component> Create() const { return create_(); }
   const HookMask& hooks() const { return hooks_; }
 
@@ -118,6 +120,7 @@ class ComponentType {
   friend class Registry;
 
   std::string name_;
+  uint32_t id_ = 0;
   std::function<std::unique_ptr<Component>()> create_;
   HookMask hooks_;
   std::vector<FieldInfo> fields_;

@@ -36,7 +36,9 @@ Connection Connect(const std::string& name, int flags, std::string* why, int* rc
   return db;
 }
 
-std::string KeyCount(size_t n) { return std::to_string(n) + (n == 1 ? " key" : " keys"); }
+std::string KeyCount(size_t n) {
+  return std::to_string(n) + (n == 1 ? " key" : " keys");
+}
 
 // Binds one key and value to the upsert statement. The strings must outlive the step, so
 // SQLite need not copy them.
@@ -59,8 +61,7 @@ void BindRow(sqlite3_stmt* upsert, const std::string& key, const PrefValue& valu
 class DbBuilder {
  public:
   // Null on failure, with `*why` and `*rc` set.
-  static std::unique_ptr<PrefDb> Finish(Connection db, bool has_table, std::string* why,
-                                        int* rc) {
+  static std::unique_ptr<PrefDb> Finish(Connection db, bool has_table, std::string* why, int* rc) {
     std::unique_ptr<PrefDb> store(new PrefDb);
     sqlite3* raw = db.get();
     std::string mode;
@@ -113,7 +114,8 @@ void AddPageRows(const std::string& path, const Loaded& loaded, PrefMap* values)
   std::string bytes(static_cast<size_t>(std::min<uintmax_t>(size, kMaxPageScanBytes)), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
-  for (PageRow& row : ReadPageRows(bytes)) values->emplace(std::move(row.key), std::move(row.value));
+  for (PageRow& row : ReadPageRows(bytes))
+    values->emplace(std::move(row.key), std::move(row.value));
 }
 
 // Writes `values` into a new store file at `path`, synced; removes it again on failure.
@@ -124,8 +126,8 @@ bool WriteFreshStore(const std::string& path, const PrefMap& values, std::string
   int rc = SQLITE_OK;
   Connection db = Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why, &rc);
   bool ok = db != nullptr;
-  ok = ok && Execute(db.get(), "PRAGMA synchronous=FULL", why) &&
-       Execute(db.get(), "BEGIN", why) && Execute(db.get(), kCreateTableSql, why);
+  ok = ok && Execute(db.get(), "PRAGMA synchronous=FULL", why) && Execute(db.get(), "BEGIN", why) &&
+       Execute(db.get(), kCreateTableSql, why);
   if (ok) {
     Statement upsert(db.get(), kUpsertSql);
     ok = upsert.Prepared();
@@ -153,12 +155,13 @@ OpenResult LoadWithoutWriting(const std::string& path, const std::string& write_
   int rc = SQLITE_OK;
   Loaded loaded;
   loaded.status = LoadStatus::kUnwritable;
-  if (Connection db = Connect(path, SQLITE_OPEN_READONLY, &why, &rc)) loaded = LoadRows(db.get(), values);
+  if (Connection db = Connect(path, SQLITE_OPEN_READONLY, &why, &rc))
+    loaded = LoadRows(db.get(), values);
   if (loaded.status == LoadStatus::kUnwritable) {
     // A WAL file needs its -shm index, which cannot be made on a full disk or a read-only
     // folder; an immutable connection reads the main file without one.
-    if (Connection db = Connect(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &why,
-                                &rc))
+    if (Connection db =
+            Connect(ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, &why, &rc))
       loaded = LoadRows(db.get(), values);
   }
   if (loaded.status == LoadStatus::kLocked) {
@@ -183,7 +186,8 @@ OpenResult LoadWithoutWriting(const std::string& path, const std::string& write_
             "writes again";
   }
   if (loaded.status == LoadStatus::kDamaged)
-    line += "; the file is damaged (" + loaded.why + ") and will be repaired once it can be "
+    line += "; the file is damaged (" + loaded.why +
+            ") and will be repaired once it can be "
             "written";
   if (loaded.status == LoadStatus::kUnwritable)
     line += "; its keys cannot be read either (" + loaded.why + ")";
@@ -192,8 +196,8 @@ OpenResult LoadWithoutWriting(const std::string& path, const std::string& write_
 }
 
 // A sound, writable connection: finish it, or fall back to loading without writes.
-OpenResult FinishOpen(const std::string& path, Connection db, const Loaded& loaded,
-                      bool created, PrefMap* values) {
+OpenResult FinishOpen(const std::string& path, Connection db, const Loaded& loaded, bool created,
+                      PrefMap* values) {
   OpenResult result;
   std::string why;
   int rc = SQLITE_OK;
@@ -257,7 +261,8 @@ OpenResult PrefDb::Open(const std::string& path, PrefMap* values) {
   }
   Loaded loaded = LoadRows(db.get(), values);
   switch (loaded.status) {
-    case LoadStatus::kSound: return FinishOpen(path, std::move(db), loaded, !existed, values);
+    case LoadStatus::kSound:
+      return FinishOpen(path, std::move(db), loaded, !existed, values);
     case LoadStatus::kLocked:
       values->clear();
       // Another process holds the file; it is not ours to repair, and probably healthy.
@@ -274,7 +279,8 @@ OpenResult PrefDb::Open(const std::string& path, PrefMap* values) {
         return result;
       }
       return LoadWithoutWriting(path, loaded.why, values);
-    case LoadStatus::kDamaged: break;
+    case LoadStatus::kDamaged:
+      break;
   }
 
   // Repair: the readable rows go into a fresh file, which then takes the damaged one's place

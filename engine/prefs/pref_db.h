@@ -29,10 +29,10 @@ using PrefMap = std::map<std::string, PrefValue, std::less<>>;
 
 // How an opened store reaches its file.
 enum class DbAccess {
-  kWritable,   // a connection that takes writes
-  kReadOnly,   // loaded, but the file, its folder or its mount is read-only
-  kPaused,     // loaded, but the file cannot take writes now (full disk, I/O error)
-  kNone,       // nothing loaded from a file; no later attempt will help
+  kWritable,  // a connection that takes writes
+  kReadOnly,  // loaded, but the file, its folder or its mount is read-only
+  kPaused,    // loaded, but the file cannot take writes now (full disk, I/O error)
+  kNone,      // nothing loaded from a file; no later attempt will help
 };
 
 class PrefDb;

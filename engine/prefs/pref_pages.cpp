@@ -56,7 +56,9 @@ bool IsBtreePage(uint8_t type) {
   return type == 0x02 || type == 0x05 || type == 0x0a || type == 0x0d;
 }
 
-bool IsInteger(uint64_t serial) { return (serial >= 1 && serial <= 6) || serial == 8 || serial == 9; }
+bool IsInteger(uint64_t serial) {
+  return (serial >= 1 && serial <= 6) || serial == 8 || serial == 9;
+}
 
 int64_t IntegerOf(uint64_t serial, const uint8_t* p) {
   if (serial == 8) return 0;
@@ -117,14 +119,17 @@ std::optional<PageRow> DecodeRecord(const std::string& record) {
       if (value < 13 || value % 2 == 0) return std::nullopt;
       row.value = std::string(reinterpret_cast<const char*>(column[2]), *ContentSize(value));
       return row;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 class PageReader {
  public:
   PageReader(std::string_view file, size_t page_size, size_t reserved)
-      : file_(file), page_size_(page_size), usable_(page_size - reserved),
+      : file_(file),
+        page_size_(page_size),
+        usable_(page_size - reserved),
         pages_((file.size() + page_size - 1) / page_size) {}
 
   std::vector<PageRow> Rows(const std::set<uint32_t>& skip) const {

@@ -44,7 +44,8 @@ std::optional<PrefValue> DecodeValue(sqlite3_stmt* stmt) {
     case kDiskString:
       if (value_type != SQLITE_TEXT) return std::nullopt;
       return PrefValue(ColumnText(stmt, 2));
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -75,9 +76,8 @@ std::vector<bool> InKeyOrder(const std::vector<RawRow>& rows) {
   std::vector<size_t> prev(rows.size(), SIZE_MAX);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!rows[i].key_is_text) continue;
-    auto pos = std::lower_bound(tails.begin(), tails.end(), i, [&](size_t t, size_t row) {
-      return rows[t].key < rows[row].key;
-    });
+    auto pos = std::lower_bound(tails.begin(), tails.end(), i,
+                                [&](size_t t, size_t row) { return rows[t].key < rows[row].key; });
     // Of two copies of a key that both fit the run, the first stays.
     if (pos != tails.end() && rows[*pos].key == rows[i].key) continue;
     if (pos != tails.begin()) prev[i] = *(pos - 1);

@@ -22,7 +22,8 @@ enum class Failure {
 inline Failure Classify(int rc) {
   switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Failure::kLocked;
+    case SQLITE_LOCKED:
+      return Failure::kLocked;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
@@ -31,8 +32,10 @@ inline Failure Classify(int rc) {
     case SQLITE_NOMEM:
     case SQLITE_AUTH:
     case SQLITE_PROTOCOL:
-    case SQLITE_NOLFS: return Failure::kUnwritable;
-    default: return Failure::kDamaged;
+    case SQLITE_NOLFS:
+      return Failure::kUnwritable;
+    default:
+      return Failure::kDamaged;
   }
 }
 

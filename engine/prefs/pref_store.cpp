@@ -41,10 +41,14 @@ bool SameValue(const PrefValue& a, const PrefValue& b) {
 
 PrefPersistence PersistenceOf(DbAccess access) {
   switch (access) {
-    case DbAccess::kWritable: return PrefPersistence::kWritable;
-    case DbAccess::kReadOnly: return PrefPersistence::kReadOnly;
-    case DbAccess::kPaused: return PrefPersistence::kPaused;
-    case DbAccess::kNone: break;
+    case DbAccess::kWritable:
+      return PrefPersistence::kWritable;
+    case DbAccess::kReadOnly:
+      return PrefPersistence::kReadOnly;
+    case DbAccess::kPaused:
+      return PrefPersistence::kPaused;
+    case DbAccess::kNone:
+      break;
   }
   return PrefPersistence::kMemoryOnly;
 }
@@ -190,8 +194,7 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) 
   LogOpen(result);
   impl_->db = std::move(result.db);
   impl_->persistence.store(PersistenceOf(result.access));
-  if (impl_->FileBound())
-    impl_->writer = std::thread([impl = impl_.get()] { impl->WriterLoop(); });
+  if (impl_->FileBound()) impl_->writer = std::thread([impl = impl_.get()] { impl->WriterLoop(); });
 }
 
 PrefStore::~PrefStore() {
@@ -211,7 +214,9 @@ PrefStore::~PrefStore() {
   Flush();
 }
 
-bool PrefStore::HasKey(std::string_view key) const { return TypeOf(key).has_value(); }
+bool PrefStore::HasKey(std::string_view key) const {
+  return TypeOf(key).has_value();
+}
 
 std::optional<PrefType> PrefStore::TypeOf(std::string_view key) const {
   std::lock_guard lock(impl_->state_mutex);
@@ -220,14 +225,22 @@ std::optional<PrefType> PrefStore::TypeOf(std::string_view key) const {
   return static_cast<PrefType>(it->second.index());
 }
 
-int32_t PrefStore::GetInt(std::string_view key) const { return impl_->Get<int32_t>(key); }
-float PrefStore::GetFloat(std::string_view key) const { return impl_->Get<float>(key); }
+int32_t PrefStore::GetInt(std::string_view key) const {
+  return impl_->Get<int32_t>(key);
+}
+float PrefStore::GetFloat(std::string_view key) const {
+  return impl_->Get<float>(key);
+}
 std::string PrefStore::GetString(std::string_view key) const {
   return impl_->Get<std::string>(key);
 }
 
-void PrefStore::SetInt(std::string_view key, int32_t value) { impl_->Set(key, value); }
-void PrefStore::SetFloat(std::string_view key, float value) { impl_->Set(key, value); }
+void PrefStore::SetInt(std::string_view key, int32_t value) {
+  impl_->Set(key, value);
+}
+void PrefStore::SetFloat(std::string_view key, float value) {
+  impl_->Set(key, value);
+}
 void PrefStore::SetString(std::string_view key, std::string_view value) {
   impl_->Set(key, std::string(value));
 }
@@ -271,11 +284,17 @@ std::vector<PrefEntry> PrefStore::Entries() const {
   return entries;
 }
 
-bool PrefStore::IsPersistent() const { return impl_->FileBound(); }
+bool PrefStore::IsPersistent() const {
+  return impl_->FileBound();
+}
 
-PrefPersistence PrefStore::Persistence() const { return impl_->persistence.load(); }
+PrefPersistence PrefStore::Persistence() const {
+  return impl_->persistence.load();
+}
 
-const std::string& PrefStore::Path() const { return impl_->path; }
+const std::string& PrefStore::Path() const {
+  return impl_->path;
+}
 
 std::string PrefsPathProblem(const std::string& path) {
   return prefs_internal::StorePathProblem(path);

@@ -112,15 +112,16 @@ class PrefStore : public EngineSystem {
   // Every key with its value, sorted by key (for tooling and debug views).
   std::vector<PrefEntry> Entries() const;
 
-  // False when the store lives in memory only (by request, or because no file was usable).
+  // True when the store is bound to its file, even one it cannot write now; false when it
+  // lives in memory only (by request, or because no file was usable).
   bool IsPersistent() const;
   // Whether changes reach the file now (it can change as a full disk frees up).
   PrefPersistence Persistence() const;
   // The path given to the constructor ("" for an in-memory store).
   const std::string& Path() const;
 
-  // Engine hooks: a frame's end closes its group; a scene switch and a focus loss write the
-  // store through.
+  // Engine hooks: a frame's end closes its group (so add the store after the systems whose
+  // frame work sets keys); a scene switch and a focus loss write the store through.
   void EndFrame(Engine&) override { CloseGroup(); }
   void OnSceneSwitch(Engine&) override { Flush(); }
   void OnFocus(Engine&, bool has_focus) override {

@@ -119,7 +119,8 @@ bool Renderer::Open() {
     return false;
   }
   SDL_GL_MakeCurrent(w->window, w->context);
-  w->vsync = SDL_GL_SetSwapInterval(1) == 0;
+  // Uncapped: no wait in the swap, none of our own (to measure the headroom).
+  w->vsync = options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(w->window);
   double rate = 0;
@@ -133,8 +134,9 @@ bool Renderer::Open() {
   }
   log::Info(std::string("render: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
             " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
-            (w->vsync ? ", vsync"
-                      : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
+            (options_.uncapped ? std::string(", uncapped")
+             : w->vsync        ? std::string(", vsync")
+                               : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
   window_ = std::move(w);
   UpdateScreenSize();
   return true;
@@ -168,7 +170,7 @@ double Renderer::WaitForNextFrame() {
     return w.period;
   }
   // Without a swap to wait on (no vsync, or nothing was drawn) sleep to the next frame time.
-  if (!w.vsync || w.skipped) {
+  if (!options_.uncapped && (!w.vsync || w.skipped)) {
     if (w.vsync) w.deadline = w.last;
     w.deadline +=
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(w.period));

@@ -44,6 +44,7 @@ struct RendererOptions {
   bool gles = false;  // ask for an OpenGL ES 3.0 context (as on Android)
   std::string title = "Truck Race";
   double fallback_fps = 60;  // pacing when vsync is unavailable and the display rate unknown
+  bool uncapped = false;     // no vsync and no pacing: frames as fast as the machine draws them
 };
 
 class Renderer : public EngineSystem {

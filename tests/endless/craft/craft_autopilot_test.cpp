@@ -31,16 +31,15 @@ class CraftAutopilotTest : public ::testing::Test {
     engine::GameObject* level_object = engine().CreateDetached("LevelManager", nullptr, nullptr);
     level = level_object->AddComponent<LevelManager>();
     level->startSectionIndex = 1;
-    auto* calm = engine().CreateDetached("calm", nullptr, level_object)->AddComponent<ConstantSection>();
+    auto* calm =
+        engine().CreateDetached("calm", nullptr, level_object)->AddComponent<ConstantSection>();
     calm->block = world.Block("calm");
     calm->isInfinite = true;
     auto* walls =
         engine().CreateDetached("walls", nullptr, level_object)->AddComponent<SectionSequence>();
     // Rows: calm, gap on the left, calm, gap on the right, calm, ...
-    walls->blockSequence = {world.Prefab("gap_right", WallWithGap("gap_right", 11, 7)),
-                            calm->block,
-                            world.Prefab("gap_left", WallWithGap("gap_left", -4, 7)),
-                            calm->block};
+    walls->blockSequence = {world.Prefab("gap_right", WallWithGap("gap_right", 11, 7)), calm->block,
+                            world.Prefab("gap_left", WallWithGap("gap_left", -4, 7)), calm->block};
     walls->rowsPerBlock = 1;
     walls->repeats = 1000;
     engine().Activate(level_object);
@@ -87,7 +86,7 @@ TEST(CraftAutopilotLanes, TheTimeToAHitFollowsTheCraftsSteering) {
   b.max = {1.5f, 4, 52};
   v.obstacles = {b};
   EXPECT_NEAR(CraftAutopilot::TimeToHit(v, 0), 49.0f / 50, 1e-4);
-  EXPECT_GT(CraftAutopilot::TimeToHit(v, 6), 100);   // reached 6 to the side before it
+  EXPECT_GT(CraftAutopilot::TimeToHit(v, 6), 100);  // reached 6 to the side before it
   EXPECT_NEAR(CraftAutopilot::TimeToHit(v, 2), 49.0f / 50, 1e-4);  // not far enough
   // A thin pole a fifth of a second ahead while sliding left at full speed: too late to
   // turn right round it, but keeping left clears it.

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "../level/level_fixture.h"
-#include "engine/core/layers.h"
-#include "engine/input/input_system.h"
-#include "engine/input/virtual_input.h"
 #include "endless/powerups/powerup_collectable.h"
 #include "endless/powerups/register.h"
+#include "engine/core/layers.h"
 #include "engine/core/ref.h"
+#include "engine/input/input_system.h"
+#include "engine/input/virtual_input.h"
 #include "engine/physics/collider.h"
 
 namespace endless {

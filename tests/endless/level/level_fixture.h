@@ -10,8 +10,8 @@
 
 #include "endless/game/game_manager.h"
 #include "endless/level/level_section.h"
-#include "endless/ui/info_popup.h"
 #include "endless/register.h"
+#include "endless/ui/info_popup.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -63,9 +63,7 @@ class EndlessWorld {
     return t;
   }
   // A plain floor tile named NAME, without colliders.
-  Template Block(const std::string& name) {
-    return Prefab(name, "{\"name\": \"" + name + "\"}");
-  }
+  Template Block(const std::string& name) { return Prefab(name, "{\"name\": \"" + name + "\"}"); }
 
   // The scene's game manager (made on first use; without the screens it stays inert, so the
   // tests set its state themselves), in `state` with `craft` as its player.

@@ -158,8 +158,8 @@ TEST_F(LevelTest, RandomSectionShiftsWholeRowsAndHandsOverAfterItsLength) {
       names.insert(level->blocks[row * 5 + i]->name());
     }
   }
-  EXPECT_GT(shifts.size(), 3u);  // the shift is drawn per row
-  EXPECT_EQ(names.size(), 3u);   // and the template per cell
+  EXPECT_GT(shifts.size(), 3u);    // the shift is drawn per row
+  EXPECT_EQ(names.size(), 3u);     // and the template per cell
   EXPECT_EQ(random->rowCount, 0);  // reset when it handed over
 }
 

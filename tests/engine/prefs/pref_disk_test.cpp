@@ -1,19 +1,19 @@
 // The store on hostile file systems: full, read-only, or a path that is not a file at all.
 // The full-disk and read-only-mount cases run on a small tmpfs the test mounts itself; where
 // the machine does not allow that (no root, no mount rights) they are skipped with a message.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -44,7 +44,8 @@ void WriteCareer(const std::string& path) {
 std::string CareerProblem(const PrefStore& store) {
   if (store.GetInt("total_driverxp") != 8810) return "total_driverxp is lost";
   for (int i = 0; i < kCareerKeys; ++i)
-    if (store.GetInt("career/" + std::to_string(i)) != 1000 + i) return "career key " + std::to_string(i) + " is lost";
+    if (store.GetInt("career/" + std::to_string(i)) != 1000 + i)
+      return "career key " + std::to_string(i) + " is lost";
   return "";
 }
 

@@ -102,9 +102,15 @@ State Read(const PrefStore& store) {
   State state;
   for (const engine::PrefEntry& e : store.Entries()) {
     switch (e.type) {
-      case engine::PrefType::kInt: state[e.key] = e.i; break;
-      case engine::PrefType::kFloat: state[e.key] = e.f; break;
-      case engine::PrefType::kString: state[e.key] = e.s; break;
+      case engine::PrefType::kInt:
+        state[e.key] = e.i;
+        break;
+      case engine::PrefType::kFloat:
+        state[e.key] = e.f;
+        break;
+      case engine::PrefType::kString:
+        state[e.key] = e.s;
+        break;
     }
   }
   return state;
@@ -200,8 +206,9 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(dir);
-  std::printf("prefs kill test: %d kills, %d groups committed, %d flushed groups lost, "
-              "%d half-committed groups, %d unclean opens\n",
-              kills, committed, losses, torn, bad_opens);
+  std::printf(
+      "prefs kill test: %d kills, %d groups committed, %d flushed groups lost, "
+      "%d half-committed groups, %d unclean opens\n",
+      kills, committed, losses, torn, bad_opens);
   return losses + torn + bad_opens == 0 ? 0 : 1;
 }

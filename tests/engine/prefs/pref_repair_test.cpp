@@ -48,11 +48,16 @@ Career MakeCareer() {
   Career career;
   for (int i = 0; i < kCareerKeys; ++i) {
     switch (i % 3) {
-      case 0: career[CareerKey(i)] = int32_t{i * 1000 + 7}; break;
-      case 1: career[CareerKey(i)] = static_cast<float>(i) + 0.25f; break;
+      case 0:
+        career[CareerKey(i)] = int32_t{i * 1000 + 7};
+        break;
+      case 1:
+        career[CareerKey(i)] = static_cast<float>(i) + 0.25f;
+        break;
       default:
-        career[CareerKey(i)] = (i == 2 || i == 200) ? std::string(6000, static_cast<char>('a' + i % 26))
-                                                    : "value of " + std::to_string(i);
+        career[CareerKey(i)] = (i == 2 || i == 200)
+                                   ? std::string(6000, static_cast<char>('a' + i % 26))
+                                   : "value of " + std::to_string(i);
     }
   }
   return career;
@@ -60,9 +65,12 @@ Career MakeCareer() {
 
 Value ValueIn(const PrefStore& store, const std::string& key) {
   switch (*store.TypeOf(key)) {
-    case PrefType::kInt: return store.GetInt(key);
-    case PrefType::kFloat: return store.GetFloat(key);
-    case PrefType::kString: return store.GetString(key);
+    case PrefType::kInt:
+      return store.GetInt(key);
+    case PrefType::kFloat:
+      return store.GetFloat(key);
+    case PrefType::kString:
+      return store.GetString(key);
   }
   return {};
 }
@@ -103,7 +111,9 @@ struct DamageCase {
   std::function<std::set<std::string>(const Career&)> intact;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::set<std::string> AllBut(const Career& career, std::set<std::string> lost) {
   std::set<std::string> keys;
@@ -128,7 +138,9 @@ void Truncate(const std::string& path, double fraction, long minus) {
   WriteBytes(path, bytes.substr(0, size));
 }
 
-void RunSql(const std::string& path, const char* sql) { MakeDatabase(path, sql); }
+void RunSql(const std::string& path, const char* sql) {
+  MakeDatabase(path, sql);
+}
 
 // Replaces the text of one key in the file with that of another of the same length.
 void RenameKeyInPlace(const std::string& path, const std::string& from, const std::string& to) {
@@ -148,8 +160,9 @@ void LeaveHotJournal(const std::string& path) {
   if (pid == 0) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(1);
-    sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN;"
-                     "UPDATE prefs SET type = 2, value = printf('%.900c', 'x');",
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=1; BEGIN;"
+                 "UPDATE prefs SET type = 2, value = printf('%.900c', 'x');",
                  nullptr, nullptr, nullptr);
     _exit(0);  // no commit, no rollback, no close
   }
@@ -181,17 +194,18 @@ std::vector<DamageCase> DamageCases() {
                      WriteBytes(p, b);
                    },
                    nullptr});
-  cases.push_back({"TruncatedToAThird", [](const std::string& p) { Truncate(p, 1.0 / 3, 0); },
-                   nullptr});
-  cases.push_back({"TruncatedToHalfMidPage", [](const std::string& p) { Truncate(p, 0.5, 77); },
-                   nullptr});
+  cases.push_back(
+      {"TruncatedToAThird", [](const std::string& p) { Truncate(p, 1.0 / 3, 0); }, nullptr});
+  cases.push_back(
+      {"TruncatedToHalfMidPage", [](const std::string& p) { Truncate(p, 0.5, 77); }, nullptr});
   cases.push_back({"LastPageCut", [](const std::string& p) { Truncate(p, 1.0, 100); }, nullptr});
-  cases.push_back({"TruncatedToTheHeader", [](const std::string& p) { Truncate(p, 0, -60); },
-                   nullptr});
+  cases.push_back(
+      {"TruncatedToTheHeader", [](const std::string& p) { Truncate(p, 0, -60); }, nullptr});
   cases.push_back({"TypeMismatchRow",
                    [](const std::string& p) {
-                     RunSql(p, "INSERT INTO prefs VALUES('bad/string', 2, 5);"
-                               "INSERT INTO prefs VALUES('bad/int', 0, 'five');");
+                     RunSql(p,
+                            "INSERT INTO prefs VALUES('bad/string', 2, 5);"
+                            "INSERT INTO prefs VALUES('bad/int', 0, 'five');");
                    },
                    [](const Career& c) { return AllBut(c, {}); }});
   cases.push_back({"IntegerBeyond32Bits",
@@ -201,15 +215,15 @@ std::vector<DamageCase> DamageCases() {
                    [](const Career& c) { return AllBut(c, {}); }});
   cases.push_back({"BlobValue",
                    [](const std::string& p) {
-                     RunSql(p, "INSERT INTO prefs VALUES('bad/blob', 2, x'00ff10');"
-                               "UPDATE prefs SET value = x'0102' WHERE key = 'key001.';");
+                     RunSql(p,
+                            "INSERT INTO prefs VALUES('bad/blob', 2, x'00ff10');"
+                            "UPDATE prefs SET value = x'0102' WHERE key = 'key001.';");
                    },
                    [](const Career& c) { return AllBut(c, {"key001."}); }});
-  cases.push_back({"UnknownTypeCode",
-                   [](const std::string& p) {
-                     RunSql(p, "INSERT INTO prefs VALUES('bad/type', 9, 2);");
-                   },
-                   [](const Career& c) { return AllBut(c, {}); }});
+  cases.push_back(
+      {"UnknownTypeCode",
+       [](const std::string& p) { RunSql(p, "INSERT INTO prefs VALUES('bad/type', 9, 2);"); },
+       [](const Career& c) { return AllBut(c, {}); }});
   // Integrity check: "row ... not in PRIMARY KEY order"; the quick check passes it.
   cases.push_back({"DuplicatedKeyAfter",
                    [](const std::string& p) { RenameKeyInPlace(p, "key005.", "key004."); },
@@ -224,8 +238,9 @@ std::vector<DamageCase> DamageCases() {
   cases.push_back({"OtherProgramsDatabase",
                    [](const std::string& p) {
                      fs::remove(p);
-                     RunSql(p, "CREATE TABLE scores(name TEXT, points INT);"
-                               "INSERT INTO scores VALUES('a', 1);");
+                     RunSql(p,
+                            "CREATE TABLE scores(name TEXT, points INT);"
+                            "INSERT INTO scores VALUES('a', 1);");
                    },
                    [](const Career&) { return std::set<std::string>{}; }});
   cases.push_back({"WrongColumns",
@@ -239,8 +254,7 @@ std::vector<DamageCase> DamageCases() {
                      WriteBytes(p, std::string("SQLite format 3\0", 16) + Garbage(4080, 3));
                    },
                    [](const Career&) { return std::set<std::string>{}; }});
-  cases.push_back({"Garbage",
-                   [](const std::string& p) { WriteBytes(p, Garbage(16384, 1)); },
+  cases.push_back({"Garbage", [](const std::string& p) { WriteBytes(p, Garbage(16384, 1)); },
                    [](const Career&) { return std::set<std::string>{}; }});
   cases.push_back({"GarbageWithWal",
                    [](const std::string& p) {
@@ -315,8 +329,8 @@ TEST_P(DamagedStoreTest, KeepsEveryIntactKeyAndTheDamagedFileAsItWas) {
   // SQLite rolls a hot journal back: that file is sound, not damaged.
   const bool integrity_ok = fs::exists(path_ + "-journal") || IntegrityOk(path_);
   const std::set<std::string> intact = GetParam().intact
-                                            ? GetParam().intact(career)
-                                            : KeysOnUnchangedPages(career, original, damaged);
+                                           ? GetParam().intact(career)
+                                           : KeysOnUnchangedPages(career, original, damaged);
 
   log::ClearCapture();
   {
