@@ -6,11 +6,11 @@
 // frames over many purchases (goal: no frame over 2 ms), and the median press frame.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/register_components.h"
@@ -84,8 +84,8 @@ class StoreSession {
 };
 
 void BM_StorePurchaseFrames(benchmark::State& state) {
-  const std::string dir = std::filesystem::temp_directory_path() /
-                          ("store_bench_" + std::to_string(getpid()));
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("store_bench_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   double longest = 0;
   std::vector<double> press;

@@ -1,10 +1,10 @@
 #include "endless/powerups/powerup_collectable.h"
 
+#include "endless/powerups/powerup.h"
+#include "endless/powerups/powerup_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
-#include "endless/powerups/powerup.h"
-#include "endless/powerups/powerup_manager.h"
 
 namespace endless {
 

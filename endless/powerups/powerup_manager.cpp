@@ -37,7 +37,9 @@ void PowerupManager::OnPowerupCompleted(Powerup* powerup) {
   if (instance && powerup) instance->Complete(powerup);
 }
 
-int PowerupManager::PowerupsCollected() { return instance ? instance->powerupsCollected : 0; }
+int PowerupManager::PowerupsCollected() {
+  return instance ? instance->powerupsCollected : 0;
+}
 
 void PowerupManager::CancelAllPowerups() {
   if (instance) instance->Reset();

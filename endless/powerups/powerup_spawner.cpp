@@ -1,8 +1,8 @@
 #include "endless/powerups/powerup_spawner.h"
 
+#include "endless/powerups/powerup_spawn_point.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "endless/powerups/powerup_spawn_point.h"
 
 namespace endless {
 

@@ -1,6 +1,5 @@
 #include "endless/powerups/register.h"
 
-#include "engine/core/layers.h"
 #include "endless/powerups/bonus_credits.h"
 #include "endless/powerups/powerup_collectable.h"
 #include "endless/powerups/powerup_manager.h"
@@ -8,6 +7,7 @@
 #include "endless/powerups/powerup_spawner.h"
 #include "endless/powerups/slow_motion.h"
 #include "endless/powerups/speed_boost.h"
+#include "engine/core/layers.h"
 
 namespace endless::powerups {
 

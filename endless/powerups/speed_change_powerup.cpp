@@ -23,7 +23,9 @@ SimpleTween::TweenPtr TweenMultiplier(engine::Component* owner, PlayerControl* c
       end, duration);
 }
 
-PlayerControl* Craft() { return dynamic_cast<PlayerControl*>(GameManager::Player()); }
+PlayerControl* Craft() {
+  return dynamic_cast<PlayerControl*>(GameManager::Player());
+}
 
 }  // namespace
 

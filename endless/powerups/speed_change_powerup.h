@@ -12,7 +12,6 @@
 
 namespace endless {
 
-
 class SpeedChangePowerup : public Powerup {
  public:
   void ApplyPowerup() override;

@@ -9,6 +9,8 @@ void CreditMultiplier::Reflect(engine::TypeBuilder<CreditMultiplier>& t) {
   t.Field("creditMultiplier", &CreditMultiplier::creditMultiplier);
 }
 
-void CreditMultiplier::Apply() { GameManager::SetCreditMultiplier(creditMultiplier); }
+void CreditMultiplier::Apply() {
+  GameManager::SetCreditMultiplier(creditMultiplier);
+}
 
 }  // namespace endless

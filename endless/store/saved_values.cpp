@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
+#include "endless/game/keys.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
-#include "endless/game/keys.h"
 
 namespace endless::store {
 
@@ -48,8 +48,9 @@ int32_t ReadSavedCount(engine::PrefStore& prefs, std::string_view key, int32_t m
   const int64_t limit = std::max<int32_t>(max, 0);
   const int64_t value = std::clamp<int64_t>(raw, 0, limit);
   if (why.empty() && value == raw) return static_cast<int32_t>(value);
-  if (why.empty()) why = std::to_string(raw) + (raw < 0 ? " (negative)" : " (above " +
-                                                                  std::to_string(limit) + ")");
+  if (why.empty())
+    why =
+        std::to_string(raw) + (raw < 0 ? " (negative)" : " (above " + std::to_string(limit) + ")");
   engine::log::Warning("Saved value of " + std::string(key) + " is " + why + "; using " +
                        std::to_string(value));
   prefs.SetInt(key, static_cast<int32_t>(value));

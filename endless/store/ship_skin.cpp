@@ -22,7 +22,9 @@ bool ShipSkin::IsActiveSkin() const {
   return prefs().GetString(kActiveSkinKey) == itemID;
 }
 
-void ShipSkin::SetAsActiveSkin() { prefs().SetString(kActiveSkinKey, itemID); }
+void ShipSkin::SetAsActiveSkin() {
+  prefs().SetString(kActiveSkinKey, itemID);
+}
 
 void ShipSkin::Awake() {
   ShopItem::Awake();
@@ -32,7 +34,8 @@ void ShipSkin::Awake() {
 void ShipSkin::Apply() {
   ResolveActiveSkin(engine());
   if (!IsActiveSkin()) return;
-  if (auto* craft = dynamic_cast<PlayerControl*>(GameManager::Player())) craft->SetShipModel(modelTemplate);
+  if (auto* craft = dynamic_cast<PlayerControl*>(GameManager::Player()))
+    craft->SetShipModel(modelTemplate);
 }
 
 void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
@@ -58,10 +61,10 @@ void ShipSkin::ResolveActiveSkin(engine::Engine& engine) {
   // choice stands.
   if (!wrong_type && fallback && fallback->ownByDefault && saved == replacement) return;
   if (wrong_type || !saved.empty())
-    engine::log::Warning(std::string(kActiveSkinKey) + " " +
-                         (wrong_type ? "holds no skin id" : "names \"" + saved + "\", no owned skin") +
-                         "; the craft wears " +
-                         (replacement.empty() ? "its default model" : replacement));
+    engine::log::Warning(
+        std::string(kActiveSkinKey) + " " +
+        (wrong_type ? "holds no skin id" : "names \"" + saved + "\", no owned skin") +
+        "; the craft wears " + (replacement.empty() ? "its default model" : replacement));
   prefs.SetString(kActiveSkinKey, replacement);
 }
 

@@ -12,21 +12,29 @@ namespace endless {
 using endless::store::ReadCredits;
 using endless::store::ReadSavedCount;
 
-void ShopItem::Reflect(engine::TypeBuilder<ShopItem>& t) { ReflectBase(t); }
+void ShopItem::Reflect(engine::TypeBuilder<ShopItem>& t) {
+  ReflectBase(t);
+}
 
 engine::PrefStore& ShopItem::prefs() const {
   return engine::PrefStore::Of(game_object()->engine());
 }
 
-void ShopItem::Awake() { GrantDefaultCopy(); }
+void ShopItem::Awake() {
+  GrantDefaultCopy();
+}
 
-int ShopItem::Count() const { return ReadSavedCount(prefs(), itemID, std::max(maxInventoryCount, 0)); }
+int ShopItem::Count() const {
+  return ReadSavedCount(prefs(), itemID, std::max(maxInventoryCount, 0));
+}
 
 void ShopItem::SetCount(int count) {
   prefs().SetInt(itemID, std::clamp(count, 0, std::max(maxInventoryCount, 0)));
 }
 
-bool ShopItem::CanAfford() const { return ReadCredits(prefs()) >= cost; }
+bool ShopItem::CanAfford() const {
+  return ReadCredits(prefs()) >= cost;
+}
 
 bool ShopItem::TryPurchase() {
   const int credits = ReadCredits(prefs());
@@ -41,7 +49,9 @@ bool ShopItem::TryPurchase() {
   return true;
 }
 
-void ShopItem::RemoveFromInventory() { SetCount(0); }
+void ShopItem::RemoveFromInventory() {
+  SetCount(0);
+}
 
 bool ShopItem::GrantDefaultCopy() {
   if (!ownByDefault || Count() != 0 || maxInventoryCount < 1) return false;

@@ -3,9 +3,9 @@
 // The count of copies held lives in the preference store under `itemID` (two items with one
 // itemID share it). Counts read through the store's defensive reader: a hostile saved value
 // is repaired with one log line. A purchase takes the credits, adds the copy and activates
-// the item as one group of the preference store, which reaches the disk whole or not at all. At every run start the game manager calls
-// OnGameStarted on each item, which applies an owned item to the coming run and uses up a
-// consumable copy. Main thread only.
+// the item as one group of the preference store, which reaches the disk whole or not at all. At
+// every run start the game manager calls OnGameStarted on each item, which applies an owned item to
+// the coming run and uses up a consumable copy. Main thread only.
 #pragma once
 
 #include <string>
@@ -17,7 +17,6 @@ class PrefStore;
 }
 
 namespace endless {
-
 
 class ShopItem : public engine::Component {
   ENGINE_COMPONENT(ShopItem)

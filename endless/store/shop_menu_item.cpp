@@ -36,7 +36,9 @@ void SetText(engine::ui::Text* widget, std::string text, const engine::Color& co
 
 }  // namespace
 
-void ShopMenuItem::Reflect(engine::TypeBuilder<ShopMenuItem>& t) { ReflectBase(t); }
+void ShopMenuItem::Reflect(engine::TypeBuilder<ShopMenuItem>& t) {
+  ReflectBase(t);
+}
 
 void ShopMenuItem::Awake() {
   engine::GameObject* made =

@@ -31,10 +31,10 @@ class ShopMenuItem : public engine::Component {
   static const engine::Color greyText;   // price and caption when affordable
 
   engine::AssetRef<engine::scene_format::PrefabAsset> itemTemplate;  // the item sold
-  engine::Ref<ShopItem> item;                // made from itemTemplate when the entry wakes
-  engine::Ref<engine::ui::Text> statusText;   // "StatusText"
-  engine::Ref<engine::ui::Text> costText;     // "CostText"
-  engine::Ref<engine::ui::Text> costNumText;  // "CostNumber"
+  engine::Ref<ShopItem> item;                       // made from itemTemplate when the entry wakes
+  engine::Ref<engine::ui::Text> statusText;         // "StatusText"
+  engine::Ref<engine::ui::Text> costText;           // "CostText"
+  engine::Ref<engine::ui::Text> costNumText;        // "CostNumber"
   engine::Ref<engine::GameObject> disabledOverlay;  // "DisabledOverlay"
 
   ShopItem* shop_item() const { return item.get(); }
@@ -54,9 +54,8 @@ class ShopMenuItem : public engine::Component {
 
 template <class T>
 void ShopMenuItem::ReflectBase(engine::TypeBuilder<T>& t) {
-  t.Field("itemTemplate",
-          static_cast<engine::AssetRef<engine::scene_format::PrefabAsset> T::*>(
-              &ShopMenuItem::itemTemplate));
+  t.Field("itemTemplate", static_cast<engine::AssetRef<engine::scene_format::PrefabAsset> T::*>(
+                              &ShopMenuItem::itemTemplate));
   t.Property("item", static_cast<ShopItem* (T::*)() const>(&ShopMenuItem::shop_item));
   t.Operation("OnPressed", static_cast<void (T::*)()>(&ShopMenuItem::OnPressed));
   t.Operation("UpdateStatus", static_cast<void (T::*)()>(&ShopMenuItem::UpdateStatus));

@@ -10,7 +10,6 @@ class Text;
 
 namespace endless {
 
-
 class StoreMenu : public MenuScreen {
   ENGINE_COMPONENT(StoreMenu)
  public:

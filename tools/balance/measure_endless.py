@@ -23,6 +23,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
 import endless_store  # noqa: E402
 
 RUN_LIMIT = 900  # seconds of game time before a run counts as endless and is cut short
+# A decent player, for the prices: runs of DECENT_KM km (about 40 s at the opening speed) that
+# pick up half as many power-ups per km as the autopilot, which detours for every safe one.
+DECENT_KM = 3.0
+DECENT_SHARE = 0.5
 
 
 def script(runs):
@@ -118,10 +122,21 @@ def main():
     print("%-22s %s" % ("distance (m)", spread([d for d, _c, _p in runs])))
     print("%-22s %s" % ("credits per run", spread([c for _d, c, _p in runs])))
     print("%-22s %s" % ("power-ups per run", spread([p for _d, _c, p in runs])))
-    print("\n%-18s %8s %14s" % ("item", "price", "runs to afford"))
+    km = sum(d for d, _c, _p in runs) / 1000
+    per_km = sum(c for _d, c, _p in runs) / km if km else 0
+    print("%-22s %8.0f credits, %.1f power-ups" % ("per km", per_km,
+                                                   sum(p for _d, _c, p in runs) / km if km else 0))
+    decent = per_km * DECENT_KM * DECENT_SHARE
+    print("decent player (%.0f km a run, half the pick-ups): %.0f credits a run" %
+          (DECENT_KM, decent))
+    print("\n%-18s %8s %16s %16s" % ("item", "price", "autopilot runs", "decent runs"))
+    total = 0
     for item_id, _title, prefab in endless_store.items():
         cost = prefab["components"][0]["settings"]["cost"]
-        print("%-18s %8d %14.1f" % (item_id, cost, runs_to_afford(per_seed, cost)))
+        total += cost
+        print("%-18s %8d %16.1f %16.1f" % (item_id, cost, runs_to_afford(per_seed, cost),
+                                           cost / decent if decent else float("inf")))
+    print("%-18s %8d %16s %16.1f" % ("everything", total, "", total / decent if decent else 0))
 
 
 if __name__ == "__main__":

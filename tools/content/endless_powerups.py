@@ -162,11 +162,22 @@ TEST_SCENES = {
 }
 
 
+CALM_BLOCK = os.path.join("endless", "blocks", "calm.json")  # the level's quiet block
+
+
 def _floor(name, with_point):
-    tile = {"name": "tile", "position": [0, -0.1, 0], "scale": [63.6, 0.2, 63.6],
-            "components": [{"type": "MeshRenderer", "settings": {
-                "mesh": "mesh:box", "color": "#2b3350", "vertexColors": False}}]}
-    children = [tile]
+    """A block with the look of the level's calm block (a plain tile before the level's
+    blocks exist) and, with `with_point`, one spawn point on the craft's line."""
+    path = os.path.join(ROOT, "content", "prefabs", CALM_BLOCK)
+    if os.path.exists(path):
+        with open(path) as f:
+            calm = json.load(f)
+        children = [c for c in calm.get("children", [])
+                    if not any(k["type"] == "PowerupSpawnPoint" for k in c.get("components", []))]
+    else:
+        children = [{"name": "tile", "position": [0, -0.1, 0], "scale": [63.6, 0.2, 63.6],
+                     "components": [{"type": "MeshRenderer", "settings": {
+                         "mesh": "mesh:box", "color": "#2b3350", "vertexColors": False}}]}]
     if with_point:
         children.append(spawn_point("spawn", (0, 0, LANE_POINT_Z)))
     return {"name": name, "children": children}

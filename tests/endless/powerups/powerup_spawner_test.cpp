@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "endless/powerups/powerup_collectable.h"
 #include "endless/powerups/powerup_spawn_point.h"

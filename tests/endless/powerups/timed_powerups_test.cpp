@@ -34,7 +34,9 @@ class TimedPowerupsTest : public ::testing::Test {
   }
   float Multiplier() const { return scene_.player->speedMultiplier; }
   std::string Message() const { return scene_.popup->text->text; }
-  float CountdownFill() const { return scene_.popup->countdownProgress->transform()->local_scale().x; }
+  float CountdownFill() const {
+    return scene_.popup->countdownProgress->transform()->local_scale().x;
+  }
 
   testing::EndlessScene scene_;
 };
@@ -70,8 +72,11 @@ TEST_F(TimedPowerupsTest, SpeedBoostEasesToItsAmountHoldsAndReturns) {
   struct Sample {
     double at;
     float low, high;
-  } samples[] = {{0.25, 1.05f, 1.29f}, {0.55, 1.3f, 1.3f}, {2.45, 1.3f, 1.3f},
-                 {3.0, 1.01f, 1.29f},  {3.6, 1.0f, 1.0f}};
+  } samples[] = {{0.25, 1.05f, 1.29f},
+                 {0.55, 1.3f, 1.3f},
+                 {2.45, 1.3f, 1.3f},
+                 {3.0, 1.01f, 1.29f},
+                 {3.6, 1.0f, 1.0f}};
   double now = 0;
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.at);

@@ -20,9 +20,7 @@ class ShopItemTest : public ::testing::Test {
     engine::log::ClearCapture();
     engine.AddSystem(&prefs);
   }
-  void TearDown() override {
-    engine::log::SetStderrEnabled(true);
-  }
+  void TearDown() override { engine::log::SetStderrEnabled(true); }
   ShopItem* Item(const std::string& id, int cost, int max = 1, bool consumable = false,
                  bool by_default = false) {
     engine::GameObject* o = engine.CreateDetached("item_" + id, nullptr, nullptr);
@@ -37,7 +35,8 @@ class ShopItemTest : public ::testing::Test {
   }
   int WarningLines() const {
     int n = 0;
-    for (const auto& line : engine::log::CapturedLines()) n += line.level != engine::LogLevel::kInfo;
+    for (const auto& line : engine::log::CapturedLines())
+      n += line.level != engine::LogLevel::kInfo;
     return n;
   }
 
@@ -51,11 +50,11 @@ TEST_F(ShopItemTest, PurchaseNeedsTheCreditsAndRoomInTheInventory) {
     bool bought;
     int credits_after, count_after;
   } cases[] = {
-      {999, 1000, 0, 1, false, 999, 0},   // one credit short
-      {1000, 1000, 0, 1, true, 0, 1},     // exactly the price
-      {5000, 1000, 1, 1, false, 5000, 1}, // already full
-      {5000, 1000, 1, 3, true, 4000, 2},  // room for more copies
-      {0, 0, 0, 1, true, 0, 1},           // a free item
+      {999, 1000, 0, 1, false, 999, 0},    // one credit short
+      {1000, 1000, 0, 1, true, 0, 1},      // exactly the price
+      {5000, 1000, 1, 1, false, 5000, 1},  // already full
+      {5000, 1000, 1, 3, true, 4000, 2},   // room for more copies
+      {0, 0, 0, 1, true, 0, 1},            // a free item
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.credits) + " credits, cost " + std::to_string(c.cost));

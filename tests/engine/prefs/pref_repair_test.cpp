@@ -345,6 +345,8 @@ TEST_P(DamagedStoreTest, KeepsEveryIntactKeyAndTheDamagedFileAsItWas) {
     }
     EXPECT_EQ(kept, intact.size());
     store.SetString("after/repair", "saved");
+    // Every kept key takes a write that a reload sees (a key stored twice once did not).
+    for (const std::string& key : intact) store.SetString(key, "rewritten " + key);
   }
 
   std::vector<std::string> aside = AsideFiles();
@@ -370,7 +372,7 @@ TEST_P(DamagedStoreTest, KeepsEveryIntactKeyAndTheDamagedFileAsItWas) {
   PrefStore reopened(path_);
   EXPECT_EQ(reopened.Persistence(), PrefPersistence::kWritable);
   EXPECT_EQ(reopened.GetString("after/repair"), "saved");
-  for (const std::string& key : intact) EXPECT_TRUE(reopened.HasKey(key)) << key;
+  for (const std::string& key : intact) EXPECT_EQ(reopened.GetString(key), "rewritten " + key);
   EXPECT_TRUE(ErrorLines().empty()) << ErrorLines()[0];
   EXPECT_EQ(AsideFiles().size(), aside.size());
 }
