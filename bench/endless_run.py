@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Endless runs flown by the autopilot, headless, through the real game: the endless scene
-from its main menu, PLAY, the craft's autopilot on, and after every crash PLAY again from the
-restart screen, so the speed increasers raise the speed run after run. Reports medians over
-repetitions of:
+"""An hour of endless runs flown by the autopilot, headless, through the real game: the
+endless scene from its main menu, PLAY, the craft's autopilot on, and after every crash AGAIN
+from the restart screen, so the speed increasers raise the speed run after run. The script
+marks every simulated minute in the log ("script: minute N"), whose clock is the wall clock.
+Reports medians over repetitions of:
 
-- frames per wall second over a whole hour of simulated play (goal: over 20,000 at 1/60 s);
-- the cost of a frame in the 61st simulated minute against the 2nd (goal: under 1.05 x), each
-  the wall time of a process run one minute longer less that of the process run to the
-  minute's start;
-- the peak resident memory after 60 minutes against after 1 minute (goal: within 2 MB).
+- frames per wall second over the hour (goal: over 20,000 at 1/60 s frames);
+- the cost of a frame in the 60th simulated minute against the 1st (goal: under 1.05 x);
+- the peak resident memory of a process run 1 minute and of one run 60 minutes (goal: within
+  2 MB of each other), and the resident memory of the hour's process at minutes 1, 10 and 60
+  (sampled from /proc while it runs).
 
-    bench/endless_run.py BUILD/app/truckrace [--repeat 3] [--minutes 60] [--fixed-dt 1/60]
+    bench/endless_run.py BUILD/app/truckrace [--repeat 5] [--minutes 60] [--fixed-dt 1/60]
 """
 import argparse
 import os
@@ -21,76 +22,99 @@ import sys
 import tempfile
 import time
 
-RESTARTS = 2000  # more runs than an hour can hold
+SLICE = 10  # seconds between presses of AGAIN (a press with no restart screen up does nothing)
 
 
-def script_text():
-    lines = ["wait-until 10 expect-static GameManager.CurrentState InMenus",
-             "call GameManager GameManager OnStartGamePressed",
-             "wait-until 5 expect-static GameManager.CurrentState Playing",
-             "autopilot on"]
-    for _ in range(RESTARTS):
-        lines += ["wait-until 7200 expect-static GameManager.CurrentState Dead",
-                  "wait-seconds 1.5",
-                  "call GameManager GameManager OnStartGamePressed",
-                  "wait-until 5 expect-static GameManager.CurrentState Playing"]
+def script_text(minutes):
+    lines = ["wait-seconds 1.5",
+             "click MenuSystem/MainMenu/PlayButton",
+             "wait-until 2 expect-static GameManager.CurrentState Playing",
+             "autopilot on",
+             'log "minute 0"']
+    for m in range(1, minutes + 1):
+        for _ in range(60 // SLICE):
+            lines += ["wait-seconds %d" % SLICE, "click MenuSystem/RestartMenu/AgainButton"]
+        lines.append('log "minute %d"' % m)
     return "\n".join(lines) + "\n"
 
 
-def run(exe, frames, fixed_dt, work):
-    """(wall seconds, peak resident KB, the log) of one process of `frames` frames."""
+def run(exe, minutes, fixed_dt, work):
+    """(wall seconds by minute mark, peak resident KB) of one process."""
+    script = os.path.join(work, "runs%d.script" % minutes)
+    with open(script, "w") as f:
+        f.write(script_text(minutes))
     prefs = os.path.join(work, "p.db")
     for stale in (prefs, prefs + "-wal", prefs + "-shm"):
         if os.path.exists(stale):
             os.remove(stale)
-    cmd = [exe, "--headless", "--seed", "1", "--prefs", prefs, "--scene", "endless",
-           "--script", os.path.join(work, "runs.script"), "--fixed-dt", repr(fixed_dt),
-           "--frames", str(frames)]
     log_path = os.path.join(work, "run.log")
+    samples = []  # (seconds since the start, resident KB)
     with open(log_path, "w") as log:
         start = time.monotonic()
-        proc = subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT)
-        _, _, usage = os.wait4(proc.pid, 0)  # this child's own rusage
-        wall = time.monotonic() - start
+        proc = subprocess.Popen([exe, "--headless", "--seed", "1", "--prefs", prefs, "--scene",
+                                 "endless", "--script", script, "--fixed-dt", repr(fixed_dt)],
+                                stdout=log, stderr=subprocess.STDOUT)
+        while True:
+            pid, _, usage = os.wait4(proc.pid, os.WNOHANG)
+            if pid:
+                break
+            try:
+                with open("/proc/%d/status" % proc.pid) as f:
+                    rss = next(l for l in f if l.startswith("VmRSS")).split()[1]
+                samples.append((time.monotonic() - start, int(rss)))
+            except (OSError, StopIteration):
+                pass
+            time.sleep(0.02)
         proc.returncode = 0
     with open(log_path) as f:
         text = f.read()
-    return wall, usage.ru_maxrss, text
+    marks = {int(m): float(t) for t, m in
+             re.findall(r"\[\s*([0-9.]+)\] INFO: script: minute (\d+)", text)}
+    resident = {}
+    for m, t in marks.items():  # the log's clock starts with the process, near enough
+        near = [kb for at, kb in samples if at <= t + 0.02]
+        resident[m] = near[-1] if near else 0
+    return marks, usage.ru_maxrss, resident
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("exe")
-    p.add_argument("--repeat", type=int, default=3)
+    p.add_argument("--repeat", type=int, default=5)
     p.add_argument("--minutes", type=int, default=60)
     p.add_argument("--fixed-dt", type=float, default=1.0 / 60.0)
     a = p.parse_args()
-    per_minute = round(60 / a.fixed_dt)
-    marks = [1, 2, a.minutes, a.minutes + 1]
-    results = {m: [] for m in marks}
-    memory = {m: [] for m in marks}
+    frames_per_minute = 60 / a.fixed_dt
+    fps, first, last, ratio, mem_1, mem_n, rss = [], [], [], [], [], [], []
     with tempfile.TemporaryDirectory() as work:
-        with open(os.path.join(work, "runs.script"), "w") as f:
-            f.write(script_text())
         for _ in range(a.repeat):
-            for m in marks:
-                wall, peak_kb, log = run(a.exe, m * per_minute, a.fixed_dt, work)
-                results[m].append(wall)
-                memory[m].append(peak_kb)
-                print("  %2d min: %.2f s, %.1f MB" % (m, wall, peak_kb / 1024), file=sys.stderr)
-    mem = {m: statistics.median(v) for m, v in memory.items()}
-    med = {m: statistics.median(v) for m, v in results.items()}
-    early = (med[2] - med[1]) / per_minute
-    late = (med[a.minutes + 1] - med[a.minutes]) / per_minute
-    total_frames = (a.minutes + 1) * per_minute
-    print("endless run, %d repetitions, medians:" % a.repeat)
-    print("  frames per wall second over %d simulated minutes: %.0f (goal > 20000)" % (
-        a.minutes + 1, total_frames / med[a.minutes + 1]))
-    print("  a frame in minute 2: %.1f us; in minute %d: %.1f us; ratio %.3f (goal < 1.05)" % (
-        early * 1e6, a.minutes + 1, late * 1e6, late / early if early > 0 else float("nan")))
-    print("  peak resident after 1 min: %.1f MB, after %d min: %.1f MB, growth %.2f MB "
-          "(goal < 2)" % (mem[1] / 1024, a.minutes, mem[a.minutes] / 1024,
-                          (mem[a.minutes] - mem[1]) / 1024))
+            marks, peak_n, resident = run(a.exe, a.minutes, a.fixed_dt, work)
+            _, peak_1, _ = run(a.exe, 1, a.fixed_dt, work)
+            rss.append((resident.get(1, 0), resident.get(10, 0), resident.get(a.minutes, 0)))
+            if 0 not in marks or a.minutes not in marks:
+                sys.exit("endless_run: the script did not reach its minute marks")
+            early = (marks[1] - marks[0]) / frames_per_minute
+            late = (marks[a.minutes] - marks[a.minutes - 1]) / frames_per_minute
+            fps.append(a.minutes * frames_per_minute / (marks[a.minutes] - marks[0]))
+            first.append(early)
+            last.append(late)
+            ratio.append(late / early)
+            mem_1.append(peak_1)
+            mem_n.append(peak_n)
+            print("  %.0f frames/s, minute 1 %.1f us, minute %d %.1f us, peak %.1f / %.1f MB" % (
+                fps[-1], early * 1e6, a.minutes, late * 1e6, peak_1 / 1024, peak_n / 1024),
+                file=sys.stderr)
+    med = statistics.median
+    print("endless run, %d repetitions of %d simulated minutes at %.4f s frames, medians:" % (
+        a.repeat, a.minutes, a.fixed_dt))
+    print("  frames per wall second: %.0f (goal > 20000)" % med(fps))
+    print("  a frame in minute 1: %.1f us; in minute %d: %.1f us; ratio %.3f (goal < 1.05)" % (
+        med(first) * 1e6, a.minutes, med(last) * 1e6, med(ratio)))
+    print("  peak resident after 1 minute: %.1f MB, after %d: %.1f MB, growth %.2f MB (goal < 2)"
+          % (med(mem_1) / 1024, a.minutes, med(mem_n) / 1024, (med(mem_n) - med(mem_1)) / 1024))
+    r1, r10, rn = (med([r[i] for r in rss]) / 1024 for i in range(3))
+    print("  resident in the hour's run at minute 1: %.1f MB, 10: %.1f MB, %d: %.1f MB" % (
+        r1, r10, a.minutes, rn))
 
 
 if __name__ == "__main__":

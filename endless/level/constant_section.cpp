@@ -26,4 +26,8 @@ void ConstantSection::Reset() {
   rowCount = 0;
 }
 
+std::vector<const Template*> ConstantSection::Templates() const {
+  return {&block};
+}
+
 }  // namespace endless

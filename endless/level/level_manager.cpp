@@ -60,6 +60,11 @@ void LevelManager::FindSections() {
 
 void LevelManager::Start() {
   FindSections();
+  // Every block template is expanded now, while the scene starts, not at its first row.
+  for (const auto& s : levelSections)
+    if (s)
+      for (const Template* t : s->Templates())
+        if (*t) engine::scene_format::PrepareInstances(*t->get());
   for (engine::render::RenderSettings* s :
        engine().FindObjectsOfType<engine::render::RenderSettings>())
     s->fog_end = horizonDist;

@@ -8,7 +8,9 @@
 // the rows it has already carried behind the craft: the next row position jumps forward by
 // whole rows, so a frame never creates more rows than the horizon holds.
 //
-// Reads the game state and the craft through the game manager (links.h). Main thread only.
+// Every section's block templates are expanded at Start, so a first row of a template costs
+// no more than any other. Reads the game state and the craft through the game manager
+// (links.h). Main thread only.
 #pragma once
 
 #include <vector>

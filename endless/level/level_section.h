@@ -14,6 +14,8 @@
 #include "engine/core/registry.h"
 #include "engine/scene_format/scene_library.h"
 
+#include <vector>
+
 namespace endless {
 
 // A block (or any other) template: a prefab asset, "prefab:endless/blocks/NAME".
@@ -39,6 +41,8 @@ class LevelSection : public engine::Component {
   virtual bool IsCompleted() = 0;
   // Back to the section's first row.
   virtual void Reset() = 0;
+  // Every template the section may place.
+  virtual std::vector<const Template*> Templates() const = 0;
 
   void Start() override;
 

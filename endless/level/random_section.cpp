@@ -34,4 +34,10 @@ void RandomSection::Reset() {
   rowCount = 0;
 }
 
+std::vector<const Template*> RandomSection::Templates() const {
+  std::vector<const Template*> out;
+  for (const Template& t : blocks) out.push_back(&t);
+  return out;
+}
+
 }  // namespace endless

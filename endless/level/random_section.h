@@ -21,6 +21,7 @@ class RandomSection : public LevelSection {
   engine::GameObject* GenerateBlock(float xPos, float zPos) override;
   bool IsCompleted() override;
   void Reset() override;
+  std::vector<const Template*> Templates() const override;
 };
 
 }  // namespace endless

@@ -36,4 +36,10 @@ void SectionSequence::Reset() {
   sequenceIndex = blockCount = loops = 0;
 }
 
+std::vector<const Template*> SectionSequence::Templates() const {
+  std::vector<const Template*> out;
+  for (const Template& t : blockSequence) out.push_back(&t);
+  return out;
+}
+
 }  // namespace endless

@@ -23,6 +23,7 @@ class SectionSequence : public LevelSection {
   engine::GameObject* GenerateBlock(float xPos, float zPos) override;
   bool IsCompleted() override;
   void Reset() override;
+  std::vector<const Template*> Templates() const override;
 };
 
 }  // namespace endless

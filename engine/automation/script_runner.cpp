@@ -562,6 +562,8 @@ void ScriptRunner::AddCoreCommands() {
               }});
   AddAction({"clear-log", 0, 0, nullptr,
               [](ScriptRunner&, const ScriptCommand&) { log::ClearCapture(); }});
+  AddAction({"log", 1, 1, nullptr,
+              [](ScriptRunner&, const ScriptCommand& c) { log::Info("script: " + c.arg(0)); }});
   AddAction({"dump-prefs", 1, 1, nullptr, [](ScriptRunner& r, const ScriptCommand& c) {
                 nlohmann::json out = nlohmann::json::object();
                 for (const PrefEntry& e : r.prefs().Entries()) {

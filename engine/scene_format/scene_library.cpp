@@ -159,19 +159,24 @@ void SceneLibrary::Install(Engine& engine) {
   });
 }
 
-GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent) {
-  if (!prefab.file || !prefab.library) return nullptr;
+bool PrepareInstances(const PrefabAsset& prefab) {
+  if (prefab.expanded) return true;
+  if (!prefab.file || !prefab.library) return false;
   LoadError error;
-  if (!prefab.expanded) {
-    auto data = std::make_shared<ObjectData>();
-    int scopes = 0;
-    if (!ExpandPrefab(*prefab.file, prefab.library->prefab_source(), scopes, *data, error)) {
-      log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());
-      return nullptr;
-    }
-    prefab.expanded = std::move(data);
-    prefab.scopes = scopes;
+  auto data = std::make_shared<ObjectData>();
+  int scopes = 0;
+  if (!ExpandPrefab(*prefab.file, prefab.library->prefab_source(), scopes, *data, error)) {
+    log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());
+    return false;
   }
+  prefab.expanded = std::move(data);
+  prefab.scopes = scopes;
+  return true;
+}
+
+GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent) {
+  if (!PrepareInstances(prefab)) return nullptr;
+  LoadError error;
   GameObject* root = BuildObject(engine, nullptr, parent, *prefab.expanded, prefab.scopes, error);
   if (!root) {
     log::Error("cannot instantiate prefab \"" + prefab.name + "\": " + error.ToString());

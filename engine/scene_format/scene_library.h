@@ -66,6 +66,10 @@ class SceneLibrary {
 // the prefab's own pose. nullptr when it cannot be built; the reason is logged. The prefab is
 // expanded once (main thread only), so objects made at run time cost only their building.
 GameObject* Instantiate(Engine& engine, const PrefabAsset& prefab, GameObject* parent = nullptr);
+// Expands the prefab now, as its first Instantiate would, so that a game can take that cost
+// (and the memory the expanded data keeps) while it loads rather than in play. False (logged)
+// when the prefab cannot be expanded.
+bool PrepareInstances(const PrefabAsset& prefab);
 
 // Reads a whole file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string& out);

@@ -33,15 +33,15 @@ start_run() {
 # The showcase level: a credit bonus 148 m ahead, a slow motion at 276 m, a boost at 404 m.
 {
   start_run
-  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 133"
+  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 129"
   echo "screenshot $out/endless_powerup_credit_bonus.png"
-  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 261"
+  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 257"
   echo "screenshot $out/endless_powerup_slow_motion.png"
   echo "wait-until 60 expect-static PowerupManager.PowerupsCollected 2"
   echo "wait-until 60 expect-value MenuSystem/InfoPopup::InfoPopup.isShowing true"
   echo "wait-until 60 expect-value MenuSystem/InfoPopup/Countdown/Progress::RectTransform.screenRect[2] < 330"
   echo "screenshot $out/endless_slow_motion_countdown.png"
-  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 390"
+  echo "wait-until 60 expect-value LevelManager::LevelManager.totalDistance > 386"
   echo "screenshot $out/endless_powerup_speed_boost.png"
 } >"$tmp/powerups.script"
 run powerups "$scenes/endless_powerup_showcase.json"

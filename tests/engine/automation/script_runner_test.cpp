@@ -239,6 +239,10 @@ TEST_F(Runner, WaitUntilPassesAsSoonAsItHoldsAndFailsAfterItsTime) {
   EXPECT_GE(frames, 30);
 }
 
+TEST_F(Runner, LogWritesAMarkLine) {
+  EXPECT_EQ(Run("log \"minute 1\"\nexpect-log \"script: minute 1\"\n"), 0);
+}
+
 TEST_F(Runner, LogChecks) {
   log::Info("race started");
   EXPECT_EQ(Run("expect-log \"race started\"\nclear-log\nexpect-no-log \"race started\"\n"), 0);

@@ -294,6 +294,16 @@ TEST_F(PrefStoreFileTest, FlushReturnsOnlyOnceTheDataIsCommitted) {
   EXPECT_TRUE(store.Flush());  // nothing left to write is still success
 }
 
+TEST_F(PrefStoreFileTest, TheEnginesFocusLossCommitsAtOnce) {
+  PrefStore store(path_);
+  Engine engine;
+  engine.AddSystem(&store);
+  PrefStore::Of(engine).SetInt("total_money", 1500);
+  engine.SetFocus(false);
+  EXPECT_EQ(CommittedInt(path_, "total_money"), 1500);
+  engine.RemoveSystem(&store);
+}
+
 TEST_F(PrefStoreFileTest, WriteBehindReachesDiskWithinASecondWithoutFlush) {
   PrefStore store(path_);
   store.SetInt("first", 11);
