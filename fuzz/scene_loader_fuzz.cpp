@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/ref.h"
 #include "engine/core/registry.h"
 #include "engine/scene_format/scene_builder.h"
 #include "engine/scene_format/scene_parser.h"
@@ -27,9 +28,9 @@ class FuzzBody : public engine::Component {
   engine::Color tint{1, 1, 1, 1};
   engine::Quat turn{1, 0, 0, 0};
   Mode mode = Mode::kOff;
-  engine::GameObject* target = nullptr;
-  engine::Transform* anchor = nullptr;
-  std::vector<engine::GameObject*> route;
+  engine::Ref<engine::GameObject> target;
+  engine::Ref<engine::Transform> anchor;
+  std::vector<engine::Ref<engine::GameObject>> route;
   std::vector<float> table;
   void Update() override {
     if (target && flag) target->SetActive(!target->active_self());
@@ -40,8 +41,8 @@ class FuzzBody : public engine::Component {
 class FuzzLink : public engine::Component {
   ENGINE_COMPONENT(FuzzLink)
  public:
-  FuzzBody* body = nullptr;
-  std::vector<FuzzBody*> bodies;
+  engine::Ref<FuzzBody> body;
+  std::vector<engine::Ref<FuzzBody>> bodies;
 };
 
 }  // namespace

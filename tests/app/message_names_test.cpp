@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,12 +36,44 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+bool IsIdentifierChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Calls `visit(start, end)` for every identifier of `text` (a maximal run of word characters
+// that starts with a letter or '_').
+template <class Visit>
+void ForEachIdentifier(const std::string& text, Visit visit) {
+  for (size_t i = 0; i < text.size();) {
+    if (!IsIdentifierChar(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && IsIdentifierChar(text[end])) ++end;
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) visit(i, end);
+    i = end;
+  }
+}
+
+size_t SkipSpaces(const std::string& text, size_t i) {
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
 // The string constants a file defines (`kName = "text"`), for calls that name one.
 std::map<std::string, std::string> StringConstants(const std::string& text) {
   std::map<std::string, std::string> out;
-  static const std::regex kConstant(R"re(\b(k\w+)\s*=\s*"([^"]*)")re");
-  for (std::sregex_iterator it(text.begin(), text.end(), kConstant), end; it != end; ++it)
-    out[(*it)[1]] = (*it)[2];
+  ForEachIdentifier(text, [&](size_t start, size_t end) {
+    if (text[start] != 'k') return;
+    size_t i = SkipSpaces(text, end);
+    if (i >= text.size() || text[i] != '=') return;
+    i = SkipSpaces(text, i + 1);
+    if (i >= text.size() || text[i] != '"') return;
+    const size_t close = text.find('"', i + 1);
+    if (close != std::string::npos)
+      out[text.substr(start, end - start)] = text.substr(i + 1, close - i - 1);
+  });
   return out;
 }
 
@@ -96,16 +129,17 @@ bool NameOf(const std::string& arg, const std::map<std::string, std::string>& co
 std::vector<NameUse> SourceUses(const std::string& text, const std::string& file,
                                 const std::map<std::string, std::string>& constants) {
   std::vector<NameUse> out;
-  static const std::regex kCall(
-      R"(\b(SendMessageTo|SendMessage|InvokeRepeating|Invoke|CancelInvoke)\s*\()");
-  for (std::sregex_iterator it(text.begin(), text.end(), kCall), end; it != end; ++it) {
-    const size_t start = it->position(0);
+  static const std::set<std::string> kCalls = {"SendMessageTo", "SendMessage", "InvokeRepeating",
+                                               "Invoke", "CancelInvoke"};
+  ForEachIdentifier(text, [&](size_t start, size_t end) {
+    const std::string fn = text.substr(start, end - start);
+    const size_t open = SkipSpaces(text, end);
+    if (!kCalls.count(fn) || open >= text.size() || text[open] != '(') return;
     const size_t line_start = text.rfind('\n', start) + 1;
     if (text.compare(line_start, std::string::npos, "//", 0) == 0 ||
         text.substr(line_start, start - line_start).find("//") != std::string::npos)
-      continue;  // a comment
-    const std::string fn = (*it)[1];
-    std::vector<std::string> args = CallArguments(text, start + it->length(0) - 1);
+      return;  // a comment
+    std::vector<std::string> args = CallArguments(text, open);
     // SendMessage(target, name, ...), SendMessageTo(object name, name, ...); the Invoke
     // family takes the name first on a component, second on the engine (component, name).
     std::vector<size_t> candidates;
@@ -121,7 +155,7 @@ std::vector<NameUse> SourceUses(const std::string& text, const std::string& file
         break;
       }
     }
-  }
+  });
   return out;
 }
 
