@@ -134,7 +134,9 @@ float SoundManager::music_volume() const {
 bool SoundManager::music_playing() const {
   return musicAudio && musicAudio->is_playing();
 }
-double SoundManager::music_time() const { return musicAudio ? musicAudio->time() : 0.0; }
+double SoundManager::music_time() const {
+  return musicAudio ? musicAudio->time() : 0.0;
+}
 std::string SoundManager::music_clip() const {
   return musicAudio && musicAudio->clip ? musicAudio->clip->name() : "";
 }
