@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 #include <unordered_map>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 
@@ -126,6 +126,7 @@ void Engine::ActivateSubtree(GameObject* object) {
 void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> component,
                              const ComponentType& type) {
   Component* c = component.get();
+  ENGINE_ASSERT(c->owner_ == nullptr, "a component attached twice");
   c->owner_ = object;
   c->type_ = &type;
   c->identity_ = identities_.Acquire();
@@ -439,6 +440,7 @@ void Engine::JoinTypeList(Component* c) {
 void Engine::LeaveTypeList(Component* c) {
   if (c->type_slot_ < 0) return;
   std::vector<Component*>& list = live_by_type_[c->type_id_];
+  ENGINE_ASSERT(list[c->type_slot_] == c, "a component out of place in the lists by type");
   list[c->type_slot_] = list.back();
   list[c->type_slot_]->type_slot_ = c->type_slot_;
   list.pop_back();

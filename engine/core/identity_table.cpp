@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/core/assert.h"
+
 namespace engine {
 namespace {
 
@@ -48,8 +50,15 @@ Identity IdentityTable::Acquire() {
   return Identity{&slot, index, slot.generation};
 }
 
+bool IdentityTable::Owns(const Identity& id) const {
+  return id.index < blocks_.size() * kBlockSize &&
+         id.slot == &blocks_[id.index / kBlockSize][id.index % kBlockSize];
+}
+
 void IdentityTable::Retire(const Identity& id) {
-  if (id.alive() && id.slot != &detail::kNullSlot) ++SlotAt(id.index).generation;
+  if (id.slot == &detail::kNullSlot) return;
+  ENGINE_ASSERT(Owns(id), "an identity retired by an engine that did not give it");
+  if (id.alive()) ++SlotAt(id.index).generation;
 }
 
 void IdentityTable::Release(Identity& id) {

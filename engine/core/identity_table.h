@@ -31,6 +31,7 @@ class IdentityTable {
 
  private:
   static constexpr uint32_t kBlockSize = 1024;
+  bool Owns(const Identity& id) const;
   RefSlot& SlotAt(uint32_t index) { return blocks_[index / kBlockSize][index % kBlockSize]; }
 
   std::vector<RefSlot*> blocks_;

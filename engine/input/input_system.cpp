@@ -2,9 +2,9 @@
 // listeners. The SDL half (events, devices) is in sdl_input.cpp.
 #include "engine/input/input_system.h"
 
-#include <cassert>
 #include <cmath>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace engine::input {
@@ -156,7 +156,7 @@ float InputSystem::GetAxisRaw(std::string_view name) const {
 // ---- Touches ------------------------------------------------------------------------------
 
 const Touch& InputSystem::GetTouch(int index) const {
-  assert(index >= 0 && index < touch_count() && "GetTouch: index out of range");
+  ENGINE_ASSERT(index >= 0 && index < touch_count(), "GetTouch: index out of range");
   return frame_touches_[static_cast<size_t>(index)];
 }
 
