@@ -56,6 +56,7 @@ void GameManager::Reflect(engine::TypeBuilder<GameManager>& t) {
   t.Property("creditsThisRace", &GameManager::creditsThisRace);
   t.Property("targetDistance", &GameManager::targetDistance);
   t.Property("brokenRecord", &GameManager::brokenRecord);
+  t.Static("instance", &GameManager::instance);
   t.Static("CurrentState", &GameManager::CurrentState);
   t.Static("RecordDistance", &GameManager::RecordDistance);
   t.Static("TotalCredits", &GameManager::TotalCredits);

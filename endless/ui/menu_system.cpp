@@ -7,6 +7,7 @@
 namespace endless {
 
 void MenuSystem::Reflect(engine::TypeBuilder<MenuSystem>& t) {
+  t.Property("screens", &MenuSystem::screens);
   t.Property("screenHistory", &MenuSystem::screenHistory);
   t.Property("hud", &MenuSystem::hud);
   t.Property("CurrentScreen", &MenuSystem::CurrentScreen);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -237,6 +238,31 @@ struct FieldCodec<std::vector<T>> {
     l.reserve(in.size());
     for (const T& item : in) l.push_back(FieldCodec<T>::Get(item));
     return l;
+  }
+};
+
+// A map keyed by name is written as a JSON object of its entries.
+template <class T>
+struct FieldCodec<std::map<std::string, T>> {
+  static std::string TypeName() { return "map of " + FieldCodec<T>::TypeName(); }
+  static bool Assign(std::map<std::string, T>& out, const Value& in, ResolveContext& ctx,
+                     std::string& expected) {
+    if (!in.is_map()) return expected = "an object of " + FieldCodec<T>::TypeName(), false;
+    std::map<std::string, T> items;
+    for (const auto& [key, value] : in.as_map()) {
+      if (!FieldCodec<T>::Assign(items[key], value, ctx, expected)) {
+        expected = "entry \"" + key + "\": " + expected;
+        return false;
+      }
+    }
+    out = std::move(items);
+    return true;
+  }
+  static Value Get(const std::map<std::string, T>& in) {
+    Value::Map m;
+    m.reserve(in.size());
+    for (const auto& [key, value] : in) m.emplace_back(key, FieldCodec<T>::Get(value));
+    return m;
   }
 };
 

@@ -59,9 +59,13 @@ bool ComponentType::ReadMember(const Component& c, std::string_view name, Value&
   constexpr std::string_view kCount = ".count";
   if (name.size() > kCount.size() && name.ends_with(kCount)) {
     Value list;
-    if (!ReadMember(c, name.substr(0, name.size() - kCount.size()), list) || !list.is_list())
+    if (!ReadMember(c, name.substr(0, name.size() - kCount.size()), list)) return false;
+    if (list.is_list())
+      out = static_cast<int64_t>(list.as_list().size());
+    else if (list.is_map())
+      out = static_cast<int64_t>(list.as_map().size());
+    else
       return false;
-    out = static_cast<int64_t>(list.as_list().size());
     return true;
   }
   return false;

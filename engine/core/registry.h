@@ -109,7 +109,7 @@ class ComponentType {
   const std::vector<FieldInfo>& fields() const { return fields_; }
 
   // Reads a field or a read-only property by name; false when neither exists. "NAME.count"
-  // reads the length of a list member NAME. `enum_names`, when given, receives the member
+  // reads the length of a list (or the entries of a map) member NAME. `enum_names`, when given, receives the member
   // names of an enumerated member (nullptr for any other).
   bool ReadMember(const Component& c, std::string_view name, Value& out,
                   const EnumNames** enum_names = nullptr) const;

@@ -84,7 +84,7 @@ def main_menu():
 
 
 def pause_menu():
-    card = panel("Card", rect(size=(520, 400)), CARD, 22, [
+    card = panel("Card", rect(pos=(0, -40), size=(520, 400)), CARD, 22, [
         label("Header", "PAUSED", rect((0.5, 1), (0.5, 1), (0, -64), (440, 70)), 48, INK, bold=True),
         button("ResumeButton", "RESUME", rect(pos=(0, 34), size=(360, 72)), None, "primary", 30,
                bindings=[gm("ResumeGame")]),
@@ -230,20 +230,24 @@ def particles(name, settings):
 
 
 def explosion():
-    """A fireball, sparks and a smoke cloud; the craft destroys it 2 s after the crash."""
+    """A flash, a fireball, sparks and a smoke cloud; the craft destroys it 2 s after the crash."""
     return {"name": "explosion", "children": [
-        particles("fire", {"burst": 60, "lifetime": 0.7, "speed": 9, "spreadAngle": 180,
-                           "radius": 0.6, "startSize": 1.6, "endSize": 4.5,
-                           "startColor": [1, 0.78, 0.3, 1], "endColor": [1, 0.2, 0.05, 0],
-                           "drag": 2.5, "additive": True, "maxParticles": 80}),
-        particles("sparks", {"burst": 50, "lifetime": 0.9, "speed": 22, "spreadAngle": 180,
-                             "startSize": 0.35, "endSize": 0.1,
+        particles("flash", {"burst": 3, "lifetime": 0.3, "lifetimeSpread": 0, "speed": 0.5,
+                            "spreadAngle": 180, "startSize": 7, "endSize": 13,
+                            "startColor": [1, 0.95, 0.75, 1], "endColor": [1, 0.6, 0.2, 0],
+                            "drag": 0, "additive": True, "maxParticles": 4}),
+        particles("fire", {"burst": 90, "lifetime": 1.0, "speed": 11, "spreadAngle": 180,
+                           "radius": 0.8, "startSize": 2.4, "endSize": 6,
+                           "startColor": [1, 0.82, 0.35, 1], "endColor": [1, 0.22, 0.04, 0],
+                           "drag": 2.5, "additive": True, "maxParticles": 100}),
+        particles("sparks", {"burst": 70, "lifetime": 1.1, "speed": 26, "spreadAngle": 180,
+                             "startSize": 0.45, "endSize": 0.12,
                              "startColor": [1, 0.95, 0.6, 1], "endColor": [1, 0.5, 0.1, 0],
-                             "gravity": 1, "drag": 1, "additive": True, "maxParticles": 60}),
-        particles("smoke", {"burst": 36, "lifetime": 1.8, "speed": 4, "spreadAngle": 70,
-                            "radius": 0.8, "startSize": 2.2, "endSize": 7,
-                            "startColor": [0.22, 0.2, 0.24, 0.85], "endColor": [0.3, 0.3, 0.34, 0],
-                            "gravity": -0.15, "drag": 0.8, "maxParticles": 48}),
+                             "gravity": 1, "drag": 1, "additive": True, "maxParticles": 80}),
+        particles("smoke", {"burst": 24, "lifetime": 1.8, "speed": 3.5, "spreadAngle": 70,
+                            "radius": 0.8, "startSize": 1.5, "endSize": 6.5,
+                            "startColor": [0.14, 0.12, 0.16, 0.55], "endColor": [0.3, 0.3, 0.34, 0],
+                            "gravity": -0.15, "drag": 0.8, "maxParticles": 32}),
     ]}
 
 

@@ -31,7 +31,7 @@ screenshot $out/endless_pause$suffix.png
 click MenuSystem/PauseMenu/Card/ResumeButton
 autopilot off
 wait-until 90 expect-static GameManager.CurrentState Dead
-wait-seconds 0.15
+wait 3
 screenshot $out/endless_crash$suffix.png
 wait-until 3 expect-active MenuSystem/RestartMenu true
 wait-seconds 2.5
