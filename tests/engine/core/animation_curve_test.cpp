@@ -102,16 +102,25 @@ TEST_F(CurveSetting, KeysAreTimeValueWithOptionalTangents) {
 }
 
 TEST_F(CurveSetting, MalformedCurvesAreRefusedAndLeaveTheFieldAlone) {
-  const std::vector<std::pair<const char*, Value>> bad = {
-      {"not an array", Value(1.5)},
-      {"a key that is a number", Value::List{Value(0)}},
-      {"a key of three numbers", Value::List{Value::List{0, 1, 2}}},
-      {"a key with a string", Value::List{Value::List{0, "up"}}},
-      {"keys out of order", Value::List{Value::List{1, 0}, Value::List{0, 1}}},
-      {"two keys at one time", Value::List{Value::List{0.5, 0}, Value::List{0.5, 1}}},
+  // Each case builds its value when it runs (a table of Values moved into pairs trips GCC's
+  // false "may be used uninitialized" in the sanitized build).
+  struct Case {
+    const char* what;
+    Value (*make)();
   };
-  for (const auto& [what, value] : bad) {
-    EXPECT_FALSE(Assign(value)) << what;
+  const Case bad[] = {
+      {"not an array", [] { return Value(1.5); }},
+      {"a key that is a number", [] { return Value(Value::List{Value(0)}); }},
+      {"a key of three numbers", [] { return Value(Value::List{Value::List{0, 1, 2}}); }},
+      {"a key with a string", [] { return Value(Value::List{Value::List{0, "up"}}); }},
+      {"keys out of order",
+       [] { return Value(Value::List{Value::List{1, 0}, Value::List{0, 1}}); }},
+      {"two keys at one time",
+       [] { return Value(Value::List{Value::List{0.5, 0}, Value::List{0.5, 1}}); }},
+  };
+  for (const Case& c : bad) {
+    const char* what = c.what;
+    EXPECT_FALSE(Assign(c.make())) << what;
     EXPECT_NE(expected.find("increasing time"), std::string::npos) << what;
     EXPECT_EQ(slider.motion, Bump()) << what;
   }
