@@ -111,12 +111,22 @@ TEST_F(CurveSetting, MalformedCurvesAreRefusedAndLeaveTheFieldAlone) {
   const Case bad[] = {
       {"not an array", [] { return Value(1.5); }},
       {"a key that is a number", [] { return Value(Value::List{Value(0)}); }},
-      {"a key of three numbers", [] { return Value(Value::List{Value::List{0, 1, 2}}); }},
-      {"a key with a string", [] { return Value(Value::List{Value::List{0, "up"}}); }},
+      {"a key of three numbers",
+       [] {
+         return Value(Value::List{Value::List{0, 1, 2}});
+       }},
+      {"a key with a string",
+       [] {
+         return Value(Value::List{Value::List{0, "up"}});
+       }},
       {"keys out of order",
-       [] { return Value(Value::List{Value::List{1, 0}, Value::List{0, 1}}); }},
+       [] {
+         return Value(Value::List{Value::List{1, 0}, Value::List{0, 1}});
+       }},
       {"two keys at one time",
-       [] { return Value(Value::List{Value::List{0.5, 0}, Value::List{0.5, 1}}); }},
+       [] {
+         return Value(Value::List{Value::List{0.5, 0}, Value::List{0.5, 1}});
+       }},
   };
   for (const Case& c : bad) {
     const char* what = c.what;
