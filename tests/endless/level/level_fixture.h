@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "endless/game/game_manager.h"
 #include "endless/level/level_section.h"
 #include "endless/register.h"
@@ -27,8 +29,11 @@ namespace endless::testing {
 class EndlessWorld {
  public:
   EndlessWorld()
+      // The process id keeps test processes apart (gtest runs each test in a process of its
+      // own, and under a sanitizer their objects sit at the same addresses).
       : dir_(std::filesystem::temp_directory_path() /
-             ("endless_test_" + std::to_string(reinterpret_cast<uintptr_t>(this)))),
+             ("endless_test_" + std::to_string(::getpid()) + "_" +
+              std::to_string(reinterpret_cast<uintptr_t>(this)))),
         library_((std::filesystem::create_directories(dir_ / "prefabs"), dir_.string())) {
     engine::physics::RegisterComponents();
     engine::render::RegisterComponents();
