@@ -61,9 +61,8 @@ class PrefDiskTest : public ::testing::Test {
   void SetUp() override {
     log::SetStderrEnabled(std::getenv("PREFS_TEST_LOG") != nullptr);
     log::ClearCapture();
-    char dir_template[] = "/tmp/pref_disk_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    dir_ = prefs_test::MakeTempDir("pref_disk_test");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);

@@ -269,9 +269,8 @@ class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> {
  protected:
   void SetUp() override {
     log::SetStderrEnabled(std::getenv("PREFS_TEST_LOG") != nullptr);
-    char dir_template[] = "/tmp/pref_repair_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    dir_ = prefs_test::MakeTempDir("pref_repair_test");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/prefs.db";
   }
   void TearDown() override {
@@ -279,16 +278,7 @@ class DamagedStoreTest : public ::testing::TestWithParam<DamageCase> {
     fs::remove_all(dir_, ec);
   }
 
-  std::vector<std::string> AsideFiles() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      std::string name = entry.path().filename().string();
-      if (name.rfind("prefs.db.corrupt-", 0) != 0) continue;
-      if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
-      found.push_back(entry.path().string());
-    }
-    return found;
-  }
+  std::vector<std::string> AsideFiles() const { return prefs_test::AsideFiles(dir_); }
 
   // The keys whose bytes (the cell holding the key) sit on pages that `damaged` leaves as
   // in `original`; the long strings also need their overflow pages, so they count as intact

@@ -61,9 +61,8 @@ class PrefStoreFileTest : public ::testing::Test {
     // Quiet unless PREFS_TEST_LOG is set, which helps when debugging a failure.
     log::SetStderrEnabled(std::getenv("PREFS_TEST_LOG") != nullptr);
     log::ClearCapture();
-    char dir_template[] = "/tmp/pref_store_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir_ = dir_template;
+    dir_ = prefs_test::MakeTempDir("pref_store_test");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/prefs.db";
   }
   void TearDown() override {
@@ -72,17 +71,7 @@ class PrefStoreFileTest : public ::testing::Test {
   }
 
   // Files in the directory that a store moved aside (without the -wal/-shm companions).
-  std::vector<std::string> AsideFiles() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      std::string name = entry.path().filename().string();
-      if (name.rfind("prefs.db.corrupt-", 0) != 0) continue;
-      if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
-      found.push_back(entry.path().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  std::vector<std::string> AsideFiles() const { return prefs_test::AsideFiles(dir_); }
 
   std::string dir_;
   std::string path_;

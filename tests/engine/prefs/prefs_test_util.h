@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +17,26 @@
 #include "engine/core/log.h"
 
 namespace engine::prefs_test {
+
+// A fresh directory "/tmp/PREFIX.XXXXXX"; "" when none could be made.
+inline std::string MakeTempDir(const std::string& prefix) {
+  std::string name = "/tmp/" + prefix + ".XXXXXX";
+  return mkdtemp(name.data()) ? name : std::string();
+}
+
+// The store files a store set aside in `dir` (without their -wal, -shm and -journal
+// companions), sorted.
+inline std::vector<std::string> AsideFiles(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("prefs.db.corrupt-", 0) != 0) continue;
+    if (name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal")) continue;
+    found.push_back(entry.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
