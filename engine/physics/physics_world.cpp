@@ -147,6 +147,21 @@ bool Overlaps(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
          lo0.z() <= hi1.z() && lo1.z() <= hi0.z();
 }
 
+// Calls `visit(record, aabb_min, aabb_max)` for every query-only collider on `mask` whose
+// box, posed where its transform is now, overlaps lo..hi: the queries' one pass over the
+// colliders Bullet does not hold.
+template <class Visit>
+void ForQueryOnlyIn(WorldImpl& impl, uint32_t mask, const btVector3& lo, const btVector3& hi,
+                    Visit&& visit) {
+  for (ColliderRecord* r : impl.query_only) {
+    if (!QueryOnlyAccepts(*r, mask)) continue;
+    impl.PoseQueryOnly(*r);
+    btVector3 a, b;
+    r->shape->getAabb(r->object->getWorldTransform(), a, b);
+    if (Overlaps(a, b, lo, hi)) visit(*r, a, b);
+  }
+}
+
 struct BoundsCallback : btBroadphaseAabbCallback {
   BoundsCallback(const WorldImpl& impl, uint32_t mask, std::vector<ColliderBounds>& out)
       : impl(impl), mask(mask), out(out) {}
@@ -175,14 +190,10 @@ void PhysicsWorld::OverlapBounds(const Vec3& min, const Vec3& max, uint32_t laye
   const btVector3 lo = ToBt(min), hi = ToBt(max);
   BoundsCallback cb(*impl_, layer_mask, out);
   impl_->broadphase.aabbTest(lo, hi, cb);
-  for (ColliderRecord* r : impl_->query_only) {
-    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
-    impl_->PoseQueryOnly(*r);
-    btVector3 a, b;
-    r->shape->getAabb(r->object->getWorldTransform(), a, b);
-    if (!Overlaps(a, b, lo, hi)) continue;
-    out.push_back({FromBt(a), FromBt(b), r->collider, r->collider->game_object()});
-  }
+  ForQueryOnlyIn(*impl_, layer_mask, lo, hi,
+                 [&](ColliderRecord& r, const btVector3& a, const btVector3& b) {
+                   out.push_back({FromBt(a), FromBt(b), r.collider, r.collider->game_object()});
+                 });
 }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_distance,
@@ -198,16 +209,13 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float max_
   btVector3 lo = from, hi = from;
   lo.setMin(to);
   hi.setMax(to);
-  for (ColliderRecord* r : impl_->query_only) {
-    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
-    impl_->PoseQueryOnly(*r);
-    btVector3 a, b;
-    r->shape->getAabb(r->object->getWorldTransform(), a, b);
-    if (!Overlaps(a, b, lo, hi)) continue;
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                    btTransform(btQuaternion::getIdentity(), to), r->object.get(),
-                                    r->shape.get(), r->object->getWorldTransform(), cb);
-  }
+  ForQueryOnlyIn(*impl_, layer_mask, lo, hi,
+                 [&](ColliderRecord& r, const btVector3&, const btVector3&) {
+                   btCollisionWorld::rayTestSingle(
+                       btTransform(btQuaternion::getIdentity(), from),
+                       btTransform(btQuaternion::getIdentity(), to), r.object.get(),
+                       r.shape.get(), r.object->getWorldTransform(), cb);
+                 });
   if (!cb.hasHit()) return false;
   FillHit(*impl_, cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld,
           cb.m_closestHitFraction * max_distance, hit);
@@ -235,16 +243,13 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
   hi.setMax(to.getOrigin());
   lo -= pad;
   hi += pad;
-  for (ColliderRecord* r : impl_->query_only) {
-    if (!QueryOnlyAccepts(*r, layer_mask)) continue;
-    impl_->PoseQueryOnly(*r);
-    btVector3 a, b;
-    r->shape->getAabb(r->object->getWorldTransform(), a, b);
-    if (!Overlaps(a, b, lo, hi)) continue;
-    // Nearer hits than the best so far replace it (the callback keeps the closest).
-    btCollisionWorld::objectQuerySingle(&sphere, from, to, r->object.get(), r->shape.get(),
-                                        r->object->getWorldTransform(), cb, 0.0f);
-  }
+  // Nearer hits than the best so far replace it (the callback keeps the closest).
+  ForQueryOnlyIn(*impl_, layer_mask, lo, hi,
+                 [&](ColliderRecord& r, const btVector3&, const btVector3&) {
+                   btCollisionWorld::objectQuerySingle(&sphere, from, to, r.object.get(),
+                                                       r.shape.get(), r.object->getWorldTransform(),
+                                                       cb, 0.0f);
+                 });
   const WheelGroundHit& m = cb.mesh_hit;
   if (m.object && (!cb.m_hitCollisionObject || m.fraction <= cb.m_closestHitFraction)) {
     FillHit(*impl_, m.object, m.child, m.point, m.normal, m.fraction * max_distance, hit);
