@@ -20,6 +20,7 @@
 #include "engine/audio/synth/recipe.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 
 #ifndef TRUCK_SOURCE_CONTENT_DIR
 #define TRUCK_SOURCE_CONTENT_DIR "content"
@@ -52,7 +53,7 @@ struct Made {
 
 std::atomic<bool> g_without_samples{false};
 
-Made MakeForProcess(const std::string& name);
+Made MakeForProcess(const std::string& name, bool& from_cache);
 bool CachedWhole(const std::string& name);
 
 // Every clip made once while something holds it: a second request for a clip being made (by
@@ -82,7 +83,9 @@ class ProcessClips {
       future = e.making;
     }
     if (mine) {
-      Made made = MakeForProcess(name);
+      bool cached = false;
+      Made made = MakeForProcess(name, cached);
+      startup::Mark("clip " + name + (cached ? " read" : " made"));
       {
         std::lock_guard lock(mutex_);
         Entry& e = entries_[name];
@@ -221,10 +224,10 @@ void SetClipsWithoutSamples(bool without) { g_without_samples = without; }
 
 namespace {
 
-Made MakeForProcess(const std::string& name) {
+Made MakeForProcess(const std::string& name, bool& from_cache) {
   Made made;
   if (!g_without_samples) {
-    made.clip = LoadClip(name, made.error);
+    made.clip = LoadClip(name, made.error, &from_cache);
     return made;
   }
   std::string path, text;
@@ -234,6 +237,7 @@ Made MakeForProcess(const std::string& name) {
     const uint64_t hash = ClipKeyHash(name, text);
     std::string ignored;
     made.clip = ReadClipFile(ClipCachePath(dir, name, hash), name, hash, ignored, false);
+    from_cache = made.clip != nullptr;
     if (made.clip) return made;
   }
   // Not cached: made whole (and cached) once, then only its length is kept.
