@@ -71,10 +71,12 @@ int Application::Run() {
     return error;
   });
   // Synthesis of the music loops runs in the background while the first scene loads; a
-  // headless run makes only the clips it uses.
+  // headless run makes only the clips it uses, and never mixes them: only their lengths.
   if (!options_.headless) {
     engine::audio::PrewarmClips();
     prewarming_ = true;
+  } else {
+    engine::audio::SetClipsWithoutSamples(true);
   }
   if (!Boot()) return 1;
   Wire();
