@@ -20,6 +20,7 @@
 #include "engine/audio/synth/recipe.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 
 #ifndef TRUCK_SOURCE_CONTENT_DIR
 #define TRUCK_SOURCE_CONTENT_DIR "content"
@@ -77,7 +78,9 @@ class ProcessClips {
     }
     if (mine) {
       Made made;
-      made.clip = LoadClip(name, made.error);
+      bool cached = false;
+      made.clip = LoadClip(name, made.error, &cached);
+      startup::Mark("clip " + name + (cached ? " read" : " made"));
       promise.set_value(std::move(made));
     }
     return future.get();
