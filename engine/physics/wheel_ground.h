@@ -63,11 +63,14 @@ void FindNearBodies(WorldImpl& impl, const BodyRecord& self, const btVector3& lo
 
 // Sweeps a sphere of `radius` from `start` to `end` for the wheels of `self` with the world's
 // sweep rules: colliders whose layer bit is in `mask`, never `self`, triggers or bodies without
-// colliders. `near` holds what FindNearBodies found for a box holding the sweep's. Gathers into
-// `cache` when it is stale or too small for the sweep. False when nothing is hit.
+// colliders. Only ground counts: a contact whose normal makes a dot product below `min_up_dot`
+// with `up` (a wall or a truck's side beside the wheel) is passed over for what lies beyond.
+// `near` holds what FindNearBodies found for a box holding the sweep's. Gathers into `cache`
+// when it is stale or too small for the sweep. False when nothing is hit.
 bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies& near,
                       WheelGroundCache& cache, const btVector3& start, const btVector3& end,
-                      btScalar radius, uint32_t mask, WheelGroundHit& hit);
+                      btScalar radius, uint32_t mask, const btVector3& up, btScalar min_up_dot,
+                      WheelGroundHit& hit);
 
 // True for a static collider made of a triangle mesh, which the exact sweep handles.
 bool IsStaticTriangleMesh(const btCollisionObject* object);
