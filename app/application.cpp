@@ -66,10 +66,12 @@ int Application::Run() {
   }
   engine::startup::Mark("fonts read");
   // Synthesis of the music loops runs in the background while the first scene loads; a
-  // headless run makes only the clips it uses.
+  // headless run makes only the clips it uses, and never mixes them: only their lengths.
   if (!options_.headless) {
     engine::audio::PrewarmClips();
     prewarming_ = true;
+  } else {
+    engine::audio::SetClipsWithoutSamples(true);
   }
   if (!Boot()) return 1;
   Wire();
