@@ -28,6 +28,7 @@ void CircuitTrack::Awake() {
   TrackBuildOptions options;
   options.seed = static_cast<uint32_t>(seed);
   options.waypoint_spacing = waypointSpacing;
+  options.meshes = engine().screen().drawn;
   build_ = BuildTrack(*track.get(), options);
   built_ = build_.centerline && !build_.centerline->samples().empty();
   if (built_) CreateChildren();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
@@ -72,11 +73,12 @@ void RibbonMesh::Rebuild() {
   o.stripe_length = stripe_length;
   o.uv_length = uv_length;
   o.offset = offset;
-  auto mesh = std::make_shared<Mesh>(MakeRibbon(SmoothedPath(), o));
-  if (mesh->vertices.empty())
+  const std::vector<Vec3> path = SmoothedPath();
+  if (path.size() < 2 || profile.size() < 2)
     log::Error("RibbonMesh on \"" + game_object()->Path() +
                "\": needs at least 2 points and 2 profile points");
-  Hand(*this, std::move(mesh), "ribbon");
+  if (!engine().screen().drawn) return Hand(*this, nullptr, "ribbon");
+  Hand(*this, std::make_shared<Mesh>(MakeRibbon(path, o)), "ribbon");
 }
 
 void TerrainMesh::Reflect(TypeBuilder<TerrainMesh>& t) {
@@ -102,6 +104,7 @@ void TerrainMesh::Rebuild() {
   style.low = low;
   style.high = high;
   style.slope = slope;
+  if (!engine().screen().drawn) return Hand(*this, nullptr, "terrain");
   Hand(*this, std::make_shared<Mesh>(MakeTerrain(field_, style)), "terrain");
 }
 
