@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 #include "engine/render/frame_signature.h"
 #include "engine/render/frame_stats_record.h"
 #include "engine/render/gl_renderer.h"
@@ -108,6 +109,7 @@ bool Renderer::Open() {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   w->video_inited = true;
+  startup::Mark("video initialised");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                       options_.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -129,6 +131,7 @@ bool Renderer::Open() {
     return false;
   }
   SDL_GL_MakeCurrent(w->window, w->context);
+  startup::Mark("window and GL context");
   // Uncapped: no wait in the swap, none of our own (to measure the headroom).
   w->vsync =
       options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
@@ -143,6 +146,7 @@ bool Renderer::Open() {
     error_ = "the renderer could not start: " + gl_error;
     return false;
   }
+  startup::Mark("shaders compiled");
   log::Info(std::string("render: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
             " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
             (options_.uncapped ? std::string(", uncapped")
@@ -370,6 +374,7 @@ void Renderer::EndFrame(Engine&) {
     }
     shots_.clear();
   }
+  if (frames_drawn_ == 0) startup::Mark("first frame drawn");
   const auto swap_start = Clock::now();
   SDL_GL_SwapWindow(window_->window);
   if (record_) Record(std::chrono::duration<double, std::milli>(Clock::now() - swap_start).count());

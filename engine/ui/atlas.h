@@ -65,6 +65,9 @@ class UiAtlas {
   // full coverage toward the bottom-right), baked on first use. radius is clamped to 1..256.
   AtlasRect Corner(int radius);
 
+  // How many font faces (a font at a pixel size) have been baked into it.
+  size_t face_count() const { return faces_.size(); }
+
   // Drops every entry (tests; also used when the atlas overflows).
   void Clear();
 

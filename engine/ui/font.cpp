@@ -130,6 +130,16 @@ Glyph& FontFace::Bake(Glyph& g, uint32_t codepoint) {
   return g;
 }
 
+int BakePixelSize(float wanted, float rest) {
+  const auto clamp = [](long size) {
+    return static_cast<int>(std::clamp<long>(size, Font::kMinPixelSize, Font::kMaxPixelSize));
+  };
+  const long at_rest = std::lround(rest);
+  if (std::lround(wanted) == at_rest || !(wanted > 0) || !(rest > 0)) return clamp(at_rest);
+  const float steps = std::round(std::log(wanted / rest) / std::log(kBakeStep));
+  return clamp(std::lround(rest * std::pow(kBakeStep, steps)));
+}
+
 // ---- Default fonts -----------------------------------------------------------------------
 
 namespace {

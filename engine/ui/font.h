@@ -87,6 +87,14 @@ class Font {
   uint64_t id_;  // unique in the process: atlases key their faces by it; a reload takes a new one
 };
 
+// The pixel size to bake a text at that is drawn `wanted` pixels high and `rest` pixels
+// high at its objects' rest scale (its canvas's scale alone): `rest` whenever `wanted`
+// rounds to it, else the nearest step of a ladder of ratios kBakeStep above and below
+// `rest`. The text draws that face stretched to `wanted`, so a text under a scale animation
+// (a pulse, a kick) bakes a few faces instead of one per pixel size it passes through.
+inline constexpr float kBakeStep = 1.122462f;  // 2^(1/6): at most 6 % stretch
+int BakePixelSize(float wanted, float rest);
+
 // The default fonts; nullptr until LoadDefaultFonts succeeded. `bold` falls back to the
 // regular font when no bold file was found.
 Font* DefaultFont(bool bold = false);

@@ -23,7 +23,8 @@ void Graphic::AddQuad(std::vector<UiVertex>& out, Vec2 p0, Vec2 p1, Vec2 uv0, Ve
   out.push_back({{p0.x, p1.y}, {uv0.x, uv1.y}, c});
 }
 
-bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha) {
+bool Graphic::Refresh(const Vec4& rect, Vec2 scale, float alpha, float canvas_scale) {
+  canvas_scale_ = canvas_scale;
   const uint64_t generation = atlas().generation();
   // A widget turns about its pivot with its Transform's z rotation (dial needles, the
   // on-screen steering wheel); hit tests keep the unturned rectangle.
@@ -190,9 +191,27 @@ void Text::Build(const Vec4& rect, Vec2 scale, std::vector<UiVertex>& out) {
     reported = true;
     return;
   }
-  FontFace& face = font->Face(atlas, static_cast<int>(std::lround(font_size * scale.y)));
+  float stretch = 1;
+  FontFace& face = FaceAt(*font, scale.y, stretch);
+  if (!(stretch > 0)) return;  // scaled to nothing
   TextStyle style{alignment, wrap, line_spacing};
-  LayoutText(text, face, style, rect, layout_);
+  if (stretch == 1) {
+    LayoutText(text, face, style, rect, layout_);
+  } else {
+    // Laid out at the baked size in a box shrunk alike, then stretched about its corner.
+    const Vec2 at{rect.x, rect.y};
+    LayoutText(text, face, style, {rect.x, rect.y, rect.z / stretch, rect.w / stretch}, layout_);
+    for (PlacedGlyph& g : layout_.glyphs) {
+      g.min = at + (g.min - at) * stretch;
+      g.max = at + (g.max - at) * stretch;
+    }
+    for (TextLine& line : layout_.lines) {
+      line.width *= stretch;
+      line.baseline = at.y + (line.baseline - at.y) * stretch;
+      line.left = at.x + (line.left - at.x) * stretch;
+    }
+    layout_.size *= stretch;
+  }
   out.reserve(layout_.glyphs.size() * 4);
   for (const PlacedGlyph& g : layout_.glyphs) AddQuad(out, g.min, g.max, g.uv_min, g.uv_max);
 }
@@ -204,9 +223,18 @@ Vec2 Text::preferred_size() const {
   float width = 0;
   if (wrap)
     if (const RectTransform* rt = GetComponent<RectTransform>()) width = rt->screen_rect().z;
-  const int pixels = static_cast<int>(std::lround(font_size * s));
-  FontFace& face = font->Face(UiAtlas::Of(engine()), pixels);
-  return MeasureText(text, face, width, line_spacing) / s;
+  float stretch = 1;
+  FontFace& face = FaceAt(*font, s, stretch);
+  return MeasureText(text, face, width / stretch, line_spacing) * stretch / s;
+}
+
+FontFace& Text::FaceAt(Font& font, float scale, float& stretch) const {
+  const float wanted = font_size * scale;
+  FontFace& face = font.Face(UiAtlas::Of(engine()), BakePixelSize(wanted, font_size * canvas_scale_));
+  const long drawn = std::lround(wanted);
+  const long clamped = std::clamp<long>(drawn, Font::kMinPixelSize, Font::kMaxPixelSize);
+  stretch = face.pixel_size() == clamped ? 1.0f : wanted / static_cast<float>(face.pixel_size());
+  return face;
 }
 
 }  // namespace engine::ui

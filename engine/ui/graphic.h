@@ -34,8 +34,9 @@ class Graphic : public Component {
   float visibility() const { return visibility_; }
 
   // Brings the cached quads up to date for `rect` (x, y, w, h screen pixels, top-left) at
-  // `scale` screen pixels per layout unit and group opacity `alpha`. True when they changed.
-  bool Refresh(const Vec4& rect, Vec2 scale, float alpha);
+  // `scale` screen pixels per layout unit and group opacity `alpha`; `canvas_scale` is the
+  // scale with the objects' own scales left out (the size at rest). True when they changed.
+  bool Refresh(const Vec4& rect, Vec2 scale, float alpha, float canvas_scale);
   const std::vector<UiVertex>& mesh() const { return mesh_; }  // quads: 4 vertices each
   const Image* texture() const { return texture_; }
   // Forces a rebuild at the next pass.
@@ -57,6 +58,7 @@ class Graphic : public Component {
   }
 
   const Image* texture_ = nullptr;
+  float canvas_scale_ = 1;  // of the build in progress (see Refresh)
 
  private:
   std::vector<UiVertex> mesh_;
@@ -118,6 +120,10 @@ class Text : public Graphic {
   void Build(const Vec4& rect, Vec2 scale, std::vector<UiVertex>& out) override;
 
  private:
+  // The face to draw at `scale` pixels per layout unit (BakePixelSize) and the factor
+  // its glyphs are stretched by (1 when drawn at their baked size).
+  FontFace& FaceAt(Font& font, float scale, float& stretch) const;
+
   std::string built_text_;
   float built_size_ = -1, built_spacing_ = -1;
   TextAnchor built_alignment_ = TextAnchor::kUpperLeft;

@@ -34,7 +34,7 @@ float CanvasScaleFactor(const Canvas& canvas, const Screen& screen) {
 
 NodeFrame CanvasFrame(const Canvas& canvas, const Screen& screen) {
   const float s = CanvasScaleFactor(canvas, screen);
-  return {{0, 0}, {static_cast<float>(screen.width), static_cast<float>(screen.height)}, {s, s}};
+  return {{0, 0}, {static_cast<float>(screen.width), static_cast<float>(screen.height)}, {s, s}, s};
 }
 
 NodeFrame ChildFrame(const NodeFrame& parent, const RectTransform& rect, Vec2 local_scale) {
@@ -46,6 +46,7 @@ NodeFrame ChildFrame(const NodeFrame& parent, const RectTransform& rect, Vec2 lo
   f.size = size * local_scale;
   f.min = pivot_at - f.size * rect.pivot;
   f.scale = parent.scale * local_scale;
+  f.canvas_scale = parent.canvas_scale;
   return f;
 }
 

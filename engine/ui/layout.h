@@ -24,6 +24,7 @@ struct NodeFrame {
   Vec2 min{0, 0};   // bottom-left corner, pixels, y up
   Vec2 size{0, 0};  // pixels
   Vec2 scale{1, 1}; // pixels per layout unit for this node's children
+  float canvas_scale = 1;  // pixels per layout unit of the canvas, objects' scales left out
 };
 
 // Scale factor from a canvas's reference resolution to the screen.

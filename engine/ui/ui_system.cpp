@@ -137,7 +137,7 @@ bool UiSystem::RefreshCanvas(CanvasState& s) {
   bool changed = false;
   for (const CanvasNode& n : s.nodes) {
     if (!n.graphic) continue;
-    if (n.graphic->Refresh(n.screen, n.frame.scale, n.alpha)) {
+    if (n.graphic->Refresh(n.screen, n.frame.scale, n.alpha, n.frame.canvas_scale)) {
       changed = true;
       ++graphics_refreshed_;
     }

@@ -112,6 +112,47 @@ TEST_F(UiTest, TextIsBakedAtTheCanvasPixelSize) {
   EXPECT_NEAR(Get<Text>("C/Label")->preferred_size().y, small, 1.0f);  // in layout units
 }
 
+TEST_F(UiTest, AScaleAnimationBakesAFewFacesAndDrawsAtEachScale) {
+  Load("[" +
+       Widget("C", R"({"type": "Canvas", "settings": {"matchWidthOrHeight": 1}})", "",
+              Widget("Label", R"({"type": "Text", "settings": {"text": "0123456789m",
+                                  "fontSize": 52, "wrap": false}})",
+                     R"("sizeDelta": [600, 100])")) +
+       "]");
+  Text* label = Get<Text>("C/Label");
+  const float rest_height = label->layout().size.y;
+  const size_t faces_at_rest = UiAtlas::Of(engine).face_count();
+  // A kick: up to 1.35 and back, one frame per step, as a tween drives it.
+  for (int i = 0; i <= 200; ++i) {
+    const float s = 1 + 0.35f * std::sin(3.14159265f * i / 200);
+    Obj("C/Label")->transform().set_local_scale({s, s, 1});
+    Frame();
+    EXPECT_NEAR(label->layout().size.y / rest_height, s, 0.02f) << "step " << i;
+  }
+  EXPECT_LE(UiAtlas::Of(engine).face_count() - faces_at_rest, 3u);
+  // Back at rest it draws its own face again, one texel per pixel.
+  const Image& image = UiAtlas::Of(engine).image();
+  for (const PlacedGlyph& g : label->layout().glyphs) {
+    EXPECT_EQ(g.min.x, std::round(g.min.x));
+    EXPECT_NEAR((g.uv_max.y - g.uv_min.y) * image.height, g.max.y - g.min.y, 1e-3f);
+  }
+  EXPECT_NEAR(label->layout().size.y, rest_height, 1e-3f);
+}
+
+TEST(Fonts, BakedSizesSnapToALadderAwayFromTheRestSize) {
+  struct Case {
+    float wanted, rest;
+    int baked;
+  };
+  const Case cases[] = {
+      {52, 52, 52},     {52.4f, 52, 52}, {58, 52, 58},     {60, 52, 58},  // one step: 58.4
+      {67.6f, 52, 66},  {26, 52, 26},    {0, 52, 52},      {-3, 52, 52},
+      {1000, 300, 400}, {2, 3, 4},       {30.7f, 30.7f, 31},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BakePixelSize(c.wanted, c.rest), c.baked) << c.wanted << " at rest " << c.rest;
+}
+
 TEST(Fonts, AMissingFontFileIsOneClearError) {
   Font f;
   std::string error;
