@@ -2,7 +2,10 @@
 // and the UI overlay, checked by reading back pixels of the drawn frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -55,7 +58,9 @@ class RenderWindow : public ::testing::Test {
   // Draws one frame and returns the pixel at (x, y), top-left origin.
   Pixel At(int x, int y) {
     std::string error;
-    const std::string path = ::testing::TempDir() + "render_window_test.png";
+    // Named by the process: other test runs on the machine write theirs at the same time.
+    const std::string path =
+        ::testing::TempDir() + "render_window_test_" + std::to_string(getpid()) + ".png";
     engine.Frame(1.0 / 60);
     EXPECT_TRUE(renderer->SaveScreenshot(path, error)) << error;
     int w = 0, h = 0;
