@@ -19,6 +19,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/automation/ui_commands.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/local_ad_provider.h"
@@ -54,6 +55,7 @@ void Application::Teardown() {
 
 int Application::Run() {
   if (!options_.log_path.empty()) engine::log::OpenFile(options_.log_path);
+  engine::startup::Mark("main");
   RegisterComponents();
   if (!options_.render_clip.empty())
     return engine::audio::RenderClipToWav(options_.render_clip, options_.render_clip_file);
@@ -62,11 +64,14 @@ int Application::Run() {
     engine::log::Error(font_error);
     return 1;
   }
+  engine::startup::Mark("fonts read");
   // Synthesis of the music loops runs in the background while the first scene loads; a
-  // headless run makes only the clips it uses.
+  // headless run makes only the clips it uses, and never mixes them: only their lengths.
   if (!options_.headless) {
     engine::audio::PrewarmClips();
     prewarming_ = true;
+  } else {
+    engine::audio::SetClipsWithoutSamples(true);
   }
   if (!Boot()) return 1;
   Wire();
@@ -79,6 +84,7 @@ int Application::Run() {
 bool Application::Boot() {
   prefs_ = std::make_unique<engine::PrefStore>(options_.prefs.empty() ? engine::DefaultPrefsPath()
                                                                       : options_.prefs);
+  engine::startup::Mark("store read");
   engine_ = std::make_unique<engine::Engine>();
   engine::Engine& engine = *engine_;
   engine::render::SetRenderQuality(
@@ -124,6 +130,7 @@ bool Application::Boot() {
       options_.headless ? engine::audio::AudioSystem::Output::kNull
                         : engine::audio::AudioSystem::Output::kDevice,
       &engine);  // adds itself
+  engine::startup::Mark("audio device");
   autopilot_ = std::make_unique<race::Autopilot>();
   autopilot_->set_enabled(options_.autopilot);
   engine.AddSystem(autopilot_.get());  // its holds are read by the truck in the next fixed step
@@ -207,7 +214,7 @@ void Application::Loop() {
       renderer_->PumpEvents();
     }
     engine_->Frame(dt);
-    ++frames;
+    if (++frames == 1) engine::startup::EndStartup();
     if (runner_) {
       runner_->AfterFrame();
       if (runner_->finished()) break;

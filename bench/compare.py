@@ -2,7 +2,7 @@
 """Builds two commits and runs their figures side by side, interleaved, with ratios.
 
     bench/compare.py BASE HEAD [--rounds 5] [--benches core,physics,ui,render,race]
-                     [--headless-race] [--filter REGEX] [-j 8]
+                     [--headless-race] [--startup] [--filter REGEX] [-j 8]
 
 Each commit is checked out into a worktree of its own under $TMPDIR and built there (Release,
 no tests); a build is kept between calls, keyed by the commit. Every round runs each figure
@@ -81,6 +81,7 @@ def main():
     ap.add_argument("--benches", default="core,physics,ui,render,race")
     ap.add_argument("--filter", default="")
     ap.add_argument("--headless-race", action="store_true")
+    ap.add_argument("--startup", action="store_true")
     ap.add_argument("-j", type=int, default=8)
     a = ap.parse_args()
     builds = [build(c, a.j) for c in (a.base, a.head)]
@@ -100,6 +101,9 @@ def main():
         h = statistics.median(samples[1][k]) if k in samples[1] else float("nan")
         ratio = h / b if b else float("nan")
         print("%-60s %14.1f %14.1f %8.3f" % (k[:60], b, h, ratio))
+    if a.startup:
+        sh([sys.executable, os.path.join(ROOT, "bench", "startup.py"), "--runs", str(a.rounds)] +
+           [os.path.join(out, "app", "truckrace") for _, _, out in builds])
 
 
 if __name__ == "__main__":

@@ -31,6 +31,14 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<int16_t> pcm, i
   pcm_.shrink_to_fit();
 }
 
+std::shared_ptr<AudioClip> AudioClip::WithoutSamples(std::string name, int channels,
+                                                     int64_t frames, int sample_rate) {
+  auto clip = std::make_shared<AudioClip>(std::move(name), channels, std::vector<int16_t>{},
+                                          sample_rate);
+  clip->frames_ = std::max<int64_t>(frames, 0);
+  return clip;
+}
+
 std::vector<float> AudioClip::samples() const {
   std::vector<float> out(pcm_.size());
   for (size_t i = 0; i < pcm_.size(); ++i) out[i] = sample(i);

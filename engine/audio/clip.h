@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,10 @@ class AudioClip {
   // The same from 16-bit values as they are stored.
   AudioClip(std::string name, int channels, std::vector<int16_t> pcm,
             int sample_rate = kSampleRate);
+  // A clip of `frames` frames that holds no samples: it plays, loops and ends like the clip
+  // it stands for, in silence. For processes that never mix sound (headless runs).
+  static std::shared_ptr<AudioClip> WithoutSamples(std::string name, int channels, int64_t frames,
+                                                   int sample_rate = kSampleRate);
 
   // Full scale of a stored value: sample = value / kFullScale.
   static constexpr float kFullScale = 32767.0f;
@@ -39,9 +44,11 @@ class AudioClip {
   int64_t frames() const { return frames_; }
   // Length in seconds.
   double length() const { return static_cast<double>(frames_) / sample_rate_; }
-  // Interleaved stored values, frames * channels of them.
+  // False for a clip made WithoutSamples.
+  bool has_samples() const { return !pcm_.empty(); }
+  // Interleaved stored values, frames * channels of them (none WithoutSamples).
   const std::vector<int16_t>& pcm() const { return pcm_; }
-  const int16_t* data() const { return pcm_.data(); }
+  const int16_t* data() const { return pcm_.empty() ? nullptr : pcm_.data(); }
   // Value `i` of the interleaved samples as a float from -1 to 1.
   float sample(size_t i) const { return pcm_[i] / kFullScale; }
   // Every sample as floats (tools and tests; the mixer reads the stored values).

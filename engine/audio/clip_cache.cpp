@@ -123,7 +123,7 @@ std::string ClipCachePath(const std::string& dir, const std::string& name, uint6
 }
 
 std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::string& name,
-                                        uint64_t hash, std::string& error) {
+                                        uint64_t hash, std::string& error, bool samples) {
   error.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;  // Not cached yet.
@@ -147,6 +147,10 @@ std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::stri
     return error = path + ": " + std::to_string(size) + " bytes, expected " +
                    std::to_string(sizeof h + count * sizeof(int16_t)),
            nullptr;
+  if (!samples)
+    return AudioClip::WithoutSamples(name, static_cast<int>(h.channels),
+                                     static_cast<int64_t>(h.frames),
+                                     static_cast<int>(h.sample_rate));
   if (std::fseek(f, sizeof h, SEEK_SET) != 0) return error = path + ": cannot seek", nullptr;
 
   std::vector<int16_t> pcm(static_cast<size_t>(count));

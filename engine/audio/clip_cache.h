@@ -36,9 +36,10 @@ std::string ClipCachePath(const std::string& dir, const std::string& name, uint6
 
 // Reads the clip at `path` with one read of its samples; nullptr when there is no file
 // (`error` empty) or when it is unusable: short, a bad header, another key or the wrong
-// size (`error` says why).
+// size (`error` says why). With `samples` false only the header is read and checked, and the
+// clip comes WithoutSamples.
 std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::string& name,
-                                        uint64_t hash, std::string& error);
+                                        uint64_t hash, std::string& error, bool samples = true);
 
 // Writes `clip` to `path` atomically (temporary file + rename), creating the folder; false
 // plus `error` when it cannot. Other NAME-<hash>.clip files in the folder are removed.

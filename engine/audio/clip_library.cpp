@@ -20,6 +20,7 @@
 #include "engine/audio/synth/recipe.h"
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 
 #ifndef TRUCK_SOURCE_CONTENT_DIR
 #define TRUCK_SOURCE_CONTENT_DIR "content"
@@ -50,8 +51,15 @@ struct Made {
   std::string error;
 };
 
-// Every clip made once per process: a second request for a clip being made (by the prewarm
-// threads or another caller) waits for it instead of making it twice.
+std::atomic<bool> g_without_samples{false};
+
+Made MakeForProcess(const std::string& name, bool& from_cache);
+bool CachedWhole(const std::string& name);
+
+// Every clip made once while something holds it: a second request for a clip being made (by
+// the prewarm threads or another caller) waits for it instead of making it twice, and a clip
+// nothing holds any more is freed (the next request reads it again from the disk cache). A
+// clip that could not be made keeps its error, so it is not tried again.
 class ProcessClips {
  public:
   static ProcessClips& Global() {
@@ -66,18 +74,24 @@ class ProcessClips {
     bool mine = false;
     {
       std::lock_guard lock(mutex_);
-      auto it = entries_.find(name);
-      if (it == entries_.end()) {
-        future = promise.get_future().share();
-        entries_.emplace(name, future);
+      Entry& e = entries_[name];
+      if (std::shared_ptr<AudioClip> alive = e.clip.lock()) return {alive, {}};
+      if (!e.making.valid()) {
+        e.making = promise.get_future().share();
         mine = true;
-      } else {
-        future = it->second;
       }
+      future = e.making;
     }
     if (mine) {
-      Made made;
-      made.clip = LoadClip(name, made.error);
+      bool cached = false;
+      Made made = MakeForProcess(name, cached);
+      startup::Mark("clip " + name + (cached ? " read" : " made"));
+      {
+        std::lock_guard lock(mutex_);
+        Entry& e = entries_[name];
+        e.clip = made.clip;
+        if (made.clip) e.making = {};  // the waiters hold the future; the entry only the weak
+      }
       promise.set_value(std::move(made));
     }
     return future.get();
@@ -89,7 +103,10 @@ class ProcessClips {
     auto next = std::make_shared<std::atomic<size_t>>(0);
     for (int t = 0; t < threads; ++t)
       threads_.emplace_back([this, shared, next] {
-        for (size_t i; !cancel_ && (i = next->fetch_add(1)) < shared->size();) Get((*shared)[i]);
+        for (size_t i; !cancel_ && (i = next->fetch_add(1)) < shared->size();) {
+          const std::string& name = (*shared)[i];
+          if (!CachedWhole(name)) Get(name);
+        }
       });
   }
 
@@ -106,8 +123,12 @@ class ProcessClips {
   }
 
  private:
+  struct Entry {
+    std::weak_ptr<AudioClip> clip;
+    std::shared_future<Made> making;  // while being made, or for good when it failed
+  };
   std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_future<Made>> entries_;
+  std::unordered_map<std::string, Entry> entries_;
   std::mutex threads_mutex_;
   std::vector<std::thread> threads_;
   std::atomic<bool> cancel_{false};
@@ -199,14 +220,56 @@ std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
   return clip;
 }
 
+void SetClipsWithoutSamples(bool without) { g_without_samples = without; }
+
+namespace {
+
+Made MakeForProcess(const std::string& name, bool& from_cache) {
+  Made made;
+  if (!g_without_samples) {
+    made.clip = LoadClip(name, made.error, &from_cache);
+    return made;
+  }
+  std::string path, text;
+  if (!ReadRecipe(name, path, text, made.error)) return made;
+  const std::string dir = ClipCacheDir();
+  if (!dir.empty()) {
+    const uint64_t hash = ClipKeyHash(name, text);
+    std::string ignored;
+    made.clip = ReadClipFile(ClipCachePath(dir, name, hash), name, hash, ignored, false);
+    from_cache = made.clip != nullptr;
+    if (made.clip) return made;
+  }
+  // Not cached: made whole (and cached) once, then only its length is kept.
+  std::shared_ptr<AudioClip> whole = LoadClip(name, made.error);
+  if (whole)
+    made.clip = AudioClip::WithoutSamples(name, whole->channels(), whole->frames(),
+                                          whole->sample_rate());
+  return made;
+}
+
+// True when NAME's clip file of its current recipe is whole in the disk cache, or when there
+// is nothing to prewarm it into (no cache folder, a bad recipe: the request reports it).
+bool CachedWhole(const std::string& name) {
+  const std::string dir = ClipCacheDir();
+  std::string path, text, error;
+  if (dir.empty() || !ReadRecipe(name, path, text, error)) return true;
+  const uint64_t hash = ClipKeyHash(name, text);
+  return ReadClipFile(ClipCachePath(dir, name, hash), name, hash, error, false) != nullptr;
+}
+
+}  // namespace
+
 void RegisterClipAssets() {
   if (Assets::Global().HasKind(AudioClip::kAssetKind)) return;
-  Assets::Global().AddKind(std::string(AudioClip::kAssetKind),
-                           [](std::string_view name, std::string& error) -> std::shared_ptr<void> {
-                             Made made = ProcessClips::Global().Get(std::string(name));
-                             if (!made.clip) error = made.error;
-                             return made.clip;
-                           });
+  Assets::Global().AddKind(
+      std::string(AudioClip::kAssetKind),
+      [](std::string_view name, std::string& error) -> std::shared_ptr<void> {
+        Made made = ProcessClips::Global().Get(std::string(name));
+        if (!made.clip) error = made.error;
+        return made.clip;
+      },
+      Assets::Keep::kWhileUsed);
 }
 
 std::shared_ptr<AudioClip> GetClip(const std::string& name) {

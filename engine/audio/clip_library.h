@@ -1,13 +1,14 @@
 // Clip library: clips synthesised from the recipes in <content>/audio/NAME.json (see
 // synth/recipe.h), so the repository carries no binary sound files.
 //
-// The "clip" asset kind (RegisterClipAssets) makes a clip on first use; every clip is made
-// once per process and shared afterwards, and kept on disk between runs (clip_cache.h), so a
-// clip is synthesised once per recipe version on a machine. Synthesis takes well under a
-// millisecond for a UI sound and about 60-150 ms for a music loop; reading a cached loop a
-// few ms. The app starts PrewarmClips() at boot: a few background threads make or load every
-// clip while the first scene loads, and a scene asking for a clip still being made waits for
-// that one instead of making it again.
+// The "clip" asset kind (RegisterClipAssets) makes a clip on first use and shares it while
+// something holds it: a scene's music lives as long as the scene (or the object) that plays
+// it, and is read again from the disk cache (clip_cache.h) when it is next needed. A clip is
+// synthesised once per recipe version on a machine. Synthesis takes well under a millisecond
+// for a UI sound and about 60-150 ms for a music loop; reading a cached loop a few ms. The
+// app starts PrewarmClips() at boot: a few background threads synthesise, into the disk
+// cache, the clips it does not hold yet, while the first scene loads; a scene asking for a
+// clip still being made waits for that one instead of making it again.
 // <content> is $TRUCKRACE_CONTENT when set, else the source tree's content/.
 // Every function here may be called from any thread.
 #pragma once
@@ -35,13 +36,20 @@ std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error)
 std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
                                     bool* from_cache = nullptr);
 
+// From now on clips are made WithoutSamples (clip.h): only their length, read from the disk
+// cache's header (synthesised and cached first when missing). For a process that never mixes
+// sound (headless runs); clips already held keep their samples.
+void SetClipsWithoutSamples(bool without);
+
 // Registers the "clip" asset kind with engine::Assets::Global(). Idempotent.
 void RegisterClipAssets();
 // The shared, cached clip NAME; nullptr after one error line when it cannot be made.
 std::shared_ptr<AudioClip> GetClip(const std::string& name);
 
-// Starts making `names` in that order (every recipe, largest first, when empty) on up to
-// four background threads and returns at once. Errors surface when a clip is asked for.
+// Starts making, into the disk cache, those of `names` it does not hold whole (every recipe,
+// largest first, when empty), in that order on up to four background threads, and returns at
+// once; the clips are not kept in memory. Nothing to do without a cache folder. Errors surface
+// when a clip is asked for.
 void PrewarmClips(std::vector<std::string> names = {});
 // Blocks until the prewarm threads are done (also run at exit).
 void WaitForPrewarm();

@@ -171,23 +171,25 @@ void Mixer::Advance(int frames) {
   if (frames <= 0) return;
   std::lock_guard lock(mutex_);
   master_current_ = master_target_;
-  for (Voice& v : voices_) {
-    if (v.state != State::kActive) continue;
-    if (!Audible(v)) {
-      v.fade = 0;
-      if (v.stopping) v.state = State::kFinished;
-      continue;
-    }
-    v.fade = 1;
-    v.step = static_cast<float>(v.pitch * v.rate);
-    v.gain = v.volume * v.group_volume;
-    v.pos += static_cast<double>(v.step) * frames;
-    if (v.pos >= static_cast<double>(v.frames)) {
-      if (v.loop)
-        v.pos = std::fmod(v.pos, static_cast<double>(v.frames));
-      else
-        v.state = State::kFinished;
-    }
+  for (Voice& v : voices_)
+    if (v.state == State::kActive) AdvanceVoice(v, frames);
+}
+
+void Mixer::AdvanceVoice(Voice& v, int frames) {
+  if (!Audible(v)) {
+    v.fade = 0;
+    if (v.stopping) v.state = State::kFinished;
+    return;
+  }
+  v.fade = 1;
+  v.step = static_cast<float>(v.pitch * v.rate);
+  v.gain = v.volume * v.group_volume;
+  v.pos += static_cast<double>(v.step) * frames;
+  if (v.pos >= static_cast<double>(v.frames)) {
+    if (v.loop)
+      v.pos = std::fmod(v.pos, static_cast<double>(v.frames));
+    else
+      v.state = State::kFinished;
   }
 }
 
@@ -284,8 +286,13 @@ void Mixer::Render(float* out, int frames) {
   if (frames <= 0) return;
   std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
   std::lock_guard lock(mutex_);
-  for (Voice& v : voices_)
-    if (v.state == State::kActive) MixVoice(v, out, frames);
+  for (Voice& v : voices_) {
+    if (v.state != State::kActive) continue;
+    if (v.data)
+      MixVoice(v, out, frames);
+    else
+      AdvanceVoice(v, frames);  // a clip without samples (see AudioClip) sounds as silence
+  }
   const float inc = (master_target_ - master_current_) / frames;
   float master = master_current_;
   for (int i = 0; i < frames; ++i) {

@@ -120,6 +120,8 @@ class Mixer {
     return !v.stopping && !v.paused && (!paused_ || v.ignore_pause);
   }
   void MixVoice(Voice& v, float* out, int frames);
+  // Moves a voice on by `frames` output frames without reading its samples.
+  void AdvanceVoice(Voice& v, int frames);
 
   const int output_rate_;
   mutable std::mutex mutex_;

@@ -2,7 +2,9 @@
 // "kind:name" strings, e.g. "mesh:box" or "clip:ButtonPress".
 //
 // Each engine layer registers a loader for its kind at start-up; loaded assets are cached
-// and shared. Field type AssetRef<T> (T declares kAssetKind) reads such strings through the
+// and shared. A kind registered with Keep::kWhileUsed is cached only while something else
+// holds the asset (large data a scene brings, such as music): the last holder frees it, and
+// the next request loads it again. Field type AssetRef<T> (T declares kAssetKind) reads such strings through the
 // scene loader. Loaders run on the main thread, at scene build time.
 #pragma once
 
@@ -20,12 +22,13 @@ namespace engine {
 class Assets {
  public:
   using Loader = std::function<std::shared_ptr<void>(std::string_view name, std::string& error)>;
+  enum class Keep { kAlways, kWhileUsed };
 
   static Assets& Global();
 
   // Replaces the loader of `kind`; assets cached for it earlier are dropped, since they came
   // from the loader being replaced.
-  void AddKind(const std::string& kind, Loader loader);
+  void AddKind(const std::string& kind, Loader loader, Keep keep = Keep::kAlways);
   // Drops the loader and the cached assets of `kind`.
   void RemoveKind(const std::string& kind);
   bool HasKind(std::string_view kind) const;
@@ -33,13 +36,19 @@ class Assets {
   std::shared_ptr<void> Get(std::string_view kind, std::string_view name, std::string& error);
   // Drops cached assets that nothing else holds any more.
   void ReleaseUnused();
+  // Assets cached and alive.
   size_t cached_count() const;
 
  private:
+  struct Kind {
+    Loader loader;
+    Keep keep = Keep::kAlways;
+  };
   void DropCachedLocked(const std::string& kind);
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, Loader> loaders_;
+  std::unordered_map<std::string, Kind> kinds_;
   std::unordered_map<std::string, std::shared_ptr<void>> cache_;  // "kind:name"
+  std::unordered_map<std::string, std::weak_ptr<void>> in_use_;   // Keep::kWhileUsed kinds
 };
 
 // A typed handle to an asset, as a settings field.

@@ -21,6 +21,10 @@ LogState& State() {
   return state;
 }
 
+// Made while the program loads (static initialisation), so line times count from the
+// process start rather than from the first line.
+[[maybe_unused]] const bool g_clock_started = (State(), true);
+
 const char* LevelName(LogLevel level) {
   switch (level) {
     case LogLevel::kInfo: return "INFO";

@@ -2,7 +2,7 @@
 //
 // Every line goes to stderr, optionally to a file (--log PATH), and to an in-memory
 // capture that tests and the script runner read. Lines carry the level and the real
-// time since start-up as a prefix; the capture keeps the bare message so that checks
+// time since the process started as a prefix; the capture keeps the bare message so that checks
 // compare exactly the text the game wrote.
 //
 // Thread safety: every function may be called from any thread.

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 
 namespace engine {
 namespace {
@@ -117,6 +118,7 @@ void SceneManager::Poll() {
     return;
   }
   load.op->progress = 0.9f;
+  startup::Mark("scene " + load.source->scene_name() + " parsed");
   Complete(load);
   pending_.reset();
 }
@@ -131,6 +133,7 @@ void SceneManager::Complete(PendingLoad& load) {
     Fail(load, error);
     return;
   }
+  startup::Mark("scene " + scene->name() + " built");
   for (EngineSystem* s : engine_.systems()) s->OnSceneSwitch(engine_);
   // Replace every other non-persistent scene (and, for a switch of games, what was kept).
   for (Scene* s : engine_.loaded_scenes()) {
@@ -154,6 +157,7 @@ void SceneManager::Complete(PendingLoad& load) {
   load.op->progress = 1.0f;
   load.op->done = true;
   for (EngineSystem* s : engine_.systems()) s->OnSceneLoaded(engine_, *scene);
+  startup::Mark("scene " + scene->name() + " active");
 }
 
 }  // namespace engine

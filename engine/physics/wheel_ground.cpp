@@ -24,16 +24,23 @@ bool Contains(const btVector3& lo, const btVector3& hi, const btVector3& in_lo,
 }
 
 // Bullet's convex cast for the colliders that are not static triangle meshes; remembers the
-// compound child (or triangle) index of the nearest hit.
+// compound child (or triangle) index of the nearest hit, and passes over steep contacts.
 struct BulletSweep : btCollisionWorld::ClosestConvexResultCallback {
-  BulletSweep(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+  BulletSweep(const btVector3& a, const btVector3& b, const btVector3& up, btScalar min_up_dot)
+      : ClosestConvexResultCallback(a, b), up(up), min_up_dot(min_up_dot) {}
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    const btVector3 n = world_normal ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                           r.m_hitNormalLocal;
+    if (n.dot(up) < min_up_dot * n.length()) return m_closestHitFraction;
     int c = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     btScalar f = ClosestConvexResultCallback::addSingleResult(r, world_normal);
     child = c;  // only nearer hits reach here
     return f;
   }
   int child = -1;
+  btVector3 up;
+  btScalar min_up_dot;
 };
 
 // The static colliders in the cache's box that `mask` accepts.
@@ -121,7 +128,8 @@ bool SweepStaticTriangleMesh(const btCollisionObject* object, const btVector3& s
 
 bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,
                       const btVector3& start, const btVector3& end, btScalar radius,
-                      uint32_t mask, WheelGroundHit& hit) {
+                      uint32_t mask, const btVector3& up, btScalar min_up_dot,
+                      WheelGroundHit& hit) {
   hit = WheelGroundHit{};
   btVector3 pad(radius, radius, radius);
   btVector3 lo = start, hi = start;
@@ -141,6 +149,7 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache&
       if (pass == 0 ? !SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)
                     : !SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s))
         continue;
+      if (s.normal.dot(up) < min_up_dot) continue;
       hit.object = t.object;
       hit.child = t.index;
       hit.fraction = s.fraction;
@@ -150,7 +159,7 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache&
   }
 
   // Other static colliders and the bodies: Bullet's convex cast, nearer hits only.
-  BulletSweep sweep(start, end);
+  BulletSweep sweep(start, end, up, min_up_dot);
   sweep.m_closestHitFraction = hit.fraction;
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), start), to(btQuaternion::getIdentity(), end);

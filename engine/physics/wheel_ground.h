@@ -44,11 +44,14 @@ struct WheelGroundHit {
 
 // Sweeps a sphere of `radius` from `start` to `end` for the wheels of `self` with the world's
 // sweep rules: colliders whose layer bit is in `mask`, never `self`, triggers or bodies without
-// colliders. Gathers into `cache` when it is stale or too small for the sweep.
+// colliders. Only ground counts: a contact whose normal makes a dot product below `min_up_dot`
+// with `up` (a wall or a truck's side beside the wheel) is passed over for what lies beyond.
+// Gathers into `cache` when it is stale or too small for the sweep.
 // False when nothing is hit.
 bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,
                       const btVector3& start, const btVector3& end, btScalar radius,
-                      uint32_t mask, WheelGroundHit& hit);
+                      uint32_t mask, const btVector3& up, btScalar min_up_dot,
+                      WheelGroundHit& hit);
 
 // True for a static collider made of a triangle mesh, which the exact sweep handles.
 bool IsStaticTriangleMesh(const btCollisionObject* object);

@@ -84,7 +84,8 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
 
     btVector3 start = top + up * r, end = top - up * dist;
     WheelGroundHit sweep;
-    bool hit = SweepWheelGround(impl, b, w->ground_cache, start, end, r, mask, sweep);
+    bool hit =
+        SweepWheelGround(impl, b, w->ground_cache, start, end, r, mask, up, kMinUpDot, sweep);
     btVector3 n = hit ? sweep.normal : btVector3(0, 0, 0);
     if (!hit || n.dot(up) < kMinUpDot) {
       w->grounded = false;

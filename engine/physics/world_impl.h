@@ -152,12 +152,22 @@ struct WorldImpl : public btOverlapFilterCallback {
   static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                            const btDispatcherInfo& info);
 
+  // Bullet's contact and pair-algorithm pools, sized to a race (a five-truck race holds about a
+  // dozen manifolds at once, twenty trucks a few dozen); Bullet takes any beyond them from the
+  // heap. Its defaults of 4096 each reserve over 4 MB up front.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+
   // Collider that a manifold point touches on object `o` (child index for compounds).
   Collider* ColliderOf(const btCollisionObject* o, int child_index) const;
   uint32_t MaskOf(int layer) const { return matrix[layer & 31]; }
 
   PhysicsWorld* owner;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/startup_marks.h"
 #include "engine/render/frame_signature.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
@@ -98,6 +99,7 @@ bool Renderer::Open() {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   w->video_inited = true;
+  startup::Mark("video initialised");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                       options_.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -119,6 +121,7 @@ bool Renderer::Open() {
     return false;
   }
   SDL_GL_MakeCurrent(w->window, w->context);
+  startup::Mark("window and GL context");
   // Uncapped: no wait in the swap, none of our own (to measure the headroom).
   w->vsync = options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
@@ -132,6 +135,7 @@ bool Renderer::Open() {
     error_ = "the renderer could not start: " + gl_error;
     return false;
   }
+  startup::Mark("shaders compiled");
   log::Info(std::string("render: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
             " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
             (options_.uncapped ? std::string(", uncapped")
@@ -308,6 +312,7 @@ void Renderer::EndFrame(Engine&) {
     }
     shots_.clear();
   }
+  if (frames_drawn_ == 0) startup::Mark("first frame drawn");
   SDL_GL_SwapWindow(window_->window);
   // Start-up cost is a figure worth seeing in every log (the line carries the time).
   if (++frames_drawn_ == 1) {

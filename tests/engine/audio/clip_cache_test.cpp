@@ -224,6 +224,56 @@ TEST_F(ClipCacheTest, UnwritableFolderFallsBackToSynthesisWithOneWarning) {
   EXPECT_EQ(warnings, 1);  // once per process, not once per clip
 }
 
+TEST_F(ClipCacheTest, AClipIsSharedWhileHeldAndReadAgainFromTheCacheOnceLetGo) {
+  std::shared_ptr<AudioClip> held = GetClip("IntroLoop");
+  ASSERT_TRUE(held);
+  EXPECT_EQ(GetClip("IntroLoop"), held);
+  std::weak_ptr<AudioClip> gone = held;
+  const std::vector<int16_t> pcm = held->pcm();
+  held.reset();
+  EXPECT_TRUE(gone.expired());
+  std::shared_ptr<AudioClip> again = GetClip("IntroLoop");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->pcm(), pcm);
+  EXPECT_EQ(CacheFiles().size(), 1u);
+}
+
+TEST_F(ClipCacheTest, PrewarmFillsTheCacheWithoutBeingAsked) {
+  PrewarmClips({"IntroLoop", "MenuClick"});
+  WaitForPrewarm();
+  EXPECT_EQ(CacheFiles().size(), 2u);
+  Load("IntroLoop", true);
+}
+
+TEST_F(ClipCacheTest, ClipsWithoutSamplesHaveTheLengthOfTheWholeClip) {
+  struct Case {
+    const char* what;
+    const char* cache;  // nullptr: the fixture's folder
+    bool cached_first;
+  };
+  for (const Case& c : {Case{"from the cache's header", nullptr, true},
+                        Case{"synthesised and cached", nullptr, false},
+                        Case{"synthesised without a cache", "", false}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(cache_);
+    std::optional<ScopedEnv> env;
+    if (c.cache) env.emplace("TRUCKRACE_CLIP_CACHE", c.cache);
+    std::string error;
+    auto whole = MakeClip("IntroLoop", error);
+    ASSERT_TRUE(whole) << error;
+    if (c.cached_first) Load("IntroLoop", false);
+    SetClipsWithoutSamples(true);
+    auto silent = GetClip("IntroLoop");
+    SetClipsWithoutSamples(false);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->has_samples());
+    EXPECT_EQ(silent->data(), nullptr);
+    EXPECT_EQ(silent->frames(), whole->frames());
+    EXPECT_EQ(silent->channels(), whole->channels());
+    EXPECT_EQ(CacheFiles().size(), c.cache ? 0u : 1u);
+  }
+}
+
 TEST(ClipCacheDir, FollowsTheEnvironment) {
   struct Case {
     const char* override_dir;

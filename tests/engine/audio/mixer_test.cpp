@@ -141,6 +141,19 @@ TEST_F(MixerTest, AdvanceMovesVoicesAsRenderWouldWithoutOutput) {
   EXPECT_DOUBLE_EQ(mixer.Time(c), 0.0);
 }
 
+TEST_F(MixerTest, AClipWithoutSamplesPlaysInSilenceForItsLength) {
+  // Two blocks long: it ends where a clip with samples of that length would.
+  VoiceId silent = mixer.Play(AudioClip::WithoutSamples("s", 2, 2 * kBlock), {});
+  VoiceId looped = mixer.Play(AudioClip::WithoutSamples("l", 1, kBlock), {.loop = true});
+  ASSERT_NE(silent, 0u);
+  EXPECT_EQ(MaxAbs(Left(1)), 0.0f);
+  EXPECT_TRUE(mixer.IsAlive(silent));
+  Left(1);
+  EXPECT_FALSE(mixer.IsAlive(silent));
+  Left(3);
+  EXPECT_TRUE(mixer.IsPlaying(looped));
+}
+
 TEST_F(MixerTest, GroupsPauseAndStopTogether) {
   const uint32_t group = mixer.NewGroup();
   VoiceId own = mixer.Play(ConstantClip(0.25f, 1.0), {.group = group});

@@ -130,5 +130,33 @@ TEST(WheelGround, AFastFallingTruckLandsOnAFineMesh) {
   EXPECT_GT(car.object->transform().position().y, 0.5f);
 }
 
+TEST(WheelGround, AWallOrATruckBesideTheWheelsLeavesThemOnTheGround) {
+  // The wheels' spheres reach past the body's sides: a barrier a hand's width from the right
+  // wheels and a truck rubbing the left side must not hide the road under them.
+  PhysicsTestContext ctx;
+  GameObject* floor = ctx.CreateMeshFloor(10, 4.0f);
+  GameObject* wall = ctx.engine().CreateObject("Barrier");
+  wall->AddComponent<MeshCollider>()->SetTriangles(
+      {Vec3(1.45f, -0.4f, -10), Vec3(1.45f, 3, -10), Vec3(1.45f, 3, 10), Vec3(1.45f, -0.4f, 10)},
+      {0, 1, 2, 0, 2, 3});
+  const float y = TestVehicleRideHeight() + 0.05f;
+  TestVehicle car = BuildTestVehicle(ctx.engine(), Vec3(0, y, 0));
+  TestVehicle other = BuildTestVehicle(ctx.engine(), Vec3(-2.6f, y, 0));
+  car.Drive(0, 20000);
+  other.Drive(0, 20000);
+  ctx.Simulate(200);
+  Collider* floor_c = floor->GetComponent<Collider>();
+  for (const TestVehicle* v : {&car, &other})
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      WheelHit h;
+      ASSERT_TRUE(v->wheels[i]->GetGroundHit(h));
+      EXPECT_EQ(h.collider, floor_c);
+      EXPECT_NEAR(h.normal.y, 1.0f, 1e-3f);
+    }
+  EXPECT_GT(car.object->transform().up().y, 0.999f);
+  EXPECT_GT(other.object->transform().up().y, 0.999f);
+}
+
 }  // namespace
 }  // namespace engine::physics
