@@ -3,6 +3,7 @@
 union SDL_Event;  // only passed through to the input layer
 
 #include <cstdio>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,7 @@ Application::Application(Options options) : options_(std::move(options)) {}
 
 Application::~Application() {
   runner_.reset();
+  if (engine_) engine_->scenes().CancelLoad();  // a parse started early reads the library
   library_.reset();
   Teardown();
   // The rest goes in member order, reversed: systems, then the engine, then the store.
@@ -59,12 +61,15 @@ int Application::Run() {
   RegisterComponents();
   if (!options_.render_clip.empty())
     return engine::audio::RenderClipToWav(options_.render_clip, options_.render_clip_file);
-  std::string font_error;
-  if (!engine::ui::LoadDefaultFonts(font_error)) {
-    engine::log::Error(font_error);
-    return 1;
-  }
-  engine::startup::Mark("fonts read");
+  // The main thread goes straight to the window and its GL context, the longest steps of the
+  // start-up; the fonts' files, the first scene's file (Boot) and the clips are read on other
+  // threads meanwhile.
+  std::future<std::string> fonts = std::async(std::launch::async, [] {
+    std::string error;
+    engine::ui::LoadDefaultFonts(error);
+    engine::startup::Mark("fonts read");
+    return error;
+  });
   // Synthesis of the music loops runs in the background while the first scene loads; a
   // headless run makes only the clips it uses, and never mixes them: only their lengths.
   if (!options_.headless) {
@@ -76,7 +81,11 @@ int Application::Run() {
   if (!Boot()) return 1;
   Wire();
   if (!options_.script.empty() && !LoadScript()) return 2;
-  if (!engine_->scenes().LoadScene(options_.scene)) return 1;
+  if (std::string font_error = fonts.get(); !font_error.empty()) {
+    engine::log::Error(font_error);
+    return 1;
+  }
+  if (!engine_->scenes().CompleteLoad()) return 1;
   Loop();
   return Finish();
 }
@@ -98,6 +107,12 @@ bool Application::Boot() {
       "seed " + std::to_string(options_.seed) +
       (options_.seed_from_clock ? " (from the clock; --seed repeats this game)" : ""));
   engine.scenes().set_deterministic(options_.headless);
+  // The first scene's file is parsed on a worker from here on; Run builds it once the
+  // systems are up.
+  library_ = std::make_unique<engine::scene_format::SceneLibrary>(
+      engine::scene_format::SceneLibrary::DefaultContentDir());
+  library_->Install(engine);
+  engine.scenes().LoadSceneAsync(options_.scene);
   engine.screen().mobile = options_.mobile;
   const bool scripted = options_.headless || !options_.script.empty();
   engine::platform::SetOpenMode(scripted ? engine::platform::OpenMode::kLogOnly
@@ -128,9 +143,8 @@ bool Application::Boot() {
   engine.AddSystem(renderer_.get());
   audio_ = std::make_unique<engine::audio::AudioSystem>(
       options_.headless ? engine::audio::AudioSystem::Output::kNull
-                        : engine::audio::AudioSystem::Output::kDevice,
+                        : engine::audio::AudioSystem::Output::kDeviceAfterFirstFrame,
       &engine);  // adds itself
-  engine::startup::Mark("audio device");
   autopilot_ = std::make_unique<race::Autopilot>();
   autopilot_->set_enabled(options_.autopilot);
   engine.AddSystem(autopilot_.get());  // its holds are read by the truck in the next fixed step
@@ -187,10 +201,6 @@ void Application::Wire() {
   renderer_->AddOverlaySource([&ui](std::vector<const engine::ui::DrawList*>& out) {
     out.insert(out.end(), ui.draw_lists().begin(), ui.draw_lists().end());
   });
-
-  library_ = std::make_unique<engine::scene_format::SceneLibrary>(
-      engine::scene_format::SceneLibrary::DefaultContentDir());
-  library_->Install(engine);
 }
 
 bool Application::LoadScript() {

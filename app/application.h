@@ -8,6 +8,10 @@
 // the advert provider shows its cards through the house-advert presenter. Each system is
 // reached by components through its engine (X::Of(engine)), never through a global.
 //
+// Start-up: the main thread opens the window and its GL context first while other threads
+// read the fonts, parse the first scene and read or make the clips; the scene is built once
+// the systems are up, and the audio device opens after the first frame is shown.
+//
 // Teardown (the destructor, whichever way Run returned): the script runner goes, then every
 // scene object is destroyed while the systems still exist, then the systems leave the frame
 // and are freed in the reverse order of their making; the store flushes last.
@@ -71,8 +75,8 @@ class Application {
   int Run();
 
  private:
-  // The store, the engine and its systems in frame order; false (reported) when no window
-  // or GL context can be had.
+  // The store, the engine (whose first scene starts parsing on a worker at once) and its
+  // systems in frame order; false (reported) when no window or GL context can be had.
   bool Boot();
   // Input to the UI, the UI to the renderer, the advert provider to its presenter.
   void Wire();

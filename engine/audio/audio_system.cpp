@@ -21,10 +21,14 @@ void FillBlock(void* user, Uint8* stream, int bytes) {
 }  // namespace
 
 AudioSystem::AudioSystem(Output output, Engine* engine) : mixer_(kSampleRate), engine_(engine) {
-  std::string why;
-  if (output == Output::kDevice && !OpenDevice(why))
-    log::Warning("audio: " + why + "; running without sound (null device)");
+  if (output == Output::kDevice) OpenDeviceOrWarn();
+  open_at_first_step_ = output == Output::kDeviceAfterFirstFrame;
   if (engine_) engine_->AddSystem(this);
+}
+
+void AudioSystem::OpenDeviceOrWarn() {
+  std::string why;
+  if (!OpenDevice(why)) log::Warning("audio: " + why + "; running without sound (null device)");
 }
 
 AudioSystem::~AudioSystem() {
@@ -65,6 +69,10 @@ bool AudioSystem::OpenDevice(std::string& why) {
 }
 
 void AudioSystem::Step(double real_dt) {
+  if (open_at_first_step_) {
+    open_at_first_step_ = false;
+    OpenDeviceOrWarn();
+  }
   mixer_.set_master_volume(AudioListener::volume);
   mixer_.set_paused(AudioListener::pause);
   if (!device_ && real_dt > 0) {

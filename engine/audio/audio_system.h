@@ -7,7 +7,10 @@
 // set). When that driver cannot open a device - on this kind of machine ALSA initialises
 // but has no card - the system logs one warning line and runs the null device; it does not
 // try other drivers by itself, because a device nobody hears (SDL's "dummy") adds a thread
-// and nothing else. Output::kNull (headless runs, unit tests) never touches SDL.
+// and nothing else. Output::kDeviceAfterFirstFrame opens the same way at the first Step (the
+// first frame's EndFrame, after the renderer has shown that frame), so the driver's start-up
+// never delays the first picture; voices played before then wait at their start.
+// Output::kNull (headless runs, unit tests) never touches SDL.
 //
 // Each EndFrame (main thread, after LateUpdate): the listener's master volume and global
 // pause (audio_listener.h) reach the mixer, the null device advances, finished voices are
@@ -24,9 +27,9 @@ namespace engine::audio {
 
 class AudioSystem : public EngineSystem {
  public:
-  enum class Output { kDevice, kNull };
+  enum class Output { kDevice, kDeviceAfterFirstFrame, kNull };
 
-  // Opens the output at once. With `engine`, the system adds itself to it and removes itself
+  // Opens the output at once (kDeviceAfterFirstFrame: at the first Step). With `engine`, the system adds itself to it and removes itself
   // again when destroyed (so sources destroyed later find no dangling system); without, the
   // caller adds and removes it.
   explicit AudioSystem(Output output, Engine* engine = nullptr);
@@ -45,18 +48,22 @@ class AudioSystem : public EngineSystem {
 
   void EndFrame(Engine& engine) override;
 
-  // The per-frame work without an engine: syncs the listener state, advances the null
-  // device by `real_dt` seconds and collects finished voices.
+  // The per-frame work without an engine: opens a device left for the first frame, syncs the
+  // listener state, advances the null device by `real_dt` seconds and collects finished
+  // voices.
   void Step(double real_dt);
 
  private:
   // False with the reason in `why` when no device opened.
   bool OpenDevice(std::string& why);
+  // OpenDevice, or the warning line and the null device.
+  void OpenDeviceOrWarn();
 
   Mixer mixer_;
   Engine* engine_ = nullptr;
   uint32_t device_ = 0;  // SDL_AudioDeviceID
   bool sdl_audio_ = false;
+  bool open_at_first_step_ = false;
   const char* driver_ = "null";
   double pending_frames_ = 0;  // fractional frames the null device still owes
 };

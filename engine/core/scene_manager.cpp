@@ -24,12 +24,7 @@ const std::string& SceneManager::current_scene_name() const {
 std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::string& name,
                                                                    LoadMode mode) {
   auto op = std::make_shared<AsyncOperation>();
-  if (pending_) {
-    // Superseded: the earlier request never completes.
-    if (pending_->parse.valid()) pending_->parse.wait();
-    pending_->op->failed = true;
-    pending_.reset();
-  }
+  CancelLoad();  // superseded: the earlier request never completes
   std::string error;
   std::unique_ptr<SceneSource> source = factory_ ? factory_(name, error) : nullptr;
   if (!source) {
@@ -48,6 +43,7 @@ std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::st
   load->parse = std::async(std::launch::async, [raw] {
     std::string err;
     bool ok = raw->Parse(err);
+    if (ok) startup::Mark("scene " + raw->scene_name() + " parsed");
     return std::make_pair(ok, err);
   });
   op->progress = 0.1f;
@@ -56,12 +52,23 @@ std::shared_ptr<const AsyncOperation> SceneManager::LoadSceneAsync(const std::st
 }
 
 bool SceneManager::LoadScene(const std::string& name) {
-  auto op = LoadSceneAsync(name);
-  if (pending_) {
-    pending_->parse.wait();
-    Poll();
-  }
+  LoadSceneAsync(name);
+  return CompleteLoad();
+}
+
+bool SceneManager::CompleteLoad() {
+  if (!pending_) return false;
+  std::shared_ptr<const AsyncOperation> op = pending_->op;
+  pending_->parse.wait();
+  Poll();
   return op->done && !op->failed;
+}
+
+void SceneManager::CancelLoad() {
+  if (!pending_) return;
+  if (pending_->parse.valid()) pending_->parse.wait();
+  pending_->op->failed = true;
+  pending_.reset();
 }
 
 std::shared_ptr<const AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
@@ -118,7 +125,6 @@ void SceneManager::Poll() {
     return;
   }
   load.op->progress = 0.9f;
-  startup::Mark("scene " + load.source->scene_name() + " parsed");
   Complete(load);
   pending_.reset();
 }

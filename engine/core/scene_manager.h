@@ -64,6 +64,13 @@ class SceneManager {
       const std::string& name, LoadMode mode = LoadMode::kKeepPersistent);
   // Loads and activates at once (start-up, tests); false when the load failed.
   bool LoadScene(const std::string& name);
+  // Waits for the parse of the load in progress and completes that load now, before the next
+  // frame (the first scene, whose parse was started early so that it runs while the window
+  // opens); false when no load is in progress or it failed.
+  bool CompleteLoad();
+  // Drops the load in progress, once its parse has ended (whoever owns what the parse reads
+  // may then go); its operation reads failed.
+  void CancelLoad();
   // Destroys the objects of the loaded scene `name` at the end of this frame. The current
   // scene stays current, empty, under its name (so it can be reloaded); another scene's
   // record goes once its objects are freed.

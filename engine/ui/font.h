@@ -5,7 +5,8 @@
 // size in that atlas (each engine has its own), baking each glyph on first use. The app
 // loads the default fonts once at start-up: DejaVu Sans and DejaVu Sans Bold, from
 // $TRUCKRACE_FONT_DIR or the system font folders.
-// Main thread only.
+// Main thread only, but for LoadDefaultFonts, which may run on another thread while nothing
+// else uses the fonts (the app reads them while its window opens).
 #pragma once
 
 #include <cstdint>

@@ -187,29 +187,39 @@ TEST_F(AudioSourceTest, OperationsByNameReachTheSource) {
   EXPECT_FALSE(source->is_playing());
 }
 
+// A device left for the first frame opens (here: fails to open) at the first Step; a voice
+// played before then waits at its start.
 TEST(AudioSystemTest, AMissingDeviceLogsOneWarningAndRunsTheNullDevice) {
-  log::SetStderrEnabled(false);
-  log::ClearCapture();
-  const char* old = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = old ? old : "";
-  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
-  {
-    AudioSystem audio(AudioSystem::Output::kDevice);
-    EXPECT_FALSE(audio.has_device());
-    EXPECT_STREQ(audio.driver_name(), "null");
-    VoiceId id = audio.mixer().Play(ConstantClip(0.5f, 1.0), {});
-    audio.Step(0.5);
-    EXPECT_NEAR(audio.mixer().Time(id), 0.5, 1e-6);
+  for (AudioSystem::Output output :
+       {AudioSystem::Output::kDevice, AudioSystem::Output::kDeviceAfterFirstFrame}) {
+    SCOPED_TRACE(output == AudioSystem::Output::kDevice ? "at once" : "after the first frame");
+    log::SetStderrEnabled(false);
+    log::ClearCapture();
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    {
+      AudioSystem audio(output);
+      EXPECT_FALSE(audio.has_device());
+      EXPECT_STREQ(audio.driver_name(), "null");
+      EXPECT_EQ(log::CapturedLines().size(), output == AudioSystem::Output::kDevice ? 1u : 0u);
+      VoiceId id = audio.mixer().Play(ConstantClip(0.5f, 1.0), {});
+      EXPECT_EQ(audio.mixer().Time(id), 0.0);
+      audio.Step(0.5);
+      EXPECT_NEAR(audio.mixer().Time(id), 0.5, 1e-6);
+      audio.Step(0.25);
+      EXPECT_NEAR(audio.mixer().Time(id), 0.75, 1e-6);
+    }
+    if (old)
+      setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
+    std::vector<LogLine> lines = log::CapturedLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel::kWarning);
+    EXPECT_NE(lines[0].message.find("null device"), std::string::npos);
+    log::SetStderrEnabled(true);
   }
-  if (old)
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  else
-    unsetenv("SDL_AUDIODRIVER");
-  std::vector<LogLine> lines = log::CapturedLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, LogLevel::kWarning);
-  EXPECT_NE(lines[0].message.find("null device"), std::string::npos);
-  log::SetStderrEnabled(true);
 }
 
 TEST(AudioSystemTest, SourcesWithoutAnAudioSystemDoNothing) {

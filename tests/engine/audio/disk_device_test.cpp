@@ -1,6 +1,7 @@
 // Plays the menu music for about a second through the real SDL device path with SDL's disk
 // driver (CTest sets SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE) and reads the samples back.
-// Real time is the subject here: the disk driver consumes samples at the device's pace.
+// Real time is the subject here: the disk driver consumes samples at the device's pace. The
+// device is opened as the game opens it, at the first frame's audio step.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,10 +25,12 @@ TEST(DiskDevice, MenuMusicReachesTheDeviceFile) {
   auto music = GetClip("MenuMusic");
   ASSERT_TRUE(music);
   {
-    AudioSystem audio(AudioSystem::Output::kDevice);
+    AudioSystem audio(AudioSystem::Output::kDeviceAfterFirstFrame);
+    EXPECT_FALSE(audio.has_device());
+    audio.mixer().Play(music, {.loop = true});
+    audio.Step(1.0 / 60.0);
     ASSERT_TRUE(audio.has_device());
     EXPECT_STREQ(audio.driver_name(), "disk");
-    audio.mixer().Play(music, {.loop = true});
     for (int i = 0; i < 60; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(17));
       audio.Step(1.0 / 60.0);

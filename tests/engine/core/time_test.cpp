@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/core/log.h"
 #include "recorder.h"
 
 namespace engine::testing {
@@ -200,6 +201,42 @@ TEST(Scenes, AsyncLoadReportsProgressThenDone) {
   EXPECT_TRUE(op->done);
   EXPECT_FALSE(op->failed);
   EXPECT_EQ(engine.scenes().current_scene_name(), "a");
+}
+
+// A load started early (the first scene, parsed while the window opens) is completed on
+// demand before any frame; a second request before then supersedes it, and a parse that fails
+// fails the completion and the run.
+TEST(Scenes, CompleteLoadFinishesTheLatestLoadBeforeAnyFrame) {
+  struct BrokenSource : TinySource {
+    using TinySource::TinySource;
+    bool Parse(std::string& error) override { return error = "a scene file", false; }
+  };
+  Engine engine;
+  engine.scenes().set_source_factory(
+      [](const std::string& name, std::string&) -> std::unique_ptr<SceneSource> {
+        if (name == "broken") return std::make_unique<BrokenSource>(name);
+        return std::make_unique<TinySource>(name);
+      });
+  EXPECT_FALSE(engine.scenes().CompleteLoad());  // nothing in progress
+
+  auto first = engine.scenes().LoadSceneAsync("menu");
+  auto second = engine.scenes().LoadSceneAsync("race");
+  EXPECT_TRUE(engine.scenes().CompleteLoad());
+  EXPECT_TRUE(first->failed);
+  EXPECT_TRUE(second->done);
+  EXPECT_FALSE(engine.scenes().loading());
+  EXPECT_EQ(engine.scenes().current_scene_name(), "race");
+  EXPECT_NE(engine.Find("race_root"), nullptr);
+  EXPECT_EQ(engine.Find("menu_root"), nullptr);
+  EXPECT_FALSE(engine.quit_requested());
+
+  log::SetStderrEnabled(false);
+  engine.scenes().LoadSceneAsync("broken");
+  EXPECT_FALSE(engine.scenes().CompleteLoad());
+  log::SetStderrEnabled(true);
+  EXPECT_TRUE(engine.quit_requested());
+  EXPECT_EQ(engine.exit_code(), 1);
+  EXPECT_EQ(engine.scenes().current_scene_name(), "race");
 }
 
 TEST(Scenes, UnloadingTheCurrentSceneFreesItsObjectsButKeepsItsNameForAReload) {
