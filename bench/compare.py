@@ -11,7 +11,9 @@ falls on both alike. Printed: the median of each figure for both commits and HEA
 
 Figures: the Google Benchmark executables named by --benches (real time per iteration of
 every benchmark, --filter narrows them), and with --headless-race the headless career race
-of bench/race_headless.py (simulated seconds per wall second and peak resident memory).
+of bench/race_headless.py with 5, 10 and 20 trucks (truck-seconds per wall second, the cost per
+truck and the peak resident memory). The race script is this checkout's, run on each commit's
+build with that commit's content, so both sides race the same fields.
 """
 import argparse
 import json
@@ -53,13 +55,18 @@ def google_bench(exe, filt):
 
 
 def headless_race(tree, out):
-    text = sh([sys.executable, os.path.join(tree, "bench", "race_headless.py"),
-               os.path.join(out, "app", "truckrace"), "--repeat", "1"],
+    text = sh([sys.executable, os.path.join(ROOT, "bench", "race_headless.py"),
+               os.path.join(out, "app", "truckrace"), "--repeat", "1", "--trucks", "5,10,20",
+               "--content", os.path.join(tree, "content")],
               capture_output=True).stdout
-    m = re.search(r"race [0-9.]+ s of wall time, (\d+) simulated s per wall s.*peak resident (\d+) MB",
-                  text)
-    return {"headless race (sim s / wall s)": float(m.group(1)),
-            "headless race peak (MB)": float(m.group(2))} if m else {}
+    figures = {}
+    for m in re.finditer(r"race \d+, (\d+) trucks, .* (\d+) truck-s per wall s, ([0-9.]+) ms per "
+                         r"truck per simulated s, peak resident (\d+) MB", text):
+        n = int(m.group(1))
+        figures["headless race, %2d trucks (truck-s / wall s)" % n] = float(m.group(2))
+        figures["headless race, %2d trucks (ms / truck / sim s)" % n] = float(m.group(3))
+        figures["headless race, %2d trucks, peak (MB)" % n] = float(m.group(4))
+    return figures
 
 
 def run_all(tree, out, benches, filt, race):
@@ -100,7 +107,8 @@ def main():
         b = statistics.median(samples[0][k]) if k in samples[0] else float("nan")
         h = statistics.median(samples[1][k]) if k in samples[1] else float("nan")
         ratio = h / b if b else float("nan")
-        print("%-60s %14.1f %14.1f %8.3f" % (k[:60], b, h, ratio))
+        digits = 3 if max(abs(b), abs(h)) < 10 else 1  # small figures (ms per truck) keep theirs
+        print("%-60s %14.*f %14.*f %8.3f" % (k[:60], digits, b, digits, h, ratio))
     if a.startup:
         sh([sys.executable, os.path.join(ROOT, "bench", "startup.py"), "--runs", str(a.rounds)] +
            [os.path.join(out, "app", "truckrace") for _, _, out in builds])

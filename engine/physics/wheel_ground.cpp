@@ -10,6 +10,9 @@ namespace {
 constexpr btScalar kGatherMargin = 0.05f;  // m added all round a gathered box
 constexpr btScalar kLookahead = 0.1f;      // s of the body's motion a gathered box covers
 constexpr btScalar kSpeedSlack = 0.1f;     // share of that travel added all round
+// m added to a sweep's reach when deciding that a triangle cannot be touched before the nearest
+// contact found so far: far more than the rounding of the sweep's arithmetic.
+constexpr btScalar kReachSlack = 0.01f;
 
 bool Overlaps(const btVector3& lo0, const btVector3& hi0, const btVector3& lo1,
               const btVector3& hi1) {
@@ -21,6 +24,11 @@ bool Contains(const btVector3& lo, const btVector3& hi, const btVector3& in_lo,
               const btVector3& in_hi) {
   return lo.x() <= in_lo.x() && lo.y() <= in_lo.y() && lo.z() <= in_lo.z() &&
          hi.x() >= in_hi.x() && hi.y() >= in_hi.y() && hi.z() >= in_hi.z();
+}
+
+bool Overlaps(const GroundBox& b, const btVector3& lo, const btVector3& hi) {
+  return b.lo_x <= hi.x() && b.hi_x >= lo.x() && b.lo_y <= hi.y() && b.hi_y >= lo.y() &&
+         b.lo_z <= hi.z() && b.hi_z >= lo.z();
 }
 
 // Bullet's convex cast for the colliders that are not static triangle meshes; remembers the
@@ -58,8 +66,10 @@ struct ObjectGather : btBroadphaseAabbCallback {
       return true;
     }
     if (const MeshGrid* grid = StaticMeshGrid(o))
-      grid->ForEachOverlapping(cache.lo, cache.hi,
-                               [this](const GroundTriangle& t) { cache.triangles.push_back(t); });
+      grid->ForEachOverlapping(cache.lo, cache.hi, [this](const GroundTriangle& t) {
+        cache.triangles.push_back(t);
+        cache.boxes.push_back({t.lo.x(), t.lo.y(), t.lo.z(), t.hi.x(), t.hi.y(), t.hi.z()});
+      });
     return true;
   }
   WheelGroundCache& cache;
@@ -81,6 +91,7 @@ void Gather(WorldImpl& impl, const btRigidBody& body, WheelGroundCache& cache, b
   cache.lo = lo - pad;
   cache.hi = hi + pad;
   cache.triangles.clear();
+  cache.boxes.clear();
   cache.objects.clear();
   cache.version = impl.static_version;
   cache.mask = mask;
@@ -89,7 +100,42 @@ void Gather(WorldImpl& impl, const btRigidBody& body, WheelGroundCache& cache, b
   impl.world.getBroadphase()->aabbTest(cache.lo, cache.hi, gather);
 }
 
+// The bodies the wheels' sweeps may hit, among the broadphase's proxies in a box.
+struct BodyGather : btBroadphaseAabbCallback {
+  BodyGather(const BodyRecord& self, const btVector3& lo, const btVector3& hi, uint32_t mask,
+             std::vector<const BodyRecord*>& out)
+      : self(self), lo(lo), hi(hi), mask(mask), out(out) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    auto* tag = static_cast<const ObjectTag*>(o->getUserPointer());
+    // A body's own object: its tag names the body and no collider (triggers name theirs).
+    if (!tag || !tag->body || tag->collider || tag->trigger) return true;
+    const BodyRecord* b = tag->body;
+    if (b == &self || b->body.get() != o || b->members.empty()) return true;
+    if ((static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) return true;
+    // The tree's boxes are padded: the proxy's own box decides, as in the sweeps.
+    if (Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) out.push_back(b);
+    return true;
+  }
+  const BodyRecord& self;
+  btVector3 lo, hi;
+  uint32_t mask;
+  std::vector<const BodyRecord*>& out;
+};
+
 }  // namespace
+
+void FindNearBodies(WorldImpl& impl, const BodyRecord& self, const btVector3& lo,
+                    const btVector3& hi, uint32_t mask, NearBodies& out) {
+  out.bodies.clear();
+  BodyGather gather(self, lo, hi, mask, out.bodies);
+  impl.world.getBroadphase()->aabbTest(lo, hi, gather);
+  // The tree reports in its own order; the sweeps take the nearest hit with the first found
+  // winning a tie, so keep the world's order (bodies get rising ids as they are enabled).
+  std::sort(out.bodies.begin(), out.bodies.end(), [](const BodyRecord* x, const BodyRecord* y) {
+    return x->order < y->order;
+  });
+}
 
 bool IsStaticTriangleMesh(const btCollisionObject* object) {
   auto* tag = static_cast<const ObjectTag*>(object->getUserPointer());
@@ -126,9 +172,9 @@ bool SweepStaticTriangleMesh(const btCollisionObject* object, const btVector3& s
   return found;
 }
 
-bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,
-                      const btVector3& start, const btVector3& end, btScalar radius,
-                      uint32_t mask, const btVector3& up, btScalar min_up_dot,
+bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies& near,
+                      WheelGroundCache& cache, const btVector3& start, const btVector3& end,
+                      btScalar radius, uint32_t mask, const btVector3& up, btScalar min_up_dot,
                       WheelGroundHit& hit) {
   hit = WheelGroundHit{};
   btVector3 pad(radius, radius, radius);
@@ -139,23 +185,43 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache&
       !Contains(cache.lo, cache.hi, lo, hi))
     Gather(impl, *self.body, cache, lo, hi, mask);
 
-  // Static meshes: the exact sweep over the gathered triangles.
-  btVector3 delta = end - start;
-  // Faces first: their nearest contact lets most neighbours' edge tests end at once.
+  // Static meshes: the exact sweep over the gathered triangles. Faces first, in one scan that
+  // also notes the triangles in the sweep's box: their nearest contact lets most neighbours'
+  // edge tests end at once.
+  const btVector3 delta = end - start;
   SphereSweepHit s;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const GroundTriangle& t : cache.triangles) {
-      if (!Overlaps(t.lo, t.hi, lo, hi)) continue;
-      if (pass == 0 ? !SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)
-                    : !SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s))
-        continue;
-      if (s.normal.dot(up) < min_up_dot) continue;
-      hit.object = t.object;
-      hit.child = t.index;
-      hit.fraction = s.fraction;
-      hit.point = s.point;
-      hit.normal = s.normal;
+  // A contact too steep to stand on leaves the nearest hit as it was.
+  auto take = [&](const GroundTriangle& t) {
+    if (s.normal.dot(up) < min_up_dot) return;
+    hit.object = t.object;
+    hit.child = t.index;
+    hit.fraction = s.fraction;
+    hit.point = s.point;
+    hit.normal = s.normal;
+  };
+  cache.near.clear();
+  for (uint32_t i = 0, n = static_cast<uint32_t>(cache.boxes.size()); i < n; ++i) {
+    if (!Overlaps(cache.boxes[i], lo, hi)) continue;
+    cache.near.push_back(i);
+    const GroundTriangle& t = cache.triangles[i];
+    if (SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+  }
+  // Then edges and corners, of the triangles that the sphere can still reach before the
+  // nearest contact so far: a contact lies within its radius of the part of the sweep up to it.
+  btScalar reach_fraction = -1;
+  btVector3 reach_lo = lo, reach_hi = hi;
+  for (uint32_t i : cache.near) {
+    if (hit.fraction != reach_fraction) {
+      reach_fraction = hit.fraction;
+      const btVector3 stop = start + delta * hit.fraction;
+      const btScalar r = radius + kReachSlack;
+      reach_lo = start, reach_hi = start;
+      reach_lo.setMin(stop), reach_hi.setMax(stop);
+      reach_lo -= btVector3(r, r, r), reach_hi += btVector3(r, r, r);
     }
+    if (!Overlaps(cache.boxes[i], reach_lo, reach_hi)) continue;
+    const GroundTriangle& t = cache.triangles[i];
+    if (SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
   }
 
   // Other static colliders and the bodies: Bullet's convex cast, nearer hits only.
@@ -169,9 +235,8 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache&
     btCollisionWorld::objectQuerySingle(&sphere, from, to, const_cast<btCollisionObject*>(o),
                                         o->getCollisionShape(), o->getWorldTransform(), sweep, 0);
   }
-  for (const auto& bp : impl.bodies) {
+  for (const BodyRecord* bp : near.bodies) {
     const BodyRecord& b = *bp;
-    if (&b == &self || !b.body || b.members.empty()) continue;
     const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
     if (!proxy || (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) continue;
     if (!Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;

@@ -1,11 +1,12 @@
 // Engine-internal: the wheels' ground query. Each wheel gathers what it may touch from the
 // broadphase into a box reaching a little ahead along its motion: the triangles of static
 // triangle meshes, in world space (looked up in each mesh's MeshGrid), and the other static
-// colliders. It gathers again only when a
-// sweep leaves that box, the static colliders change or its body's layer mask does. Every
-// sub-step sweeps the wheel's sphere exactly against the gathered triangles, and with Bullet's
-// convex cast against the other static colliders and the bodies (trucks, kinematic platforms),
-// which move and so are never cached.
+// colliders. It gathers again only when a sweep leaves that box, the static colliders change
+// or its body's layer mask does. Every sub-step sweeps the wheel's sphere exactly against the
+// gathered triangles, and with Bullet's convex cast against the other static colliders and the
+// bodies near its truck (trucks, kinematic platforms), which move and so are never cached: a
+// truck asks the broadphase for its neighbours once a sub-step, so a wheel's cost does not grow
+// with the bodies of the world.
 // Included only by engine/physics sources. Main thread only (the physics step).
 #pragma once
 
@@ -22,6 +23,11 @@ namespace engine::physics {
 struct BodyRecord;
 struct WorldImpl;
 
+// A box as three lows and three highs, packed so that a scan over many reads little memory.
+struct GroundBox {
+  btScalar lo_x, lo_y, lo_z, hi_x, hi_y, hi_z;
+};
+
 // What one wheel may touch inside lo..hi. Its vectors keep their capacity, so gathering
 // allocates nothing once they have grown.
 struct WheelGroundCache {
@@ -29,8 +35,16 @@ struct WheelGroundCache {
   uint32_t mask = 0;     // layer mask it was gathered for
   btVector3 lo{0, 0, 0}, hi{0, 0, 0};
   std::vector<GroundTriangle> triangles;
+  std::vector<GroundBox> boxes;  // the triangles' boxes, in the same order
   std::vector<const btCollisionObject*> objects;  // static colliders other than triangle meshes
+  std::vector<uint32_t> near;  // scratch of a sweep: the triangles its box overlaps
   int gathers = 0;  // times gathered, for tests and profiling
+};
+
+// The bodies a truck's wheels may touch in this sub-step: those whose broadphase box overlaps
+// the reach of its wheels, in the world's enable order. Its vector keeps its capacity.
+struct NearBodies {
+  std::vector<const BodyRecord*> bodies;
 };
 
 // Nearest contact of the sweep.
@@ -42,15 +56,20 @@ struct WheelGroundHit {
   btVector3 normal{0, 0, 0};  // unit, towards the wheel
 };
 
+// Finds through the broadphase the bodies other than `self` whose boxes overlap lo..hi and
+// that the wheels' sweeps may hit (with colliders, not triggers, layer bit in `mask`).
+void FindNearBodies(WorldImpl& impl, const BodyRecord& self, const btVector3& lo,
+                    const btVector3& hi, uint32_t mask, NearBodies& out);
+
 // Sweeps a sphere of `radius` from `start` to `end` for the wheels of `self` with the world's
 // sweep rules: colliders whose layer bit is in `mask`, never `self`, triggers or bodies without
 // colliders. Only ground counts: a contact whose normal makes a dot product below `min_up_dot`
 // with `up` (a wall or a truck's side beside the wheel) is passed over for what lies beyond.
-// Gathers into `cache` when it is stale or too small for the sweep.
-// False when nothing is hit.
-bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, WheelGroundCache& cache,
-                      const btVector3& start, const btVector3& end, btScalar radius,
-                      uint32_t mask, const btVector3& up, btScalar min_up_dot,
+// `near` holds what FindNearBodies found for a box holding the sweep's. Gathers into `cache`
+// when it is stale or too small for the sweep. False when nothing is hit.
+bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies& near,
+                      WheelGroundCache& cache, const btVector3& start, const btVector3& end,
+                      btScalar radius, uint32_t mask, const btVector3& up, btScalar min_up_dot,
                       WheelGroundHit& hit);
 
 // True for a static collider made of a triangle mesh, which the exact sweep handles.

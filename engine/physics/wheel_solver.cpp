@@ -57,6 +57,17 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   btVector3 g_dir = g_len > 0 ? g / g_len : btVector3(0, 0, 0);
   uint32_t mask = impl.MaskOf(b.layer);
 
+  // The bodies near any of the wheels' sweeps: each sweep (from a radius above the top of its
+  // travel to the bottom, padded by the radius) stays within reach of its wheel's top.
+  btVector3 near_lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), near_hi = -near_lo;
+  for (const WheelRecord* w : b.wheels) {
+    const btScalar reach = (std::max(w->radius, w->travel) + w->radius) * 1.001f + 1e-3f;
+    const btVector3 top = tf * w->attach_local;
+    near_lo.setMin(top - btVector3(reach, reach, reach));
+    near_hi.setMax(top + btVector3(reach, reach, reach));
+  }
+  FindNearBodies(impl, b, near_lo, near_hi, mask, impl.near_bodies);
+
   // 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel.
   for (WheelRecord* w : b.wheels) {
     const WheelCollider& wc = *w->wheel;
@@ -85,7 +96,8 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     btVector3 start = top + up * r, end = top - up * dist;
     WheelGroundHit sweep;
     bool hit =
-        SweepWheelGround(impl, b, w->ground_cache, start, end, r, mask, up, kMinUpDot, sweep);
+        SweepWheelGround(impl, b, impl.near_bodies, w->ground_cache, start, end, r, mask, up,
+                         kMinUpDot, sweep);
     btVector3 n = hit ? sweep.normal : btVector3(0, 0, 0);
     if (!hit || n.dot(up) < kMinUpDot) {
       w->grounded = false;

@@ -129,6 +129,7 @@ void WorldImpl::AddBody(Rigidbody* rb) {
   rec->tag.body = rec.get();
   rb->record_ = rec.get();
   rb->id_ = next_id++;
+  rec->order = rb->id_;
   bodies.push_back(std::move(rec));
   dirty = true;
 }

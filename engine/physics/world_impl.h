@@ -60,6 +60,7 @@ struct WheelRecord;
 
 struct BodyRecord {
   Rigidbody* rb = nullptr;
+  uint64_t order = 0;  // rises with the enable order, as `bodies` holds them
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRecord*> members;  // compound children, in order
@@ -183,6 +184,8 @@ struct WorldImpl : public btOverlapFilterCallback {
   // Bumped whenever a static collider appears, goes, moves or changes layer: wheel ground
   // caches gathered before are stale.
   uint64_t static_version = 1;
+
+  NearBodies near_bodies;  // the wheels' scratch: one truck's neighbours in a sub-step
 
   // Contact scratch, reused every step.
   struct Entry {

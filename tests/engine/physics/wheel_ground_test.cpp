@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/testing/physics_test_context.h"
 
@@ -110,6 +111,39 @@ TEST(WheelGround, EachWheelFindsItsNearestGroundOfAnyKind) {
   }
   ctx.Simulate(100);
   check({{slab_c, 0.15f}, {slab_c, 0.15f}, {platform_c, 0.2f}, {floor_c, 0.0f}});
+}
+
+TEST(WheelGround, WheelsFindBodiesThatSleepAndTrucksThatCrowdThem) {
+  // The bodies a wheel may touch come from the broadphase: a plank that fell asleep long ago
+  // (Bullet moves it to its tree of still proxies) must be found as surely as a moving one.
+  PhysicsTestContext ctx;
+  ctx.CreateMeshFloor(20, 4.0f);
+  GameObject* plank = ctx.CreateBox(Vec3(0, 0.1f, -2), Vec3(4, 0.2f, 1.6f), 20000, "Plank");
+  ctx.Simulate(400);
+  ASSERT_TRUE(plank->GetComponent<Rigidbody>()->IsSleeping());
+  // Neighbours on every side, close enough that their boxes overlap the wheels' reach.
+  std::vector<TestVehicle> crowd;
+  for (Vec3 at : {Vec3(-2.8f, 0, 0), Vec3(2.8f, 0, 0), Vec3(0, 0, 6.6f)})
+    crowd.push_back(
+        BuildTestVehicle(ctx.engine(), at + Vec3(0, TestVehicleRideHeight() + 0.05f, 0)));
+  TestVehicle car =
+      BuildTestVehicle(ctx.engine(), Vec3(0, TestVehicleRideHeight() + 0.3f, 0));
+  car.Drive(0, 20000);
+  for (TestVehicle& c : crowd) c.Drive(0, 20000);
+  ctx.Simulate(150);
+  Collider* plank_c = plank->GetComponent<Collider>();
+  for (int i = 2; i < 4; ++i) {  // the rear wheels stand on the plank
+    SCOPED_TRACE(i);
+    WheelHit h;
+    ASSERT_TRUE(car.wheels[i]->GetGroundHit(h));
+    EXPECT_EQ(h.collider, plank_c);
+    EXPECT_NEAR(h.point.y, 0.2f, 5e-3f);
+  }
+  for (int i = 0; i < 2; ++i) {
+    WheelHit h;
+    ASSERT_TRUE(car.wheels[i]->GetGroundHit(h));
+    EXPECT_NE(h.collider, plank_c);
+  }
 }
 
 TEST(WheelGround, AFastFallingTruckLandsOnAFineMesh) {
