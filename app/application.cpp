@@ -126,6 +126,7 @@ bool Application::Boot() {
   render_options.gles = options_.gles;
   render_options.uncapped = options_.uncapped;
   renderer_ = std::make_unique<engine::render::Renderer>(engine, render_options);
+  renderer_->set_log_stats(options_.stats);
   if (!renderer_->Open()) {
     std::fprintf(stderr,
                  "truckrace: %s. Run it on a desktop, under a virtual display "
@@ -232,6 +233,7 @@ void Application::Loop() {
     }
   }
   renderer_->LogFrameRate(frames);
+  renderer_->LogStats();
 }
 
 int Application::Finish() {

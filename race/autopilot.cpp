@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/input/virtual_input.h"
+#include "engine/physics/rigidbody.h"
 #include "race/waypoint_progress_tracker.h"
 #include "vehicles/car_controller.h"
 #include "vehicles/car_user_control.h"
@@ -25,8 +26,14 @@ constexpr float kMinCornerSpeed = 9;  // m/s: hairpins are taken at a walking tr
 constexpr float kPreview = 150;      // m of road read ahead
 constexpr float kSample = 5;         // m between the bends' heading samples
 // Passing: trucks within this much road ahead count, and one whose centre is nearer than
-// kClearance across the road is in the way. The offset eases across at kSideStep m/s.
+// kClearance across the road is in the way (trucks are 2.4 m wide: a metre and more of air
+// between them, room for an opponent's wander). A truck alongside, overlapping this one along
+// the road (centres less than kBeside apart) and off to one side by kSideBySide or more, is
+// never crossed: the autopilot keeps to its own side of it and drops back behind it when that
+// side has no room. The offset eases across at kSideStep m/s.
 constexpr float kLookForTraffic = 40;
+constexpr float kBeside = 7.5f;   // a truck's length and a little
+constexpr float kSideBySide = 2;  // m between centres across the road: not nose to tail
 constexpr float kClearance = 3.3f;
 constexpr float kRoadHalfRoom = 4.3f;  // furthest a truck's centre may go from the centre line
 constexpr float kSideStep = 2.5f;
@@ -60,9 +67,10 @@ float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const V
 }
 
 float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
-                               float& hold_speed) {
+                               float my_lateral, float& hold_speed) {
   const float wanted = line_ * kHalfLine;
   float target = wanted;
+  float lo = -kRoadHalfRoom, hi = kRoadHalfRoom;  // the room trucks alongside leave
   float nearest_gap = kLookForTraffic;
   for (size_t i = 0; i < rivals_.size(); ++i) {
     CarController* rival = rivals_[i].get();
@@ -72,15 +80,31 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
     float gap = at - here;
     if (gap < -0.5f * circuit.length()) gap += circuit.length();
     if (gap > 0.5f * circuit.length()) gap -= circuit.length();
-    if (gap <= 0 || gap >= nearest_gap) continue;
+    if (gap <= -kBeside || gap >= kLookForTraffic) continue;
     const engine::vehicle::RoutePoint rp = circuit.GetRoutePoint(at);
     const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction));
     const float lateral = glm::dot(p - rp.position, right);
+    const bool right_of_it = my_lateral >= lateral;
+    const bool alongside = std::abs(gap) < kBeside && std::abs(my_lateral - lateral) >= kSideBySide;
+    if (alongside) {
+      // Level with it: stay on this side, a clearance away; squeezed, fall in behind it.
+      const float edge = lateral + (right_of_it ? kClearance : -kClearance);
+      if (right_of_it)
+        lo = std::max(lo, edge);
+      else
+        hi = std::min(hi, edge);
+      if (gap > 0 && std::abs(edge) > kRoadHalfRoom && std::abs(my_lateral - lateral) < kClearance)
+        hold_speed = std::min(hold_speed, rival->CurrentSpeed());
+    }
+    if (gap <= 0 || gap >= nearest_gap) continue;
     if (std::abs(lateral - wanted) >= kClearance) continue;
     nearest_gap = gap;
-    // Pass on the side with more road; stay behind when neither has room.
+    // Pass on the side with more road (on this truck's own side once level with it); stay
+    // behind when neither has room.
     const float left = lateral - kClearance, right_side = lateral + kClearance;
-    const bool left_ok = left >= -kRoadHalfRoom, right_ok = right_side <= kRoadHalfRoom;
+    bool left_ok = left >= -kRoadHalfRoom, right_ok = right_side <= kRoadHalfRoom;
+    if (alongside && right_of_it) left_ok = false;
+    if (alongside && !right_of_it) right_ok = false;
     if (left_ok || right_ok) {
       const bool go_left = left_ok && (!right_ok || std::abs(left - offset_) < std::abs(right_side - offset_));
       target = go_left ? left : right_side;
@@ -89,7 +113,7 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
     if (std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
       hold_speed = std::min(hold_speed, rival->CurrentSpeed() + (gap - 8) * 1.5f);
   }
-  return target;
+  return lo <= hi ? math::Clamp(target, lo, hi) : 0.5f * (lo + hi);
 }
 
 void Autopilot::BeginFrame(engine::Engine& engine) {
@@ -120,8 +144,11 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     rival_at_.assign(rivals_.size(), -1.0f);
   }
   const float here = here_ = Locate(*circuit, t.position(), here_);
+  const engine::vehicle::RoutePoint at = circuit->GetRoutePoint(here);
+  const float my_lateral =
+      glm::dot(t.position() - at.position, glm::normalize(glm::cross(Vec3(0, 1, 0), at.direction)));
   float hold_speed = 1e9f;
-  const float wanted_offset = PassingOffset(*circuit, here, hold_speed);
+  const float wanted_offset = PassingOffset(*circuit, here, my_lateral, hold_speed);
   const float step = kSideStep * engine.time().delta_time();  // game time: still while paused
   offset_ += math::Clamp(wanted_offset - offset_, -step, step);
   // Aim a little further ahead the faster the truck goes.
@@ -147,7 +174,11 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     wanted = std::min(wanted, std::sqrt(corner * corner + 2 * kBrakeAccel * room));
   }
   wanted = std::min(wanted * 3.6f, hold_speed);
-  float pedal = math::Clamp((wanted - speed) * 0.15f, -1, 1);
+  // Against the speed along the truck's heading: backing off (a negative wanted speed) ends
+  // at that speed instead of running on backwards.
+  const engine::physics::Rigidbody* body = user->GetComponent<engine::physics::Rigidbody>();
+  const float forward_speed = body ? glm::dot(body->velocity(), t.forward()) * 3.6f : speed;
+  float pedal = math::Clamp((wanted - forward_speed) * 0.15f, -1, 1);
 
   const float dt = engine.time().delta_time();
   if (reverse_left_ > 0) {

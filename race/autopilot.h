@@ -6,7 +6,8 @@
 // along the truck's circuit, steers for a point on the racing line shifted across the road by
 // `line` (-1 left edge .. +1 right edge) and sets the pedal for the speed the bends ahead
 // allow. A slower truck ahead on its line makes it pull out and pass on the roomier side,
-// or hold back behind it when neither side has room. Caught on a barrier, it backs off and
+// or hold back behind it when neither side has room; it never leans on a truck alongside.
+// Caught on a barrier, it backs off and
 // drives on. `--autopilot` and the script command "autopilot on [LINE]" / "autopilot off"
 // (engine/automation/autopilot.h) switch it. Main thread only.
 #pragma once
@@ -50,9 +51,10 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   // Where along `circuit` a truck at `p` is, searched near `last` (< 0: the whole lap).
   static float Locate(const engine::vehicle::WaypointCircuit& circuit, const engine::Vec3& p,
                       float last);
-  // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way.
+  // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way or one
+  // alongside leaves less room; `my_lateral` is where the truck is, metres right of the route.
   float PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
-                      float& hold_speed);
+                      float my_lateral, float& hold_speed);
 
   bool enabled_ = false;
   engine::Engine* holding_ = nullptr;  // whose script pedal and wheel it holds

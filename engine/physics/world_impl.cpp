@@ -217,6 +217,7 @@ void WorldImpl::BuildShape(ColliderRecord& r) {
   Collider* c = r.collider;
   Vec3 s = glm::abs(c->transform()->lossy_scale());
   r.scale = s;
+  if (r.grid) r.grid->Clear();  // it reads the arrays about to go
   r.mesh.reset();
   r.mesh_keepalive.reset();
   r.shape.reset();
@@ -258,14 +259,27 @@ void WorldImpl::BuildShape(ColliderRecord& r) {
         hull->optimizeConvexHull();
         r.shape = std::move(hull);
       } else {
-        auto tm = std::make_unique<btTriangleMesh>(true, false);
-        tm->preallocateVertices(static_cast<int>(data->vertices.size()));
-        tm->preallocateIndices(static_cast<int>(data->indices.size()));
-        for (const Vec3& v : data->vertices) tm->findOrAddVertex(ToBt(v * s), false);
-        for (size_t i = 0; i + 2 < data->indices.size(); i += 3) {
-          tm->addTriangleIndices(static_cast<int>(data->indices[i]),
-                                 static_cast<int>(data->indices[i + 1]),
-                                 static_cast<int>(data->indices[i + 2]));
+        std::unique_ptr<btStridingMeshInterface> tm;
+        if (s == Vec3(1)) {
+          // Unscaled, Bullet reads the collider's own arrays, which it never writes.
+          static_assert(sizeof(Vec3) == 3 * sizeof(btScalar) && sizeof(uint32_t) == sizeof(int));
+          tm = std::make_unique<btTriangleIndexVertexArray>(
+              static_cast<int>(data->indices.size() / 3),
+              reinterpret_cast<int*>(const_cast<uint32_t*>(data->indices.data())),
+              static_cast<int>(3 * sizeof(uint32_t)), static_cast<int>(data->vertices.size()),
+              const_cast<btScalar*>(&data->vertices[0].x), static_cast<int>(sizeof(Vec3)));
+          r.mesh_keepalive = data;
+        } else {
+          auto copy = std::make_unique<btTriangleMesh>(true, false);
+          copy->preallocateVertices(static_cast<int>(data->vertices.size()));
+          copy->preallocateIndices(static_cast<int>(data->indices.size()));
+          for (const Vec3& v : data->vertices) copy->findOrAddVertex(ToBt(v * s), false);
+          for (size_t i = 0; i + 2 < data->indices.size(); i += 3) {
+            copy->addTriangleIndices(static_cast<int>(data->indices[i]),
+                                     static_cast<int>(data->indices[i + 1]),
+                                     static_cast<int>(data->indices[i + 2]));
+          }
+          tm = std::move(copy);
         }
         r.shape = std::make_unique<btBvhTriangleMeshShape>(tm.get(), true, true);
         r.mesh = std::move(tm);

@@ -52,16 +52,50 @@ class MeshGridTest : public ::testing::Test {
   MeshGrid grid_;
 };
 
+// Every triangle of the mesh in world space, read by Bullet, by its index.
+std::vector<GroundTriangle> AllTriangles(const btCollisionObject& object) {
+  struct Collect : btTriangleCallback {
+    void processTriangle(btVector3* tri, int, int index) override {
+      btVector3 a = tf * tri[0], b = tf * tri[1], c = tf * tri[2];
+      if (out.size() <= static_cast<size_t>(index)) out.resize(static_cast<size_t>(index) + 1);
+      GroundTriangle& t = out[static_cast<size_t>(index)];
+      t = {PrepareSweepTriangle(a, b, c), a, a, nullptr, index};
+      t.lo.setMin(b), t.lo.setMin(c), t.hi.setMax(b), t.hi.setMax(c);
+    }
+    btTransform tf;
+    std::vector<GroundTriangle> out;
+  } collect;
+  collect.tf = object.getWorldTransform();
+  auto* shape = static_cast<const btBvhTriangleMeshShape*>(object.getCollisionShape());
+  btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  shape->processAllTriangles(&collect, -big, big);
+  return collect.out;
+}
+
+bool SameBits(const btVector3& a, const btVector3& b) {
+  return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+}
+
 TEST_F(MeshGridTest, FindsEachOverlappingTriangleOnceAndNoOther) {
-  const auto& all = grid_.triangles();
+  const std::vector<GroundTriangle> all = AllTriangles(object_);
   ASSERT_EQ(all.size(), 24u * 24u * 2u + 11u);
+  ASSERT_EQ(grid_.triangle_count(), all.size());
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-70, 70), size(0, 12);
   for (int q = 0; q < 500; ++q) {
     btVector3 lo(pos(rng), pos(rng) * 0.1f, pos(rng));
     btVector3 hi = lo + btVector3(size(rng), size(rng) * 0.5f, size(rng));
     std::vector<int> seen(all.size(), 0);
-    grid_.ForEachOverlapping(lo, hi, [&](const GroundTriangle& t) { ++seen[&t - all.data()]; });
+    grid_.ForEachOverlapping(lo, hi, [&](const GroundTriangle& t) {
+      ASSERT_LT(static_cast<size_t>(t.index), all.size());
+      const GroundTriangle& same = all[static_cast<size_t>(t.index)];
+      // As the sweeps have always seen it: Bullet's corners, bit for bit.
+      ASSERT_TRUE(SameBits(t.triangle.a, same.triangle.a) && SameBits(t.triangle.c, same.triangle.c) &&
+                  SameBits(t.triangle.normal, same.triangle.normal) && SameBits(t.lo, same.lo) &&
+                  SameBits(t.hi, same.hi) && t.triangle.offset == same.triangle.offset);
+      EXPECT_EQ(t.object, &object_);
+      ++seen[static_cast<size_t>(t.index)];
+    });
     for (size_t i = 0; i < all.size(); ++i)
       ASSERT_EQ(seen[i], BoxesOverlap(all[i], lo, hi) ? 1 : 0) << "query " << q << " tri " << i;
   }
@@ -70,7 +104,7 @@ TEST_F(MeshGridTest, FindsEachOverlappingTriangleOnceAndNoOther) {
 TEST_F(MeshGridTest, AnyTouchingSeesEveryTriangleInTheBoxAndIgnoresPlanesFarOff) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0, 1), half(0.05f, 2);
-  const auto& all = grid_.triangles();
+  const std::vector<GroundTriangle> all = AllTriangles(object_);
   for (int q = 0; q < 300; ++q) {
     // A box around a point of some triangle always touches.
     const GroundTriangle& t = all[rng() % all.size()];
