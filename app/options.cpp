@@ -68,6 +68,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
   cli.add_flag("--uncapped", out.uncapped,
                "Draw frames as fast as the machine can, not paced to the display (to measure)");
+  cli.add_flag("--stats", out.stats,
+               "Log the medians of the frame statistics at exit (F3 shows them in the game)");
   cli.add_flag("--autopilot", out.autopilot,
                "A bot drives the player's truck through the player's own inputs");
   cli.add_option("--quality", out.quality,

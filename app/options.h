@@ -21,8 +21,9 @@ struct Options {
   int height = 720;
   bool mobile = false;  // behave as on a phone or tablet
   bool fullscreen = false;
-  bool gles = false;  // OpenGL ES 3.0 context, as on Android
-  bool uncapped = false;  // frames as fast as they are drawn, not paced to the display
+  bool gles = false;       // OpenGL ES 3.0 context, as on Android
+  bool uncapped = false;   // frames as fast as they are drawn, not paced to the display
+  bool stats = false;      // log the medians of the drawn frames' statistics at exit
   bool autopilot = false;  // a bot drives the player's truck through the player's inputs
   std::string quality;     // "low" / "high" for this run; "" = the player's setting
   // --render-clip NAME FILE.wav: write one synthesised clip and exit.

@@ -114,8 +114,7 @@ Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
 Camera* MainCamera(const Engine& engine) {
   Camera* best = nullptr;
   for (Camera* c : Camera::All(engine))
-    if (c->is_active_and_enabled() && (!best || c->depth < best->depth))
-      best = c;
+    if (c->is_active_and_enabled() && (!best || c->depth < best->depth)) best = c;
   return best;
 }
 

@@ -36,69 +36,75 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
     const int sw = std::max(1, static_cast<int>(w * kLowQualityScale));
     const int sh = std::max(1, static_cast<int>(h * kLowQualityScale));
     EnsureTarget(targets[0], sw, sh, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+    gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
+    gl.BindFramebuffer(targets[0].fbo);
     glViewport(0, 0, sw, sh);
-    glDisable(GL_SCISSOR_TEST);
+    gl.Scissor(false);
     DrawSceneInto(engine, cam, sw, sh, rs, light, light_vp);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    BeginPass(RenderPass::kEffects);
+    gl.DepthTest(false);
+    gl.Blend(false);
+    gl.CullFace(false);
+    gl.BindFramebuffer(0);
     glViewport(rect[0], rect[1], w, h);
     Fullscreen(copy, targets[0].color);
-    ++stats->draw_calls;
     return;
   }
 
   if (!offscreen) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.BindFramebuffer(0);
     glViewport(rect[0], rect[1], w, h);
-    glEnable(GL_SCISSOR_TEST);
+    gl.Scissor(true);
     glScissor(rect[0], rect[1], w, h);
     DrawSceneInto(engine, cam, w, h, rs, light, light_vp);
-    glDisable(GL_SCISSOR_TEST);
+    gl.Scissor(false);
     return;
   }
 
   EnsureTarget(targets[0], w, h, 0);
+  gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
   if (use_msaa) {
     int samples = aa->msaa_samples <= 2 ? 2 : (aa->msaa_samples <= 4 ? 4 : 8);
     GLint max_samples = 4;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     EnsureTarget(msaa, w, h, std::min(samples, static_cast<int>(max_samples)));
-    glBindFramebuffer(GL_FRAMEBUFFER, msaa.fbo);
+    gl.ForgetFramebuffer(), gl.ForgetTextures();
+    gl.BindFramebuffer(msaa.fbo);
   } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+    gl.BindFramebuffer(targets[0].fbo);
     if (keeps_colour) {
       // Start from what earlier cameras drew in this rectangle.
       glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
       glBlitFramebuffer(rect[0], rect[1], rect[0] + w, rect[1] + h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
                         GL_NEAREST);
-      glBindFramebuffer(GL_FRAMEBUFFER, targets[0].fbo);
+      gl.ForgetFramebuffer();
+      gl.BindFramebuffer(targets[0].fbo);
     }
   }
   glViewport(0, 0, w, h);
-  glDisable(GL_SCISSOR_TEST);
+  gl.Scissor(false);
   DrawSceneInto(engine, cam, w, h, rs, light, light_vp);
+  BeginPass(RenderPass::kEffects);
   if (use_msaa) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaa.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets[0].fbo);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.ForgetFramebuffer();
   }
 
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  gl.DepthTest(false);
+  gl.Blend(false);
+  gl.CullFace(false);
   int src = 0;
   auto pass = [&](const PostProgram& p, auto&& set_uniforms) {
     EnsureTarget(targets[1 - src], w, h, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, targets[1 - src].fbo);
+    gl.ForgetFramebuffer(), gl.ForgetTextures();
+    gl.BindFramebuffer(targets[1 - src].fbo);
     glViewport(0, 0, w, h);
-    glUseProgram(p.id);
+    gl.UseProgram(p.id);
     set_uniforms();
     Fullscreen(p, targets[src].color);
     src = 1 - src;
-    ++stats->draw_calls;
   };
   if (use_motion) {
     pass(motion, [&] {
@@ -116,14 +122,14 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
     int dst = 0;
     auto half_pass = [&](float dx, float dy) {
       EnsureTarget(half[dst], bw, bh, 0);
-      glBindFramebuffer(GL_FRAMEBUFFER, half[dst].fbo);
+      gl.ForgetFramebuffer(), gl.ForgetTextures();
+      gl.BindFramebuffer(half[dst].fbo);
       glViewport(0, 0, bw, bh);
-      glUseProgram(blur.id);
+      gl.UseProgram(blur.id);
       glUniform2f(blur.step, dx, dy);
       Fullscreen(blur, result);
       result = half[dst].color;
       dst = 1 - dst;
-      ++stats->draw_calls;
     };
     int passes = std::clamp(blur_fx->passes, 1, 4);
     for (int i = 0; i < passes; ++i) {
@@ -137,10 +143,9 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
     result = targets[src].color;
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.BindFramebuffer(0);
   glViewport(rect[0], rect[1], w, h);
   Fullscreen(copy, result);
-  ++stats->draw_calls;
 }
 
 }  // namespace engine::render

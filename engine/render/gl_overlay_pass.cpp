@@ -11,17 +11,17 @@ void GlRenderer::Impl::DrawOverlay(int w, int h, const std::vector<const ui::Dra
   bool any = false;
   for (const ui::DrawList* l : lists) any |= l && !l->commands.empty();
   if (!any) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  BeginPass(RenderPass::kUi);
+  gl.BindFramebuffer(0);
   glViewport(0, 0, w, h);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(ui.id);
+  gl.DepthTest(false);
+  gl.CullFace(false);
+  gl.Blend(true);
+  gl.BlendFunc(BlendMode::kAlpha);
+  gl.UseProgram(ui.id);
   glUniform2f(ui.screen, static_cast<float>(w), static_cast<float>(h));
   glUniform1i(ui.texture, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(ui_vao);
+  gl.BindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo);
   for (const ui::DrawList* l : lists) {
@@ -43,27 +43,28 @@ void GlRenderer::Impl::DrawOverlay(int w, int h, const std::vector<const ui::Dra
     for (const ui::DrawCommand& c : l->commands) {
       if (c.index_count == 0 || c.first_index + c.index_count > l->indices.size()) continue;
       if (c.clip.z > 0 && c.clip.w > 0) {
-        glEnable(GL_SCISSOR_TEST);
+        gl.Scissor(true);
         glScissor(static_cast<GLint>(c.clip.x), static_cast<GLint>(h - (c.clip.y + c.clip.w)),
                   static_cast<GLsizei>(c.clip.z), static_cast<GLsizei>(c.clip.w));
       } else {
-        glDisable(GL_SCISSOR_TEST);
+        gl.Scissor(false);
       }
       int mode = 0;
       if (c.texture) {
-        glBindTexture(GL_TEXTURE_2D, ImageFor(c.texture));
+        gl.ActiveUnit(0);  // where an upload binds it
+        gl.BindTexture(0, ImageFor(c.texture));
         mode = c.texture->channels == 1 ? 2 : 1;
       }
       glUniform1i(ui.mode, mode);
       glDrawElements(
           GL_TRIANGLES, static_cast<GLsizei>(c.index_count), GL_UNSIGNED_INT,
           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first_index) * sizeof(uint32_t)));
-      ++stats->draw_calls;
+      CountDraw(c.index_count / 3);
       stats->ui_quads += static_cast<int>(c.index_count / 6);
     }
   }
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
+  gl.Scissor(false);
+  gl.Blend(false);
 }
 
 }  // namespace engine::render

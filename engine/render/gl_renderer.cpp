@@ -35,6 +35,11 @@ GlRenderer::~GlRenderer() {
   glDeleteFramebuffers(1, &d.shadow_fbo);
   glDeleteTextures(1, &d.shadow_tex);
   glDeleteTextures(1, &d.white_tex);
+  if (d.query_open) glEndQuery(GL_SAMPLES_PASSED);
+  for (auto& frame : d.pending_queries)
+    for (const Impl::PixelQuery& q : frame) d.free_queries.push_back(q.id);
+  if (!d.free_queries.empty())
+    glDeleteQueries(static_cast<GLsizei>(d.free_queries.size()), d.free_queries.data());
   GLuint vaos[3] = {d.empty_vao, d.sprite_vao, d.ui_vao};
   glDeleteVertexArrays(3, vaos);
   GLuint buffers[3] = {d.sprite_vbo, d.ui_vbo, d.ui_ibo};
@@ -46,12 +51,65 @@ bool GlRenderer::Init(bool gles, std::string& error) {
   return impl_->Init(error);
 }
 
+void GlRenderer::set_count_pixels(bool on) {
+  // OpenGL ES 3.0 has no fragment counts, only "any fragment drawn".
+  impl_->count_pixels = on && !impl_->gles;
+}
+
+const char* RenderPassName(RenderPass pass) {
+  static const char* const kNames[kRenderPassCount] = {"shadow", "scene", "sky", "effects", "ui"};
+  return kNames[static_cast<int>(pass)];
+}
+
+void GlRenderer::Impl::BeginPass(RenderPass p) {
+  pass = p;
+  gl.set_counter(&stats->pass(p).state_changes);
+  if (!count_pixels) return;
+  if (query_open) glEndQuery(GL_SAMPLES_PASSED);
+  GLuint id = 0;
+  if (free_queries.empty()) {
+    glGenQueries(1, &id);
+  } else {
+    id = free_queries.back();
+    free_queries.pop_back();
+  }
+  glBeginQuery(GL_SAMPLES_PASSED, id);
+  query_open = true;
+  pending_queries[frame % kPixelLag].push_back({id, p});
+}
+
+void GlRenderer::Impl::EndPasses() {
+  if (query_open) glEndQuery(GL_SAMPLES_PASSED);
+  query_open = false;
+}
+
+void GlRenderer::Impl::CollectPixelCounts() {
+  std::vector<PixelQuery>& due = pending_queries[frame % kPixelLag];
+  if (!due.empty()) {
+    int64_t sums[kRenderPassCount] = {0, 0, 0, 0, 0};
+    bool seen[kRenderPassCount] = {false, false, false, false, false};
+    for (const PixelQuery& q : due) {
+      GLuint n = 0;
+      glGetQueryObjectuiv(q.id, GL_QUERY_RESULT, &n);
+      sums[static_cast<int>(q.pass)] += n;
+      seen[static_cast<int>(q.pass)] = true;
+      free_queries.push_back(q.id);
+    }
+    due.clear();
+    for (int i = 0; i < kRenderPassCount; ++i) pixels[i] = seen[i] ? sums[i] : 0;
+  }
+  for (int i = 0; i < kRenderPassCount; ++i)
+    stats->passes[i].pixels = count_pixels ? pixels[i] : -1;
+}
+
 void GlRenderer::Render(Engine& engine, int width, int height,
                         const std::vector<const ui::DrawList*>& overlay) {
   Impl& d = *impl_;
   stats_ = {};
   d.stats = &stats_;
   ++d.frame;
+  d.gl.Forget();
+  d.CollectPixelCounts();
   if (d.frame % 120 == 0) d.Evict();
 
   // Scene-wide settings: the first active RenderSettings and Light of this engine.
@@ -86,10 +144,11 @@ void GlRenderer::Render(Engine& engine, int width, int height,
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   stats_.cameras = static_cast<int>(d.cameras.size());
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  d.BeginPass(RenderPass::kScene);
+  d.gl.BindFramebuffer(0);
   glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  d.gl.Scissor(false);
+  d.gl.DepthMask(true);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(0.06f, 0.07f, 0.08f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -107,8 +166,14 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   for (Camera* cam : d.cameras) d.DrawCamera(engine, *cam, width, height, *rs, light, light_vp);
 
   d.DrawOverlay(width, height, overlay);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  d.EndPasses();
+  d.gl.BindVertexArray(0);
+  d.gl.UseProgram(0);
+  for (const PassStats& p : stats_.passes) {
+    stats_.draw_calls += p.draw_calls;
+    stats_.triangles += p.triangles;
+    stats_.state_changes += p.state_changes;
+  }
 }
 
 bool GlRenderer::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {

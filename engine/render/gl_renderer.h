@@ -34,6 +34,9 @@ class GlRenderer {
   // Reads framebuffer 0 (the frame just drawn, before the swap) as RGBA rows, top row first.
   bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba);
   const FrameStats& stats() const { return stats_; }
+  // Counts the fragments each pass draws (into stats(), a few frames late); off by default,
+  // as the counting itself costs a little.
+  void set_count_pixels(bool on);
 
  private:
   struct Impl;

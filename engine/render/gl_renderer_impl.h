@@ -18,6 +18,7 @@
 #include "engine/render/effects.h"
 #include "engine/render/frame_stats.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/ui/draw_list.h"
@@ -152,8 +153,33 @@ struct GlRenderer::Impl {
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
 
+  // The frame's counters, and the pass its draws and state changes count in.
   FrameStats* stats = nullptr;
+  RenderPass pass = RenderPass::kScene;
+  GlState gl;
+  // Fragments per pass (GL_SAMPLES_PASSED, desktop GL only), when counting is on: a query per
+  // stretch of a pass, read kPixelLag frames later so that drawing never waits for it.
+  static constexpr int kPixelLag = 3;
+  struct PixelQuery {
+    GLuint id;
+    RenderPass pass;
+  };
+  bool count_pixels = false;
+  bool query_open = false;
+  std::vector<GLuint> free_queries;
+  std::vector<PixelQuery> pending_queries[kPixelLag];
+  int64_t pixels[kRenderPassCount] = {-1, -1, -1, -1, -1};
 
+  // gl_renderer.cpp: the pass that follows counts draws, state changes and fragments; the
+  // first reads the pixel counts of kPixelLag frames ago, the last closes the open count.
+  void BeginPass(RenderPass p);
+  void CollectPixelCounts();
+  void EndPasses();
+  void CountDraw(int64_t triangles) {
+    PassStats& s = stats->pass(pass);
+    ++s.draw_calls;
+    s.triangles += triangles;
+  }
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their

@@ -138,12 +138,12 @@ void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples) {
 }
 
 void GlRenderer::Impl::Fullscreen(const PostProgram& p, GLuint source) {
-  glUseProgram(p.id);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, source);
+  gl.UseProgram(p.id);
+  gl.BindTexture(0, source);
   glUniform1i(p.source, 0);
-  glBindVertexArray(empty_vao);
+  gl.BindVertexArray(empty_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+  CountDraw(1);
 }
 
 void GlRenderer::Impl::Evict() {

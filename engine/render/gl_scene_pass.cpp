@@ -30,7 +30,8 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   const float fog_start = low ? std::min(rs.fog_start, fog_end * 0.5f) : rs.fog_start;
   const Vec4 fog(fog_start, fog_end, rs.fog || low ? 1.0f : 0.0f, 0);
 
-  glDepthMask(GL_TRUE);
+  BeginPass(RenderPass::kSky);
+  gl.DepthMask(true);
   switch (cam.clear_flags) {
     case ClearFlags::kSkybox:
     case ClearFlags::kSolidColor: {
@@ -47,10 +48,10 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   }
 
   if (cam.clear_flags == ClearFlags::kSkybox) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(sky.id);
+    gl.DepthTest(false);
+    gl.Blend(false);
+    gl.CullFace(false);
+    gl.UseProgram(sky.id);
     glm::mat3 rot = glm::mat3_cast(cam.transform()->rotation());
     glUniformMatrix3fv(sky.camera_rotation, 1, GL_FALSE, glm::value_ptr(rot));
     if (cam.orthographic) {
@@ -66,10 +67,11 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform3fv(sky.sun_color, 1, glm::value_ptr(light.color));
     glUniform4fv(sky.fog, 1, glm::value_ptr(fog));
     glUniform3fv(sky.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
-    glBindVertexArray(empty_vao);
+    gl.BindVertexArray(empty_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats->draw_calls;
+    CountDraw(1);
   }
+  BeginPass(RenderPass::kScene);
 
   // Visible meshes, opaque ones front to back, blended ones back to front.
   opaque.clear();
@@ -89,17 +91,18 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     if (item.distance - g->radius * scale > reach) continue;
     (r->color.a < 0.999f ? blended : opaque).push_back(item);
   }
+  gl.ForgetVertexArray();  // uploads bind the meshes' own
   std::sort(opaque.begin(), opaque.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
   std::sort(blended.begin(), blended.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
 
-  glEnable(GL_DEPTH_TEST);
+  gl.DepthTest(true);
   glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
+  gl.CullFace(true);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view's Z mirror turns outward faces clockwise on screen
-  glUseProgram(mesh.id);
+  gl.UseProgram(mesh.id);
   glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
   glUniformMatrix4fv(mesh.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
   glUniform3fv(mesh.to_light, 1, glm::value_ptr(light.to_light));
@@ -111,11 +114,9 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   glUniform4fv(mesh.fog, 1, glm::value_ptr(fog));
   glUniform3fv(mesh.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
   glUniform2f(mesh.shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  gl.BindTexture(1, shadow_tex);
   glUniform1i(mesh.shadow_map, 1);
   glUniform1i(mesh.texture, 0);
-  glActiveTexture(GL_TEXTURE0);
 
   auto draw = [&](const DrawItem& item) {
     const MeshRenderer& r = *item.renderer;
@@ -130,24 +131,24 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform1f(mesh.shadow_strength,
                 light.shadows && r.receive_shadows ? light.shadow_strength : 0.0f);
     if (r.texture) {
-      glBindTexture(GL_TEXTURE_2D, TextureFor(r.texture.asset));
+      gl.ActiveUnit(0);  // where an upload binds it
+      gl.BindTexture(0, TextureFor(r.texture.asset));
       glUniform1f(mesh.use_texture, 1);
     } else {
       glUniform1f(mesh.use_texture, 0);
     }
-    glBindVertexArray(item.mesh->vao);
+    gl.BindVertexArray(item.mesh->vao);
     glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
-    ++stats->draw_calls;
-    stats->triangles += item.mesh->count / 3;
+    CountDraw(item.mesh->count / 3);
   };
-  glDisable(GL_BLEND);
+  gl.Blend(false);
   for (const DrawItem& item : opaque) draw(item);
   if (!blended.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
+    gl.Blend(true);
+    gl.BlendFunc(BlendMode::kAlpha);
+    gl.DepthMask(false);
     for (const DrawItem& item : blended) draw(item);
-    glDepthMask(GL_TRUE);
+    gl.DepthMask(true);
   }
   DrawSprites(engine, cam, vp, rs, light);
 }

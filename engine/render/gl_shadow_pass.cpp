@@ -28,36 +28,37 @@ Mat4 GlRenderer::Impl::ShadowViewProjection(const Camera& first, const SceneLigh
 }
 
 void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4& light_vp) {
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  BeginPass(RenderPass::kShadow);
+  gl.BindFramebuffer(shadow_fbo);
   glViewport(0, 0, kShadowSize, kShadowSize);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
+  gl.Scissor(false);
+  gl.DepthMask(true);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
+  gl.DepthTest(true);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);  // thin pieces and open meshes cast from both sides
+  gl.Blend(false);
+  gl.CullFace(false);  // thin pieces and open meshes cast from both sides
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
-  glUseProgram(shadow.id);
+  gl.UseProgram(shadow.id);
   glUniformMatrix4fv(shadow.view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
   Frustum frustum(light_vp);
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->cast_shadows || !r->mesh || r->color.a < 0.5f || !r->is_active_and_enabled()) continue;
     GpuMesh* g = Upload(r->mesh.asset);
+    gl.ForgetVertexArray();  // an upload binds the mesh's own
     if (!g->count) continue;
     const Mat4& model = r->transform()->local_to_world();
     float scale = std::max(
         {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
     if (!frustum.Sees(Vec3(model * Vec4(g->center, 1)), g->radius * scale)) continue;
     glUniformMatrix4fv(shadow.model, 1, GL_FALSE, glm::value_ptr(model));
-    glBindVertexArray(g->vao);
+    gl.BindVertexArray(g->vao);
     glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-    ++stats->draw_calls;
-    stats->triangles += g->count / 3;
+    CountDraw(g->count / 3);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.BindFramebuffer(0);
 }
 
 }  // namespace engine::render

@@ -30,19 +30,18 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
   std::sort(systems.begin(), systems.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
 
-  glUseProgram(sprite.id);
+  gl.UseProgram(sprite.id);
   glUniformMatrix4fv(sprite.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
   glUniform3fv(sprite.camera_position, 1, glm::value_ptr(cam_pos));
   Vec4 fog(rs.fog_start, rs.fog_end, rs.fog ? 1.0f : 0.0f, 0);
   glUniform4fv(sprite.fog, 1, glm::value_ptr(fog));
   glUniform3fv(sprite.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
   glUniform1i(sprite.texture, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glEnable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_CULL_FACE);
-  glBindVertexArray(sprite_vao);
+  gl.Blend(true);
+  gl.DepthTest(true);
+  gl.DepthMask(false);
+  gl.CullFace(false);
+  gl.BindVertexArray(sprite_vao);
   glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
   const Vec3 lit = glm::min(light.ambient + light.color * 0.6f, Vec3(1.2f));
 
@@ -55,14 +54,10 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
                    GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), sprite_vertices.data());
-    if (additive)
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    else
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    gl.BlendFunc(additive ? BlendMode::kAdditive : BlendMode::kAlpha);
+    gl.BindTexture(0, texture);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(sprite_vertices.size()));
-    ++stats->draw_calls;
-    stats->triangles += static_cast<int64_t>(sprite_vertices.size() / 3);
+    CountDraw(static_cast<int64_t>(sprite_vertices.size() / 3));
     sprite_vertices.clear();
   };
   auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& e, const Color& ca,
@@ -105,10 +100,11 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
       quad(p.position - rx - ry, p.position + rx - ry, p.position + rx + ry, p.position - rx + ry,
            c, c);
     }
+    gl.ActiveUnit(0);  // where an upload binds it
     flush(TextureFor(ps->texture ? ps->texture.asset : soft_circle), ps->additive);
   }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  gl.DepthMask(true);
+  gl.Blend(false);
 }
 
 }  // namespace engine::render

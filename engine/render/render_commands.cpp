@@ -19,6 +19,13 @@ void AddRenderCommands(automation::ScriptRunner& runner, Renderer& renderer) {
          });
          r.WaitFrames(1);
        }});
+  runner.AddAction({"stats-overlay", 1, 1,
+                    [](const automation::ScriptCommand& c) -> std::string {
+                      return c.arg(0) == "on" || c.arg(0) == "off" ? "" : "expected on or off";
+                    },
+                    [&renderer](automation::ScriptRunner&, const automation::ScriptCommand& c) {
+                      renderer.SetStatsOverlay(c.arg(0) == "on");
+                    }});
 }
 
 }  // namespace engine::render

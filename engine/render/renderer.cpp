@@ -11,12 +11,22 @@
 #include "engine/core/log.h"
 #include "engine/core/startup_marks.h"
 #include "engine/render/frame_signature.h"
+#include "engine/render/frame_stats_record.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
+#include "engine/render/stats_overlay.h"
 
 namespace engine::render {
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
+}
+}  // namespace
 
 struct Renderer::Window {
   SDL_Window* window = nullptr;
@@ -124,7 +134,8 @@ bool Renderer::Open() {
   SDL_GL_MakeCurrent(w->window, w->context);
   startup::Mark("window and GL context");
   // Uncapped: no wait in the swap, none of our own (to measure the headroom).
-  w->vsync = options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
+  w->vsync =
+      options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(w->window);
   double rate = 0;
@@ -141,8 +152,9 @@ bool Renderer::Open() {
             " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
             (options_.uncapped ? std::string(", uncapped")
              : w->vsync        ? std::string(", vsync")
-                               : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
+                        : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
   window_ = std::move(w);
+  UpdateRecording();
   UpdateScreenSize();
   return true;
 }
@@ -230,6 +242,7 @@ void Renderer::PumpEvents() {
         if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 ||
                               (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))))
           SetFullscreen(!fullscreen());
+        if (!e.key.repeat && e.key.keysym.sym == SDLK_F3) SetStatsOverlay(!overlay_shown_);
         break;
       default:
         break;
@@ -276,17 +289,66 @@ void Renderer::RequestScreenshot(const std::string& path, ScreenshotDone done) {
 void Renderer::CollectOverlay() {
   overlay_.clear();
   for (const OverlaySource& s : overlay_sources_) s(overlay_);
+  if (overlay_shown_ && record_)
+    overlay_.push_back(&stats_overlay_->Build(engine_, *record_, window_->height));
 }
 
 void Renderer::Draw() {
   Window& w = *window_;
   auto start = Clock::now();
-  timespec cpu0{}, cpu1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  const double cpu0 = ThreadCpuMs();
   w.gl->Render(engine_, w.width, w.height, overlay_);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  last_draw_cpu_ms_ = ThreadCpuMs() - cpu0;
   last_draw_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  last_draw_cpu_ms_ = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-6;
+}
+
+void Renderer::set_log_stats(bool on) {
+  log_stats_ = on;
+  UpdateRecording();
+}
+
+void Renderer::SetStatsOverlay(bool shown) {
+  overlay_shown_ = shown;
+  UpdateRecording();
+  if (window_) window_->redraw = true;
+}
+
+void Renderer::UpdateRecording() {
+  const bool on = log_stats_ || overlay_shown_;
+  if (on && !record_) {
+    record_ = std::make_unique<FrameStatsRecord>();
+    stats_overlay_ = std::make_unique<StatsOverlay>();
+    recorded_at_ = {};
+  } else if (!on && record_) {
+    record_.reset();
+    stats_overlay_.reset();
+  }
+  if (window_) window_->gl->set_count_pixels(on);
+}
+
+void Renderer::Record(double swap_ms) {
+  const auto now = Clock::now();
+  const double cpu = ThreadCpuMs();
+  // The first frame has no span of its own to measure.
+  if (recorded_at_ != Clock::time_point{}) {
+    FrameSample s;
+    s.frame_ms = std::chrono::duration<double, std::milli>(now - recorded_at_).count();
+    s.cpu_ms = cpu - recorded_cpu_ms_;
+    s.draw_cpu_ms = last_draw_cpu_ms_;
+    s.swap_ms = swap_ms;
+    s.stats = window_->gl->stats();
+    record_->Add(s);
+  }
+  recorded_at_ = now;
+  recorded_cpu_ms_ = cpu;
+}
+
+void Renderer::LogStats() const {
+  if (!record_ || record_->frames() == 0) return;
+  std::string line = "render: stats, medians of " + std::to_string(record_->frames()) + " frames: ";
+  const std::vector<std::string> parts = FrameStatsRecord::Describe(record_->RunMedian());
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
+  log::Info(line);
 }
 
 void Renderer::EndFrame(Engine&) {
@@ -314,7 +376,9 @@ void Renderer::EndFrame(Engine&) {
     shots_.clear();
   }
   if (frames_drawn_ == 0) startup::Mark("first frame drawn");
+  const auto swap_start = Clock::now();
   SDL_GL_SwapWindow(window_->window);
+  if (record_) Record(std::chrono::duration<double, std::milli>(Clock::now() - swap_start).count());
   // Start-up cost is a figure worth seeing in every log (the line carries the time).
   if (++frames_drawn_ == 1) {
     log::Info("render: first frame shown");

@@ -18,6 +18,9 @@
 // A frame that would show exactly the picture already on screen (see frame_signature.h)
 // is neither drawn nor swapped, so an idle menu costs little.
 //
+// Frame statistics: F3 shows or hides an overlay of the recent frames' medians (see
+// stats_overlay.h); set_log_stats(true) keeps the whole run's for LogStats at exit.
+//
 // Main thread only. Listeners and overlay sources must not add listeners or sources.
 #pragma once
 
@@ -35,6 +38,9 @@
 union SDL_Event;
 
 namespace engine::render {
+
+class FrameStatsRecord;
+class StatsOverlay;
 
 struct RendererOptions {
   bool headless = false;
@@ -104,6 +110,15 @@ class Renderer : public EngineSystem {
   // main loop ran (drawn or skipped as unchanged); nothing before two frames were drawn.
   void LogFrameRate(int64_t frames_run) const;
 
+  // Records every drawn frame's figures (and counts fragments per pass) for LogStats.
+  void set_log_stats(bool on);
+  // Logs one line of the run's medians (see frame_stats_record.h); nothing when not recorded
+  // or no frame was drawn.
+  void LogStats() const;
+  // Shows or hides the statistics overlay over the UI (what F3 does).
+  void SetStatsOverlay(bool shown);
+  bool stats_overlay_shown() const { return overlay_shown_; }
+
   // EngineSystem
   void EndFrame(Engine& engine) override;
 
@@ -112,6 +127,8 @@ class Renderer : public EngineSystem {
   void UpdateScreenSize();
   void CollectOverlay();
   void Draw();
+  void Record(double swap_ms);
+  void UpdateRecording();
 
   Engine& engine_;
   RendererOptions options_;
@@ -129,6 +146,12 @@ class Renderer : public EngineSystem {
   double last_draw_cpu_ms_ = 0;
   int64_t frames_drawn_ = 0;
   std::chrono::steady_clock::time_point first_frame_at_;
+  bool log_stats_ = false;
+  bool overlay_shown_ = false;
+  std::unique_ptr<FrameStatsRecord> record_;  // while logging or the overlay shows
+  std::unique_ptr<StatsOverlay> stats_overlay_;
+  std::chrono::steady_clock::time_point recorded_at_;  // the last recorded frame's end
+  double recorded_cpu_ms_ = 0;                         // the main thread's CPU time then
 };
 
 }  // namespace engine::render

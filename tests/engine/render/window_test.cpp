@@ -2,7 +2,10 @@
 // and the UI overlay, checked by reading back pixels of the drawn frame.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -13,6 +16,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/register_components.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/font.h"
 
 namespace engine::render {
 namespace {
@@ -54,7 +58,9 @@ class RenderWindow : public ::testing::Test {
   // Draws one frame and returns the pixel at (x, y), top-left origin.
   Pixel At(int x, int y) {
     std::string error;
-    const std::string path = ::testing::TempDir() + "render_window_test.png";
+    // Named by the process: other test runs on the machine write theirs at the same time.
+    const std::string path =
+        ::testing::TempDir() + "render_window_test_" + std::to_string(getpid()) + ".png";
     engine.Frame(1.0 / 60);
     EXPECT_TRUE(renderer->SaveScreenshot(path, error)) << error;
     int w = 0, h = 0;
@@ -206,6 +212,49 @@ TEST_F(RenderWindow, OverlayQuadsDrawOverTheSceneWithTexturesAndMasks) {
   ++mask.version;
   ExpectNear(At(120, 20), kSky, 2, "mask cleared");
   EXPECT_GE(renderer->stats().ui_quads, 3);
+}
+
+TEST_F(RenderWindow, CountsDrawsStateChangesAndFragmentsPassByPass) {
+  engine.Find("sun")->GetComponent<Light>()->shadows = true;
+  renderer->set_log_stats(true);  // counts fragments too
+  // Fragment counts arrive a few frames late.
+  for (int i = 0; i < 5; ++i) At(kW / 2, kH / 2);
+  const FrameStats& s = renderer->stats();
+  const PassStats& sky = s.pass(RenderPass::kSky);
+  const PassStats& scene = s.pass(RenderPass::kScene);
+  EXPECT_EQ(sky.draw_calls, 1);
+  EXPECT_EQ(scene.draw_calls, 1);
+  EXPECT_EQ(scene.triangles, 12);
+  EXPECT_EQ(s.pass(RenderPass::kShadow).draw_calls, 1);
+  EXPECT_EQ(s.pass(RenderPass::kEffects).draw_calls, 0);
+  // The box covers a part of the view; the sky is drawn where nothing else is.
+  EXPECT_GT(scene.pixels, 0);
+  EXPECT_LT(scene.pixels, kW * kH / 2);
+  EXPECT_GT(sky.pixels, 0);
+  EXPECT_LE(sky.pixels, kW * kH);
+  EXPECT_GT(s.pass(RenderPass::kShadow).pixels, 0);
+  int draws = 0, states = 0;
+  for (const PassStats& p : s.passes) draws += p.draw_calls, states += p.state_changes;
+  EXPECT_EQ(s.draw_calls, draws);
+  EXPECT_EQ(s.state_changes, states);
+  EXPECT_GT(scene.state_changes, 0);
+  renderer->set_log_stats(false);
+  At(kW / 2, kH / 2);
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kScene).pixels, -1) << "not counted when off";
+}
+
+TEST_F(RenderWindow, StatsOverlayShowsOverTheTopLeftWhileOn) {
+  std::string error;
+  ASSERT_TRUE(ui::LoadDefaultFonts(error)) << error;
+  renderer->SetStatsOverlay(true);
+  for (int i = 0; i < 3; ++i) At(kW / 2, kH / 2);
+  const Pixel panel = Peek(8, 8);
+  EXPECT_LT(panel.b, kSky.b / 2) << "the dark panel over the sky";
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 1) << "panel and text in one draw";
+  ExpectNear(Peek(5, kH - 5), kSky, 2, "the scene below the panel");
+  renderer->SetStatsOverlay(false);
+  ExpectNear(At(8, 8), kSky, 2, "hidden again");
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 0);
 }
 
 }  // namespace
