@@ -62,22 +62,16 @@ int Application::Run() {
   if (!options_.render_clip.empty())
     return engine::audio::RenderClipToWav(options_.render_clip, options_.render_clip_file);
   // The main thread goes straight to the window and its GL context, the longest steps of the
-  // start-up; the fonts' files, the first scene's file (Boot) and the clips are read on other
-  // threads meanwhile.
+  // start-up; the fonts' files, the first scene's file and the clips it plays (Boot) are read
+  // on other threads meanwhile.
   std::future<std::string> fonts = std::async(std::launch::async, [] {
     std::string error;
     engine::ui::LoadDefaultFonts(error);
     engine::startup::Mark("fonts read");
     return error;
   });
-  // Synthesis of the music loops runs in the background while the first scene loads; a
-  // headless run makes only the clips it uses, and never mixes them: only their lengths.
-  if (!options_.headless) {
-    engine::audio::PrewarmClips();
-    prewarming_ = true;
-  } else {
-    engine::audio::SetClipsWithoutSamples(true);
-  }
+  // A headless run makes only the clips it uses, and never mixes them: only their lengths.
+  if (options_.headless) engine::audio::SetClipsWithoutSamples(true);
   if (!Boot()) return 1;
   Wire();
   if (!options_.script.empty() && !LoadScript()) return 2;
@@ -112,6 +106,7 @@ bool Application::Boot() {
   library_ = std::make_unique<engine::scene_format::SceneLibrary>(
       engine::scene_format::SceneLibrary::DefaultContentDir());
   library_->Install(engine);
+  library_->PrefetchOnParse(std::string(engine::audio::AudioClip::kAssetKind));
   engine.scenes().LoadSceneAsync(options_.scene);
   engine.screen().mobile = options_.mobile;
   const bool scripted = options_.headless || !options_.script.empty();
@@ -138,6 +133,7 @@ bool Application::Boot() {
   input_ = std::make_unique<engine::input::InputSystem>(engine);
   physics_ = std::make_unique<engine::physics::PhysicsWorld>();
   ui_ = std::make_unique<engine::ui::UiSystem>(engine);
+  ui_->set_batching(!options_.headless);  // the headless backend draws nothing
   engine.AddSystem(input_.get());
   engine.AddSystem(physics_.get());
   engine.AddSystem(ui_.get());
@@ -225,7 +221,15 @@ void Application::Loop() {
       renderer_->PumpEvents();
     }
     engine_->Frame(dt);
-    if (++frames == 1) engine::startup::EndStartup();
+    if (++frames == 1) {
+      engine::startup::EndStartup();
+      // The clips of later scenes are synthesised into the disk cache in the background
+      // from now on; the first frame's scene has its own already (see Boot).
+      if (!options_.headless) {
+        engine::audio::PrewarmClips();
+        prewarming_ = true;
+      }
+    }
     if (runner_) {
       runner_->AfterFrame();
       if (runner_->finished()) break;

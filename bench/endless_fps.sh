@@ -4,9 +4,15 @@
 # the run; the difference in frames drawn over the difference in wall time (from the game's
 # exit line) leaves loading, the menu and the fade out. CORES > 0 pins the game and Mesa's
 # llvmpipe to that many cores, as on a small machine; QUALITY is the render quality.
-#   bench/endless_fps.sh [BUILD_DIR] [SIZE] [CORES] [QUALITY] [FROM] [TO]
+# --uncapped draws without vsync or frame pacing, so the figure shows the headroom.
+#   bench/endless_fps.sh [--uncapped] [BUILD_DIR] [SIZE] [CORES] [QUALITY] [FROM] [TO]
 # Example: bench/endless_fps.sh build 1280x720 2 low
 set -eu
+uncapped=""
+if [ "${1:-}" = --uncapped ]; then
+  uncapped="--uncapped"
+  shift
+fi
 build=${1:-build}
 size=${2:-1280x720}
 cores=${3:-0}
@@ -28,8 +34,8 @@ measure() {  # measure FRAMES: prints "drawn seconds" from the exit line
   rm -f "$tmp/prefs.db"*
   # shellcheck disable=SC2086
   $pin xvfb-run -a -s "-screen 0 ${size}x24" "$game" --scene endless --seed 1 --size "$size" \
-    --quality "$quality" --prefs "$tmp/prefs.db" --script "$tmp/run.script" >"$tmp/out.log" 2>&1 ||
-    true
+    --quality "$quality" $uncapped --prefs "$tmp/prefs.db" --script "$tmp/run.script" \
+    >"$tmp/out.log" 2>&1 || true
   line=$(grep "frames drawn" "$tmp/out.log" || true)
   [ -n "$line" ] || { echo "endless_fps: no frame rate in the log" >&2; cat "$tmp/out.log" >&2; exit 1; }
   echo "$line" | sed 's/.*render: \([0-9]*\) frames drawn in \([0-9.]*\) s.*/\1 \2/'
@@ -37,5 +43,6 @@ measure() {  # measure FRAMES: prints "drawn seconds" from the exit line
 a=$(measure "$from")
 b=$(measure "$to")
 echo "$a $b" | awk -v z="$size" -v c="$cores" -v q="$quality" \
-  '{ printf "endless run at %s, %s cores, %s quality: %.1f frames per second (%d frames in %.1f s)\n",
-     z, (c > 0 ? c : "all"), q, ($3 - $1) / ($4 - $2), $3 - $1, $4 - $2 }'
+  -v u="${uncapped:+, uncapped}" \
+  '{ printf "endless run at %s, %s cores, %s quality%s: %.1f frames per second (%d frames in %.1f s)\n",
+     z, (c > 0 ? c : "all"), q, u, ($3 - $1) / ($4 - $2), $3 - $1, $4 - $2 }'

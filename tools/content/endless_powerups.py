@@ -9,9 +9,10 @@ and a child "effect" carrying the power-up itself with its own pick-up clip.
 
 make_endless.py imports this module for the scene's PowerupManager (manager()) and the
 sections' spawners (spawner()); endless_blocks.py for the spawn points in the block templates
-(spawn_point()). Run on its own, after make_endless.py, it writes the prefabs and the test
-scenes of the power-up scenarios: tests/scenarios/scenes/endless_powerup_*.json are the real
+(spawn_point()). make_endless.py also has it write the test scenes of the power-up scenarios
+from the scene it just made: tests/scenarios/scenes/endless_powerup_*.json are the real
 endless scene with a level of plain blocks that puts chosen power-ups on the craft's line.
+Run on its own, it writes the prefabs and the test scenes from the committed scene.
 """
 import json
 import os
@@ -199,12 +200,15 @@ def test_level(sequence):
         "startSectionIndex": 1, "horizonDist": 300}}], "children": sections}
 
 
-def write_test_scenes():
-    scene_path = os.path.join(ROOT, "content", "scenes", "endless.json")
-    if not os.path.exists(scene_path):
-        return
-    with open(scene_path) as f:
-        shipped = json.load(f)
+def write_test_scenes(shipped=None):
+    """Writes the test scenes from `shipped` (the endless scene's data), else from the
+    committed content/scenes/endless.json."""
+    if shipped is None:
+        scene_path = os.path.join(ROOT, "content", "scenes", "endless.json")
+        if not os.path.exists(scene_path):
+            return
+        with open(scene_path) as f:
+            shipped = json.load(f)
     out_dir = os.path.join(ROOT, "tests", "scenarios", "scenes")
     os.makedirs(out_dir, exist_ok=True)
     for name, sequence in TEST_SCENES.items():

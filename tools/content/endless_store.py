@@ -151,7 +151,14 @@ TITLE_INK = "#1b2233"
 KIND_INK = "#66738a"
 OVERLAY = [0.04, 0.06, 0.11, 0.74]
 CARD_SIZE = (250, 262)
-GRID_LEFT, GRID_TOP, GAP = 450, -138, 22
+# The grid hangs from the screen's top-right corner, so a narrower screen (800x480 is 1239
+# layout units wide) keeps all three columns on it and the room left of them for the preview.
+GRID_RIGHT, GRID_TOP, GAP, COLUMNS = 24, -138, 16, 3
+# A caption stands left of its number on the number's baseline, this far from it.
+CAPTION_GAP = 14
+# DejaVu Sans, as shares of a text's size: the descent below the baseline (where a lower
+# alignment puts the rectangle's bottom) and the height of a digit.
+DESCENT, DIGIT_HEIGHT = 0.203, 0.626
 # Accents of the skins' emblems (the models' own colours) and the multipliers' badges.
 EMBLEMS = {"skin_1": ["#e9edf5", "#ff8a1f", "#2a3d66"], "skin_2": ["#16b3a8", "#7d3cff", "#d8fff9"],
            "skin_3": ["#ffd21f", "#1b1b1b", "#ff7a2a"], "skin_4": ["#3a4150", "#30e8ff", "#ff2b4a"]}
@@ -177,10 +184,24 @@ def _badge(item_id):
                   MUTED, bold=True)]
 
 
+def captioned_number(names, texts, anchor, middle, sizes, colour):
+    """A caption and its number on one baseline, CAPTION_GAP apart either side of `middle`'s
+    x; the number's digits are centred on `middle`'s y."""
+    baseline = middle[1] - DIGIT_HEIGHT * sizes[1] / 2
+    out = []
+    for name, value, size, width, side in zip(names, texts, sizes, (120, 150), (-1, 1)):
+        height = size * 1.5
+        x = middle[0] + side * (CAPTION_GAP + width) / 2
+        y = baseline - DESCENT * size + height / 2
+        out.append(label(name, value, rect(anchor, anchor, (x, y), (width, height)), size,
+                         colour[side > 0], "LowerLeft" if side > 0 else "LowerRight", True))
+    return out
+
+
 def store_entry(index, item_id, title, is_skin):
-    col, row = index % 3, index // 3
-    x = GRID_LEFT + col * (CARD_SIZE[0] + GAP)
-    y = GRID_TOP - row * (CARD_SIZE[1] + GAP)
+    col, row = index % COLUMNS, index // COLUMNS
+    x = -GRID_RIGHT - (COLUMNS - 1 - col) * (CARD_SIZE[0] + GAP) - CARD_SIZE[0] / 2
+    y = GRID_TOP - row * (CARD_SIZE[1] + GAP) - CARD_SIZE[1] / 2
     path = "%s/StoreMenu/Items/%s" % (CANVAS, item_id)
     entry_type = "ShipSkinMenuItem" if is_skin else "ShopMenuItem"
     children = [
@@ -192,17 +213,14 @@ def store_entry(index, item_id, title, is_skin):
         panel("DisabledOverlay", stretch(), OVERLAY, 18, active=False),
         label("StatusText", "", rect((0, 0), (1, 0), (0, 82), (-20, 30)), 20, TITLE_INK,
               bold=True),
-        label("CostText", "COST", rect((0.5, 0), (0.5, 0), (-46, 34), (80, 30)), 16, KIND_INK,
-              "MiddleRight", True),
-        label("CostNumber", "0", rect((0.5, 0), (0.5, 0), (58, 34), (120, 34)), 26, KIND_INK,
-              "MiddleLeft", True),
-    ]
+    ] + captioned_number(("CostText", "CostNumber"), ("COST", "0"), (0.5, 0), (-16, 34), (16, 26),
+                         (KIND_INK, KIND_INK))
     for c in children:
         for comp in c.get("components", []):
             if comp["type"] == "Text" or comp["type"] == "Image":
                 comp["settings"]["raycastTarget"] = False
     return {"name": item_id, "components": [
-        rect((0, 1), (0, 1), (x + CARD_SIZE[0] / 2, y - CARD_SIZE[1] / 2), CARD_SIZE),
+        rect((1, 1), (1, 1), (x, y), CARD_SIZE),
         image(CARD_LIGHT, 18),
         {"type": "Button", "settings": {
             "onClick": [binding("OnPressed", path, entry_type)],
@@ -226,10 +244,8 @@ def store_menu(canvas="MenuSystem"):
         label("Header", "STORE", rect((0, 1), (0, 1), (220, -60), (400, 70), (0, 0.5)), 48, INK,
               "MiddleLeft", True),
         panel("CreditPill", rect((1, 1), (1, 1), (-170, -60), (300, 54)), PANEL, 27),
-        label("CreditCaption", "CREDITS", rect((1, 1), (1, 1), (-236, -60), (120, 30)), 18,
-              MUTED, "MiddleRight", True),
-        label("CreditText", "0", rect((1, 1), (1, 1), (-98, -60), (140, 44)), 30, ACCENT,
-              "MiddleLeft", True),
+    ] + captioned_number(("CreditCaption", "CreditText"), ("CREDITS", "0"), (1, 1), (-160, -60),
+                         (18, 30), (MUTED, ACCENT)) + [
         label("PreviewCaption", "YOUR CRAFT", rect((0, 0), (0, 0), (215, 150), (360, 30)), 18,
               MUTED, bold=True),
         label("PreviewHint", "TAP A SKIN YOU OWN TO FLY IT",

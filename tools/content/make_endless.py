@@ -2,7 +2,8 @@
 """Writes content/scenes/endless.json, the endless-run mode's scene, and its prefabs under
 content/prefabs/endless/ (the craft's own model, which is also the store's default skin, and
 the crash explosion; the blocks, power-ups, store items and the other skins come from their
-own generator modules, which this one imports and runs).
+own generator modules, which this one imports and runs), and from that scene the power-up
+scenarios' test scenes under tests/scenarios/scenes/ (endless_powerups.write_test_scenes).
 
 Scene objects addressed by name (scripts and the game manager use them): "GameManager",
 "LevelManager", "Player", "MenuSystem" (the canvas, holding the screens "MainMenu",
@@ -129,22 +130,6 @@ def restart_menu():
                             "backButton": screen_path("RestartMenu", "MenuButton")})
 
 
-def store_menu():
-    if hasattr(endless_store, "store_menu"):
-        return endless_store.store_menu(CANVAS)
-    children = [
-        label("Header", "STORE", rect((0, 1), (0, 1), (300, -60), (400, 70)), 48, INK,
-              "MiddleLeft", True),
-        label("CreditText", "0", rect((1, 1), (1, 1), (-160, -60), (260, 50)), 30, ACCENT,
-              "MiddleRight", True),
-        button("BackButton", "BACK", rect((0, 1), (0, 1), (110, -60), (160, 54)), None,
-               "secondary", 22,
-               bindings=[binding("ExitStore", CANVAS + "/StoreMenu", "StoreMenu")]),
-    ]
-    return screen("StoreMenu", children, "StoreMenu", settings={
-        "backButton": screen_path("StoreMenu", "BackButton")})
-
-
 def hud():
     board = panel("Board", rect((0, 1), (0, 1), (170, -78), (300, 128)), [0.05, 0.07, 0.13, 0.6], 18)
     return {"name": "HUD", "components": [stretch(), {"type": "CanvasGroup"}, {"type": "HUD"}],
@@ -187,7 +172,7 @@ def canvas():
                                         "matchWidthOrHeight": 0.5, "sortOrder": 10}},
         {"type": "MenuSystem"}],
         "children": [hud(), info_popup(), main_menu(), pause_menu(), restart_menu(),
-                     store_menu(), screen_fade()]}
+                     endless_store.store_menu(CANVAS), screen_fade()]}
 
 
 # ---- The craft and its explosion ----------------------------------------------------------
@@ -333,7 +318,9 @@ def main():
         write(os.path.join(prefabs, PLAIN + ".json"), plain_block("plain_floor", []))
         write(os.path.join(prefabs, GATE + ".json"),
               plain_block("plain_gate", [(-20, 24), (20, 24)]))
-    write(os.path.join(ROOT, "content", "scenes", "endless.json"), scene())
+    shipped = scene()
+    write(os.path.join(ROOT, "content", "scenes", "endless.json"), shipped)
+    endless_powerups.write_test_scenes(shipped)
 
 
 if __name__ == "__main__":
