@@ -17,6 +17,7 @@ void Hand(Component& self, std::shared_ptr<Mesh> mesh, const char* what) {
                "\": needs a MeshRenderer on the same object; nothing is drawn");
     return;
   }
+  if (mesh) mesh->drawn_only = true;  // Rebuild makes it again; only the renderer reads it
   r->set_mesh(std::move(mesh), what);
 }
 
