@@ -139,6 +139,7 @@ bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
   input_ = std::make_unique<engine::input::InputSystem>(engine);
   physics_ = std::make_unique<engine::physics::PhysicsWorld>();
   ui_ = std::make_unique<engine::ui::UiSystem>(engine);
+  ui_->set_batching(!options_.headless);  // the headless backend draws nothing
   engine.AddSystem(input_.get());
   engine.AddSystem(physics_.get());
   engine.AddSystem(ui_.get());
