@@ -66,8 +66,8 @@ int Application::Run() {
   // (Boot) are read on other threads meanwhile.
   std::future<std::unique_ptr<engine::PrefStore>> store =
       std::async(std::launch::async, [path = options_.prefs] {
-        auto opened = std::make_unique<engine::PrefStore>(path.empty() ? engine::DefaultPrefsPath()
-                                                                       : path);
+        auto opened =
+            std::make_unique<engine::PrefStore>(path.empty() ? engine::DefaultPrefsPath() : path);
         engine::startup::Mark("store read");
         return opened;
       });
