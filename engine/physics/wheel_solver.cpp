@@ -30,20 +30,30 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
   return std::max(c.Evaluate(s), 0.0f);
 }
 
-[[gnu::always_inline]] inline float InvMassAlong(const btRigidBody& b, const btVector3& rel, const btVector3& dir) {
+[[gnu::always_inline]] inline float InvMassAlong(const btRigidBody& b, const btVector3& rel,
+                                                 const btVector3& dir) {
   btVector3 rn = rel.cross(dir);
   return b.getInvMass() + rn.dot(b.getInvInertiaTensorWorld() * rn);
 }
 
 // Inlined: the tyre passes call these for every wheel, pass after pass.
-[[gnu::always_inline]] inline void ApplyPair(btRigidBody& body, btRigidBody* ground, const btVector3& impulse,
-               const btVector3& rel, const btVector3& point) {
-  body.applyImpulse(impulse, rel);
-  if (ground) ground->applyImpulse(-impulse, point - ground->getCenterOfMassPosition());
+// btRigidBody::applyImpulse step for step (Bullet's own copy is left out of line).
+[[gnu::always_inline]] inline void ApplyImpulse(btRigidBody& body, const btVector3& impulse,
+                                                const btVector3& rel) {
+  if (body.getInvMass() == 0) return;
+  body.applyCentralImpulse(impulse);
+  body.applyTorqueImpulse(rel.cross(impulse * body.getLinearFactor()));
 }
 
-[[gnu::always_inline]] inline btVector3 RelVelocity(const btRigidBody& body, btRigidBody* ground, const btVector3& rel,
-                      const btVector3& point) {
+[[gnu::always_inline]] inline void ApplyPair(btRigidBody& body, btRigidBody* ground,
+                                             const btVector3& impulse, const btVector3& rel,
+                                             const btVector3& point) {
+  ApplyImpulse(body, impulse, rel);
+  if (ground) ApplyImpulse(*ground, -impulse, point - ground->getCenterOfMassPosition());
+}
+
+[[gnu::always_inline]] inline btVector3 RelVelocity(const btRigidBody& body, btRigidBody* ground,
+                                                    const btVector3& rel, const btVector3& point) {
   btVector3 v = body.getVelocityInLocalPoint(rel);
   if (ground) v -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
   return v;

@@ -101,8 +101,8 @@ void FollowCamera::LateUpdate() {
   if (!target) return;
   // Nothing draws a headless run's view (and its audio goes to a null device): the rig's only
   // readers are gone, so it keeps its target and saves the wall sweeps.
-  if (const auto* renderer = engine().GetSystem<render::Renderer>(); renderer && renderer->headless())
-    return;
+  const auto* renderer = engine().GetSystem<render::Renderer>();
+  if (renderer && renderer->headless()) return;
   const float dt = engine().time().delta_time();
   const Vec3 target_pos = target->position();
   if (!snapped_ || glm::length(target_pos - last_target_) > kTeleport) {
