@@ -62,23 +62,24 @@ int Application::Run() {
   if (!options_.render_clip.empty())
     return engine::audio::RenderClipToWav(options_.render_clip, options_.render_clip_file);
   // The main thread goes straight to the window and its GL context, the longest steps of the
-  // start-up; the fonts' files, the first scene's file (Boot) and the clips are read on other
-  // threads meanwhile.
+  // start-up; the store, the fonts' files, the first scene's file and the clips it plays
+  // (Boot) are read on other threads meanwhile.
+  std::future<std::unique_ptr<engine::PrefStore>> store =
+      std::async(std::launch::async, [path = options_.prefs] {
+        auto opened =
+            std::make_unique<engine::PrefStore>(path.empty() ? engine::DefaultPrefsPath() : path);
+        engine::startup::Mark("store read");
+        return opened;
+      });
   std::future<std::string> fonts = std::async(std::launch::async, [] {
     std::string error;
     engine::ui::LoadDefaultFonts(error);
     engine::startup::Mark("fonts read");
     return error;
   });
-  // Synthesis of the music loops runs in the background while the first scene loads; a
-  // headless run makes only the clips it uses, and never mixes them: only their lengths.
-  if (!options_.headless) {
-    engine::audio::PrewarmClips();
-    prewarming_ = true;
-  } else {
-    engine::audio::SetClipsWithoutSamples(true);
-  }
-  if (!Boot()) return 1;
+  // A headless run makes only the clips it uses, and never mixes them: only their lengths.
+  if (options_.headless) engine::audio::SetClipsWithoutSamples(true);
+  if (!Boot(store)) return 1;
   Wire();
   if (!options_.script.empty() && !LoadScript()) return 2;
   if (std::string font_error = fonts.get(); !font_error.empty()) {
@@ -90,18 +91,9 @@ int Application::Run() {
   return Finish();
 }
 
-bool Application::Boot() {
-  prefs_ = std::make_unique<engine::PrefStore>(options_.prefs.empty() ? engine::DefaultPrefsPath()
-                                                                      : options_.prefs);
-  engine::startup::Mark("store read");
+bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
   engine_ = std::make_unique<engine::Engine>();
   engine::Engine& engine = *engine_;
-  engine::render::SetRenderQuality(
-      engine, engine::render::ParseRenderQuality(
-                  options_.quality.empty() ? prefs_->GetString(state::key::kGraphicsQuality)
-                                           : options_.quality));
-  engine::log::Info(std::string("render: quality ") +
-                    engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
   engine.random().Seed(options_.seed);
   engine::log::Info(
       "seed " + std::to_string(options_.seed) +
@@ -112,6 +104,7 @@ bool Application::Boot() {
   library_ = std::make_unique<engine::scene_format::SceneLibrary>(
       engine::scene_format::SceneLibrary::DefaultContentDir());
   library_->Install(engine);
+  library_->PrefetchOnParse(std::string(engine::audio::AudioClip::kAssetKind));
   engine.scenes().LoadSceneAsync(options_.scene);
   engine.screen().mobile = options_.mobile;
   const bool scripted = options_.headless || !options_.script.empty();
@@ -134,10 +127,19 @@ bool Application::Boot() {
                  renderer_->error().c_str());
     return false;
   }
+  // The quality is first read when the first frame is drawn.
+  prefs_ = store.get();
+  engine::render::SetRenderQuality(
+      engine, engine::render::ParseRenderQuality(
+                  options_.quality.empty() ? prefs_->GetString(state::key::kGraphicsQuality)
+                                           : options_.quality));
+  engine::log::Info(std::string("render: quality ") +
+                    engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
 
   input_ = std::make_unique<engine::input::InputSystem>(engine);
   physics_ = std::make_unique<engine::physics::PhysicsWorld>();
   ui_ = std::make_unique<engine::ui::UiSystem>(engine);
+  ui_->set_batching(!options_.headless);  // the headless backend draws nothing
   engine.AddSystem(input_.get());
   engine.AddSystem(physics_.get());
   engine.AddSystem(ui_.get());
@@ -225,7 +227,15 @@ void Application::Loop() {
       renderer_->PumpEvents();
     }
     engine_->Frame(dt);
-    if (++frames == 1) engine::startup::EndStartup();
+    if (++frames == 1) {
+      engine::startup::EndStartup();
+      // The clips of later scenes are synthesised into the disk cache in the background
+      // from now on; the first frame's scene has its own already (see Boot).
+      if (!options_.headless) {
+        engine::audio::PrewarmClips();
+        prewarming_ = true;
+      }
+    }
     if (runner_) {
       runner_->AfterFrame();
       if (runner_->finished()) break;

@@ -167,8 +167,9 @@ void Game_man::Update() {
   if (!racestart || finished) return;
   float t = static_cast<float>(engine().time().scene_time()) - startdelaytime;
   int n = state::TruncateToInt(t);
-  engine::ui::SetLabel(racetimeui.get(),
-                       "Time   " + std::to_string(n / 60) + " : " + std::to_string(n % 60) + " ");
+  if (shown_clock_.Changed(n))
+    engine::ui::SetLabel(racetimeui.get(), "Time   " + std::to_string(n / 60) + " : " +
+                                               std::to_string(n % 60) + " ");
   currracetime = t;
 }
 
@@ -184,8 +185,10 @@ float Game_man::DisplaySpeed() const {
 void Game_man::FixedUpdate() {
   float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
-  engine::ui::SetLabel(speedui.get(), std::to_string(state::TruncateToInt(speed)));
-  engine::ui::SetLabel(revstext.get(), std::to_string(state::TruncateToInt(revs * 10000)));
+  if (const int shown = state::TruncateToInt(speed); shown_speed_.Changed(shown))
+    engine::ui::SetLabel(speedui.get(), std::to_string(shown));
+  if (const int shown = state::TruncateToInt(revs * 10000); shown_revs_.Changed(shown))
+    engine::ui::SetLabel(revstext.get(), std::to_string(shown));
   if (tachometer) {
     float r = engine::math::Clamp01(revs);
     tachometer->set_rotation(engine::math::EulerDegrees({0, 0, 110 + (-75 - 110) * r}));
@@ -200,12 +203,13 @@ void Game_man::FixedUpdate() {
     }
     pcarpos = totalcars - ahead;
     currentposition = pcarpos;
-    engine::ui::SetLabel(positionui.get(), "Position   " + std::to_string(pcarpos) + " / " +
-                                               std::to_string(totalcars));
-    engine::ui::SetLabel(lapsui.get(),
-                         "Lap   " +
-                             std::to_string(state::TruncateToInt(mine ? mine->Curlap() : 0.0f)) +
-                             " / " + std::to_string(laps));
+    if (shown_position_.Changed(pcarpos, totalcars))
+      engine::ui::SetLabel(positionui.get(), "Position   " + std::to_string(pcarpos) + " / " +
+                                                 std::to_string(totalcars));
+    const int lap = state::TruncateToInt(mine ? mine->Curlap() : 0.0f);
+    if (shown_lap_.Changed(lap, laps))
+      engine::ui::SetLabel(lapsui.get(),
+                           "Lap   " + std::to_string(lap) + " / " + std::to_string(laps));
   } else if (racefinishedftime) {
     racewin = pcarpos == 1;
     RaceFinished();

@@ -82,6 +82,18 @@ class Game_man : public engine::Component, public state::RaceFlags {
   void OnApplicationFocus(bool has_focus) override;
 
  private:
+  // A label made from whole numbers is formatted again only when they change: the text it
+  // holds is always the one they give, without building strings every fixed step.
+  struct ShownNumbers {
+    int a = -2147483647 - 1, b = a;
+    bool Changed(int x, int y = 0) {
+      if (x == a && y == b) return false;
+      a = x, b = y;
+      return true;
+    }
+  };
+  ShownNumbers shown_speed_, shown_revs_, shown_position_, shown_lap_, shown_clock_;
+
   void StartRace();
   void SetLights(bool red, bool yellow, bool green);
   void SetEngineSounds(bool on);

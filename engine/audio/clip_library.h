@@ -6,9 +6,10 @@
 // it, and is read again from the disk cache (clip_cache.h) when it is next needed. A clip is
 // synthesised once per recipe version on a machine. Synthesis takes well under a millisecond
 // for a UI sound and about 60-150 ms for a music loop; reading a cached loop a few ms. The
-// app starts PrewarmClips() at boot: a few background threads synthesise, into the disk
-// cache, the clips it does not hold yet, while the first scene loads; a scene asking for a
-// clip still being made waits for that one instead of making it again.
+// app starts PrewarmClips() once the first frame is shown (the first scene's clips are loaded
+// ahead of its build by the scene library's prefetch): a few background threads synthesise,
+// into the disk cache, the clips it does not hold yet; a scene asking for a clip still being
+// made waits for that one instead of making it again.
 // <content> is $TRUCKRACE_CONTENT when set, else the source tree's content/.
 // Every function here may be called from any thread.
 #pragma once

@@ -217,8 +217,7 @@ GameObject* Engine::Instantiate(GameObject* original, GameObject* parent) {
     root->transform_.local_rotation_ = original->transform_.rotation();
     root->transform_.local_scale_ = original->transform_.lossy_scale();
   }
-  root->transform_.dirty_ = false;
-  root->transform_.MarkDirty();
+  root->transform_.ForceDirty();
 
   class CloneContext : public ResolveContext {
    public:

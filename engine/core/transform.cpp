@@ -9,9 +9,14 @@
 namespace engine {
 
 void Transform::MarkDirty() {
-  if (dirty_) return;  // children of a dirty transform are dirty already
-  dirty_ = true;
+  if (dirty_ && rotation_dirty_) return;  // children of a dirty transform are dirty already
+  dirty_ = rotation_dirty_ = true;
   for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::ForceDirty() {
+  dirty_ = rotation_dirty_ = false;
+  MarkDirty();
 }
 
 void Transform::set_local_position(const Vec3& p) {
@@ -33,16 +38,31 @@ const Mat4& Transform::local_to_world() const {
                  glm::scale(Mat4(1.0f), local_scale_);
     world_ = parent_ ? parent_->local_to_world() * local : local;
     dirty_ = false;
+    inverse_dirty_ = true;
   }
   return world_;
+}
+
+const Mat4& Transform::world_to_local() const {
+  const Mat4& world = local_to_world();
+  if (inverse_dirty_) {
+    inverse_ = glm::inverse(world);
+    inverse_dirty_ = false;
+  }
+  return inverse_;
 }
 
 Vec3 Transform::position() const { return Vec3(local_to_world()[3]); }
 
 Quat Transform::rotation() const {
-  Quat q = local_rotation_;
-  for (const Transform* p = parent_; p; p = p->parent_) q = p->local_rotation_ * q;
-  return q;
+  if (rotation_dirty_) {
+    if (parent_) parent_->rotation();  // the parent's flag clears first (see dirty_)
+    Quat q = local_rotation_;
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->local_rotation_ * q;
+    rotation_ = q;
+    rotation_dirty_ = false;
+  }
+  return rotation_;
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -106,8 +126,7 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  dirty_ = false;  // force MarkDirty to walk the subtree
-  MarkDirty();
+  ForceDirty();
   if (keep_world) {
     set_position(world_pos);
     set_rotation(world_rot);

@@ -1,7 +1,8 @@
 // Transform: position, rotation and scale of a scene object, relative to its parent.
 //
 // Every GameObject owns exactly one Transform. The parent/child links live here; the
-// world matrix is cached and recomputed lazily after a change anywhere above.
+// world matrix, its inverse and the world rotation are cached and recomputed lazily after a
+// change anywhere above (by the same arithmetic each time, so a cached value equals a fresh one).
 // Main thread only.
 #pragma once
 
@@ -53,7 +54,7 @@ class Transform {
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
   const Mat4& local_to_world() const;
-  Mat4 world_to_local() const { return glm::inverse(local_to_world()); }
+  const Mat4& world_to_local() const;
   Vec3 TransformPoint(const Vec3& p) const;
   Vec3 InverseTransformPoint(const Vec3& p) const;
   // Directions ignore scale; vectors honour it.
@@ -83,6 +84,8 @@ class Transform {
  private:
   friend class Engine;
   void MarkDirty();
+  // Marks this subtree dirty whatever its flags say (after a change of parent).
+  void ForceDirty();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -91,7 +94,13 @@ class Transform {
   Quat local_rotation_{1, 0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
   mutable Mat4 world_{1.0f};
+  mutable Mat4 inverse_{1.0f};  // of world_, when inverse_dirty_ is false
+  mutable Quat rotation_{1, 0, 0, 0};
+  // A transform whose world_ (rotation_) is stale has every descendant's stale too: each is
+  // brought up to date only after its parent's.
   mutable bool dirty_ = true;
+  mutable bool rotation_dirty_ = true;
+  mutable bool inverse_dirty_ = true;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // layouts of sprites and UI, the shadow map and the 1x1 white texture.
 #include "engine/render/gl_renderer_impl.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -11,11 +12,11 @@ namespace engine::render {
 
 namespace {
 
-GLuint Compile(GLenum kind, const char* header, const char* body, const char* name,
-               std::string& error) {
+GLuint Compile(GLenum kind, const char* header, const char* prelude, const char* body,
+               const char* name, std::string& error) {
   GLuint s = glCreateShader(kind);
-  const char* sources[2] = {header, body};
-  glShaderSource(s, 2, sources, nullptr);
+  const char* sources[3] = {header, prelude, body};
+  glShaderSource(s, 3, sources, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -29,11 +30,13 @@ GLuint Compile(GLenum kind, const char* header, const char* body, const char* na
   return s;
 }
 
-GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error) {
+// `vertex_prelude` goes between the version line and the vertex shader's source.
+GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error,
+            const char* vertex_prelude = "") {
   const char* header = shaders::ShaderHeader(gles);
-  GLuint v = Compile(GL_VERTEX_SHADER, header, vs, name, error);
+  GLuint v = Compile(GL_VERTEX_SHADER, header, vertex_prelude, vs, name, error);
   if (!v) return 0;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, header, fs, name, error);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, header, "", fs, name, error);
   if (!f) return glDeleteShader(v), 0;
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -57,15 +60,25 @@ GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::st
 
 bool GlRenderer::Impl::Init(std::string& error) {
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error)))
+  // Instances per draw: as many as one uniform block holds (16 KB at the least), at most 64 KB.
+  GLint block_size = 16384;
+  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_size);
+  max_instances = std::clamp(block_size, 16384, 65536) / static_cast<int>(sizeof(GpuInstance));
+  GLint align = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  instance_align = std::max(16, static_cast<int>(align));
+  const std::string instance_prelude =
+      "#define MAX_INSTANCES " + std::to_string(max_instances) + "\n" + shaders::kInstanceBlock;
+  auto bind_instances = [](GLuint p) {
+    glUniformBlockBinding(p, glGetUniformBlockIndex(p, "Instances"), kInstanceBinding);
+  };
+  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error,
+                       instance_prelude.c_str())))
     return false;
   GLuint p = mesh.id;
-  mesh.model = loc(p, "u_model");
-  mesh.normal_matrix = loc(p, "u_normal_matrix");
+  bind_instances(p);
   mesh.view_proj = loc(p, "u_view_proj");
   mesh.light_view_proj = loc(p, "u_light_view_proj");
-  mesh.uv_transform = loc(p, "u_uv_transform");
-  mesh.color = loc(p, "u_color");
   mesh.use_vertex_color = loc(p, "u_use_vertex_color");
   mesh.use_texture = loc(p, "u_use_texture");
   mesh.unlit = loc(p, "u_unlit");
@@ -81,10 +94,12 @@ bool GlRenderer::Impl::Init(std::string& error) {
   mesh.fog = loc(p, "u_fog");
   mesh.fog_color = loc(p, "u_fog_color");
 
-  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error)))
+  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error,
+                         instance_prelude.c_str())))
     return false;
-  shadow.model = loc(shadow.id, "u_model");
+  bind_instances(shadow.id);
   shadow.view_proj = loc(shadow.id, "u_view_proj");
+  glGenBuffers(1, &instance_ubo);
 
   if (!(sky.id = Link(gles, shaders::kSkyVertex, shaders::kSkyFragment, "sky", error)))
     return false;

@@ -29,14 +29,25 @@ inline constexpr int kShadowSize = 1024;
 
 struct MeshProgram {
   GLuint id = 0;
-  GLint model, normal_matrix, view_proj, light_view_proj, uv_transform, color, use_vertex_color,
-      use_texture, unlit, texture, to_light, light_color, ambient_sky, ambient_ground,
-      shadow_strength, shadow_map, shadow_texel, camera_position, fog, fog_color;
+  GLint view_proj, light_view_proj, use_vertex_color, use_texture, unlit, texture, to_light,
+      light_color, ambient_sky, ambient_ground, shadow_strength, shadow_map, shadow_texel,
+      camera_position, fog, fog_color;
 };
 struct ShadowProgram {
   GLuint id = 0;
-  GLint model, view_proj;
+  GLint view_proj;
 };
+
+// One instance of a mesh in the Instances uniform block (std140, see shaders.cpp): its pose,
+// the normals' matrix (three columns padded to four floats), material colour and uv transform.
+struct GpuInstance {
+  float model[16];
+  float normal_matrix[12];
+  float color[4];
+  float uv_transform[4];
+};
+static_assert(sizeof(GpuInstance) == 144, "the std140 layout of Instance");
+inline constexpr GLuint kInstanceBinding = 0;
 struct SkyProgram {
   GLuint id = 0;
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
@@ -89,6 +100,24 @@ struct DrawItem {
   GpuMesh* mesh;
   Mat4 model;
   float distance;
+  GLuint texture;  // 0: untextured
+};
+
+// What a run of instances drawn in one call share: the mesh and the material's switches.
+struct BatchKey {
+  const GpuMesh* mesh;
+  GLuint texture;
+  bool vertex_colors, unlit, receive_shadows;
+  bool operator==(const BatchKey& o) const {
+    return mesh == o.mesh && texture == o.texture && vertex_colors == o.vertex_colors &&
+           unlit == o.unlit && receive_shadows == o.receive_shadows;
+  }
+};
+// One instanced draw: `count` instances from byte `offset` of the frame's instance data.
+struct Batch {
+  BatchKey key;
+  size_t offset;
+  int count;
 };
 
 struct Frustum {
@@ -133,6 +162,16 @@ struct GlRenderer::Impl {
   GLuint empty_vao = 0;
   GLuint sprite_vao = 0, sprite_vbo = 0;
   size_t sprite_capacity = 0;
+  // The instance data of a pass, uploaded at once; each batch binds its range of it.
+  GLuint instance_ubo = 0;
+  size_t instance_capacity = 0;
+  int max_instances = 0;    // per draw: what one uniform block holds
+  int instance_align = 16;  // bytes a bound range starts on
+  std::vector<uint8_t> instance_bytes;
+  std::vector<Batch> batches;
+  std::vector<BatchKey> group_keys;
+  std::vector<int> batch_of_item, batch_fill;
+  std::vector<const DrawItem*> ordered_items;
   GLuint ui_vao = 0, ui_vbo = 0, ui_ibo = 0;
   size_t ui_vbo_capacity = 0, ui_ibo_capacity = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -180,6 +219,18 @@ struct GlRenderer::Impl {
     ++s.draw_calls;
     s.triangles += triangles;
   }
+  // gl_instances.cpp: draw items into instanced draws. Appends `items` to `batches` and
+  // their instances to instance_bytes: grouped by material (mesh and material switches; the
+  // colour and uv transform travel with each instance) or by mesh alone (the shadow map), in
+  // the order of each group's first item and each group's items in their order; or, with
+  // kNone, one batch per item in order (blended meshes). A group of more than max_instances
+  // items takes several batches.
+  enum class Grouping { kByMaterial, kByMesh, kNone };
+  void AddBatches(const std::vector<DrawItem>& items, Grouping grouping);
+  // Sends instance_bytes to the GPU: once per pass, after its batches were added.
+  void UploadInstances();
+  // Binds a batch's range of instances and draws them in one call.
+  void DrawBatch(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their

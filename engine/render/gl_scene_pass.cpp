@@ -1,6 +1,7 @@
-// GlRenderer's scene pass: a camera's clear, its sky gradient, then its visible meshes -
-// culled by layer, frustum and (low quality) reach, opaque ones front to back and blended
-// ones back to front - lit by the scene light with fog and the shadow map, then its sprites.
+// GlRenderer's scene pass: a camera's clear, its visible meshes - culled by layer, frustum
+// and (low quality) reach, lit by the scene light with fog and the shadow map - the opaque
+// ones front to back in instanced batches, then the sky gradient where they left the view
+// empty, then the blended meshes back to front, then its sprites.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   const float fog_start = low ? std::min(rs.fog_start, fog_end * 0.5f) : rs.fog_start;
   const Vec4 fog(fog_start, fog_end, rs.fog || low ? 1.0f : 0.0f, 0);
 
-  BeginPass(RenderPass::kSky);
   gl.DepthMask(true);
   switch (cam.clear_flags) {
     case ClearFlags::kSkybox:
@@ -47,36 +47,12 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
       break;
   }
 
-  if (cam.clear_flags == ClearFlags::kSkybox) {
-    gl.DepthTest(false);
-    gl.Blend(false);
-    gl.CullFace(false);
-    gl.UseProgram(sky.id);
-    glm::mat3 rot = glm::mat3_cast(cam.transform()->rotation());
-    glUniformMatrix3fv(sky.camera_rotation, 1, GL_FALSE, glm::value_ptr(rot));
-    if (cam.orthographic) {
-      glUniform2f(sky.tan_half, 0, 0);
-    } else {
-      float ty = std::tan(math::Clamp(cam.field_of_view, 1, 179) * 0.5f * math::kDegToRad);
-      glUniform2f(sky.tan_half, ty * w / std::max(h, 1), ty);
-    }
-    glUniform3fv(sky.top, 1, glm::value_ptr(Rgb(rs.sky_top)));
-    glUniform3fv(sky.horizon, 1, glm::value_ptr(Rgb(rs.sky_horizon)));
-    glUniform3fv(sky.bottom, 1, glm::value_ptr(Rgb(rs.sky_bottom)));
-    glUniform3fv(sky.to_light, 1, glm::value_ptr(light.to_light));
-    glUniform3fv(sky.sun_color, 1, glm::value_ptr(light.color));
-    glUniform4fv(sky.fog, 1, glm::value_ptr(fog));
-    glUniform3fv(sky.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
-    gl.BindVertexArray(empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    CountDraw(1);
-  }
   BeginPass(RenderPass::kScene);
-
   // Visible meshes, opaque ones front to back, blended ones back to front.
   opaque.clear();
   blended.clear();
   Frustum frustum(vp);
+  gl.ActiveUnit(0);  // where a texture upload binds it
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->mesh || !r->is_active_and_enabled()) continue;
     if (!(cam.culling_mask & (1 << (r->game_object()->layer() & 31)))) continue;
@@ -87,15 +63,24 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
         {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
     Vec3 center = Vec3(model * Vec4(g->center, 1));
     if (!frustum.Sees(center, g->radius * scale)) continue;
-    DrawItem item{r, g, model, glm::distance(center, cam_pos)};
+    DrawItem item{r, g, model, glm::distance(center, cam_pos), 0};
     if (item.distance - g->radius * scale > reach) continue;
+    if (r->texture) item.texture = TextureFor(r->texture.asset);
     (r->color.a < 0.999f ? blended : opaque).push_back(item);
   }
   gl.ForgetVertexArray();  // uploads bind the meshes' own
+  gl.ForgetTextures();
   std::sort(opaque.begin(), opaque.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
   std::sort(blended.begin(), blended.end(),
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+  // The instances of a mesh and material go in one draw, the nearest group first.
+  batches.clear();
+  instance_bytes.clear();
+  AddBatches(opaque, Grouping::kByMaterial);
+  const size_t opaque_batches = batches.size();
+  AddBatches(blended, Grouping::kNone);
+  UploadInstances();
 
   gl.DepthTest(true);
   glDepthFunc(GL_LEQUAL);
@@ -118,36 +103,54 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   glUniform1i(mesh.shadow_map, 1);
   glUniform1i(mesh.texture, 0);
 
-  auto draw = [&](const DrawItem& item) {
-    const MeshRenderer& r = *item.renderer;
-    glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-    glUniformMatrix4fv(mesh.model, 1, GL_FALSE, glm::value_ptr(item.model));
-    glUniformMatrix3fv(mesh.normal_matrix, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4f(mesh.uv_transform, r.texture_scale.x, r.texture_scale.y, r.texture_offset.x,
-                r.texture_offset.y);
-    glUniform4fv(mesh.color, 1, glm::value_ptr(r.color));
-    glUniform1f(mesh.use_vertex_color, r.vertex_colors ? 1.0f : 0.0f);
-    glUniform1f(mesh.unlit, r.unlit ? 1.0f : 0.0f);
+  auto draw = [&](const Batch& b) {
+    const BatchKey& k = b.key;
+    glUniform1f(mesh.use_vertex_color, k.vertex_colors ? 1.0f : 0.0f);
+    glUniform1f(mesh.unlit, k.unlit ? 1.0f : 0.0f);
     glUniform1f(mesh.shadow_strength,
-                light.shadows && r.receive_shadows ? light.shadow_strength : 0.0f);
-    if (r.texture) {
-      gl.ActiveUnit(0);  // where an upload binds it
-      gl.BindTexture(0, TextureFor(r.texture.asset));
-      glUniform1f(mesh.use_texture, 1);
-    } else {
-      glUniform1f(mesh.use_texture, 0);
-    }
-    gl.BindVertexArray(item.mesh->vao);
-    glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
-    CountDraw(item.mesh->count / 3);
+                light.shadows && k.receive_shadows ? light.shadow_strength : 0.0f);
+    glUniform1f(mesh.use_texture, k.texture ? 1.0f : 0.0f);
+    if (k.texture) gl.BindTexture(0, k.texture);
+    DrawBatch(b);
   };
   gl.Blend(false);
-  for (const DrawItem& item : opaque) draw(item);
-  if (!blended.empty()) {
+  for (size_t i = 0; i < opaque_batches; ++i) draw(batches[i]);
+
+  // The sky after the opaque meshes, at the far plane: only the pixels they left are shaded.
+  if (cam.clear_flags == ClearFlags::kSkybox) {
+    BeginPass(RenderPass::kSky);
+    gl.DepthMask(false);
+    gl.CullFace(false);
+    gl.UseProgram(sky.id);
+    glm::mat3 rot = glm::mat3_cast(cam.transform()->rotation());
+    glUniformMatrix3fv(sky.camera_rotation, 1, GL_FALSE, glm::value_ptr(rot));
+    if (cam.orthographic) {
+      glUniform2f(sky.tan_half, 0, 0);
+    } else {
+      float ty = std::tan(math::Clamp(cam.field_of_view, 1, 179) * 0.5f * math::kDegToRad);
+      glUniform2f(sky.tan_half, ty * w / std::max(h, 1), ty);
+    }
+    glUniform3fv(sky.top, 1, glm::value_ptr(Rgb(rs.sky_top)));
+    glUniform3fv(sky.horizon, 1, glm::value_ptr(Rgb(rs.sky_horizon)));
+    glUniform3fv(sky.bottom, 1, glm::value_ptr(Rgb(rs.sky_bottom)));
+    glUniform3fv(sky.to_light, 1, glm::value_ptr(light.to_light));
+    glUniform3fv(sky.sun_color, 1, glm::value_ptr(light.color));
+    glUniform4fv(sky.fog, 1, glm::value_ptr(fog));
+    glUniform3fv(sky.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+    gl.BindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    CountDraw(1);
+    gl.DepthMask(true);
+    BeginPass(RenderPass::kScene);
+  }
+
+  if (opaque_batches < batches.size()) {
+    gl.CullFace(true);
+    gl.UseProgram(mesh.id);
     gl.Blend(true);
     gl.BlendFunc(BlendMode::kAlpha);
     gl.DepthMask(false);
-    for (const DrawItem& item : blended) draw(item);
+    for (size_t i = opaque_batches; i < batches.size(); ++i) draw(batches[i]);
     gl.DepthMask(true);
   }
   DrawSprites(engine, cam, vp, rs, light);

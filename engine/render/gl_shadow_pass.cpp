@@ -1,5 +1,6 @@
 // GlRenderer's shadow pass: one depth map per frame from the scene light, placed round the
-// first camera's view and snapped to whole texels, drawn from every shadow-casting mesh.
+// first camera's view and snapped to whole texels, drawn from every shadow-casting mesh in
+// its reach, the instances of a mesh in one draw.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -43,20 +44,23 @@ void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4
   gl.UseProgram(shadow.id);
   glUniformMatrix4fv(shadow.view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
   Frustum frustum(light_vp);
+  opaque.clear();
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->cast_shadows || !r->mesh || r->color.a < 0.5f || !r->is_active_and_enabled()) continue;
     GpuMesh* g = Upload(r->mesh.asset);
-    gl.ForgetVertexArray();  // an upload binds the mesh's own
     if (!g->count) continue;
     const Mat4& model = r->transform()->local_to_world();
     float scale = std::max(
         {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
     if (!frustum.Sees(Vec3(model * Vec4(g->center, 1)), g->radius * scale)) continue;
-    glUniformMatrix4fv(shadow.model, 1, GL_FALSE, glm::value_ptr(model));
-    gl.BindVertexArray(g->vao);
-    glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr);
-    CountDraw(g->count / 3);
+    opaque.push_back({r, g, model, 0, 0});
   }
+  gl.ForgetVertexArray();  // uploads bind the meshes' own
+  batches.clear();
+  instance_bytes.clear();
+  AddBatches(opaque, Grouping::kByMesh);
+  UploadInstances();
+  for (const Batch& b : batches) DrawBatch(b);
   glDisable(GL_POLYGON_OFFSET_FILL);
   gl.BindFramebuffer(0);
 }

@@ -26,6 +26,9 @@ class GlState {
   void ForgetVertexArray() { vao_ = kUnknown; }
   void ForgetFramebuffer() { fbo_ = kUnknown; }
 
+  // Counts a change made without this class (a buffer range bound for a draw).
+  void CountChange() { Count(); }
+
   void UseProgram(GLuint p) {
     if (Changed(program_, p)) glUseProgram(p);
   }

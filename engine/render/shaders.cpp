@@ -9,27 +9,39 @@ const char* ShaderHeader(bool gles) {
 
 // ---- Lit meshes ------------------------------------------------------------------------
 
+// Meshes are drawn instanced: each instance's pose and material colour come from the
+// Instances block (std140; the C++ twin is GpuInstance), indexed by gl_InstanceID from the
+// start of the range bound for the draw. MAX_INSTANCES is defined in front of the source.
+const char* const kInstanceBlock = R"(
+struct Instance {
+  mat4 model;
+  mat3 normal_matrix;
+  vec4 color;
+  vec4 uv_transform;  // scale xy, offset zw
+};
+layout(std140) uniform Instances { Instance u_instances[MAX_INSTANCES]; };
+)";
+
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
-uniform vec4 u_uv_transform;  // scale xy, offset zw
+uniform float u_use_vertex_color;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_light_clip;
 void main() {
-  vec4 world = u_model * vec4(a_position, 1.0);
+  Instance inst = u_instances[gl_InstanceID];
+  vec4 world = inst.model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = u_normal_matrix * a_normal;
-  v_uv = a_uv * u_uv_transform.xy + u_uv_transform.zw;
-  v_color = a_color;
+  v_normal = inst.normal_matrix * a_normal;
+  v_uv = a_uv * inst.uv_transform.xy + inst.uv_transform.zw;
+  v_color = u_use_vertex_color > 0.5 ? inst.color * a_color : inst.color;
   v_light_clip = u_light_view_proj * world;
   gl_Position = u_view_proj * world;
 }
@@ -41,8 +53,6 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_light_clip;
-uniform vec4 u_color;
-uniform float u_use_vertex_color;
 uniform float u_use_texture;
 uniform float u_unlit;
 uniform sampler2D u_texture;
@@ -77,8 +87,7 @@ float ShadowFactor(vec3 n) {
 }
 
 void main() {
-  vec4 base = u_color;
-  if (u_use_vertex_color > 0.5) base *= v_color;
+  vec4 base = v_color;
   if (u_use_texture > 0.5) base *= texture(u_texture, v_uv);
   vec3 n = normalize(v_normal);
   vec3 color = base.rgb;
@@ -101,9 +110,8 @@ void main() {
 
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_model;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * (u_model * vec4(a_position, 1.0)); }
+void main() { gl_Position = u_view_proj * (u_instances[gl_InstanceID].model * vec4(a_position, 1.0)); }
 )";
 
 const char* const kShadowFragment = R"(

@@ -1,10 +1,12 @@
 #include "engine/scene_format/scene_library.h"
 
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/scene_format/scene_assets.h"
 #include "engine/scene_format/scene_builder.h"
 
 #ifndef TRUCK_SOURCE_CONTENT_DIR
@@ -43,33 +45,50 @@ std::string BaseName(const std::string& path) {
 
 class FileSceneSource : public SceneSource {
  public:
-  FileSceneSource(SceneLibrary& library, std::string name)
-      : library_(library), request_(std::move(name)), name_(BaseName(request_)) {}
+  FileSceneSource(SceneLibrary& library, std::string name, std::vector<std::string> prefetch)
+      : library_(library),
+        request_(std::move(name)),
+        name_(BaseName(request_)),
+        prefetch_kinds_(std::move(prefetch)) {}
 
   const std::string& scene_name() const override { return name_; }
 
   bool Parse(std::string& error) override {
     LoadError e;
     data_ = library_.ParseSceneFile(request_, e);
-    if (!data_) error = e.ToString();
-    return data_.has_value();
+    if (!data_) {
+      error = e.ToString();
+      return false;
+    }
+    for (const std::string& kind : prefetch_kinds_)
+      for (std::string& name : AssetNames(*data_, kind))
+        prefetched_.push_back(std::async(std::launch::async, [kind, name = std::move(name)] {
+          std::string ignored;  // the build asks again and reports
+          return Assets::Global().Get(kind, name, ignored);
+        }));
+    return true;
   }
 
   bool Instantiate(Engine& engine, Scene& scene, std::string& error) override {
+    std::vector<std::shared_ptr<void>> held;
+    for (auto& f : prefetched_) held.push_back(f.get());
+    prefetched_.clear();
     LoadError e;
     std::vector<GameObject*> roots;
     if (!BuildScene(engine, scene, *data_, e, roots)) {
       error = e.ToString();
       return false;
     }
-    return true;
+    return true;  // the built objects hold what they use
   }
 
  private:
   SceneLibrary& library_;
   std::string request_;
   std::string name_;
+  std::vector<std::string> prefetch_kinds_;
   std::optional<SceneData> data_;
+  std::vector<std::future<std::shared_ptr<void>>> prefetched_;  // joined when dropped
 };
 
 }  // namespace
@@ -141,7 +160,7 @@ void SceneLibrary::Install(Engine& engine) {
   engine.scenes().set_source_factory(
       [this](const std::string& name, std::string&) -> std::unique_ptr<SceneSource> {
         // Existence is checked by the parse, so the error names the file.
-        return std::make_unique<FileSceneSource>(*this, name);
+        return std::make_unique<FileSceneSource>(*this, name, prefetch_kinds_);
       });
   Assets::Global().AddKind("prefab", [this](std::string_view name, std::string& error)
                                          -> std::shared_ptr<void> {
@@ -157,6 +176,10 @@ void SceneLibrary::Install(Engine& engine) {
     asset->library = this;
     return asset;
   });
+}
+
+void SceneLibrary::PrefetchOnParse(std::string kind) {
+  prefetch_kinds_.push_back(std::move(kind));
 }
 
 bool PrepareInstances(const PrefabAsset& prefab) {

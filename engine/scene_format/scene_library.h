@@ -6,12 +6,16 @@
 // A name that ends in ".json" is taken as a file path instead.
 //
 // Prefab files are parsed once and cached (thread-safe: the scene parser runs on a worker).
+// Assets of the kinds named by PrefetchOnParse start loading as soon as a scene is parsed, on
+// threads of their own, so a scene's build finds them ready (or nearly) instead of loading
+// them one after the other on the main thread.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/scene_format/scene_data.h"
@@ -48,6 +52,13 @@ class SceneLibrary {
   // Hooks this library into `engine`'s scene manager and registers the "prefab" asset kind.
   void Install(Engine& engine);
 
+  // From the next load on, every "`kind`:NAME" asset a scene refers to is loaded on a thread
+  // of its own once the scene is parsed, and held until the scene is built (the build waits
+  // for those still loading; a load superseded before its build waits for them, then lets
+  // them go). The kind's loader must be safe on any thread; its errors are left to the
+  // build, which reports them as before.
+  void PrefetchOnParse(std::string kind);
+
   // A parsed prefab, cached; nullptr plus `error` when missing or broken.
   std::shared_ptr<const PrefabFile> Prefab(const std::string& name, LoadError& error);
   PrefabSource prefab_source();
@@ -58,6 +69,7 @@ class SceneLibrary {
  private:
   std::string content_dir_;
   bool installed_ = false;
+  std::vector<std::string> prefetch_kinds_;
   std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const PrefabFile>> prefabs_;
 };

@@ -170,6 +170,7 @@ void UiSystem::Update() {
   graphics_refreshed_ = 0;
   canvases_rebuilt_ = 0;
   Layout();
+  if (!batching_) return;
   std::vector<bool> changed(canvases_.size(), false);
   // Baking glyphs can grow or clear the atlas mid-pass; graphics built before that hold
   // stale uvs, so pass again until the atlas holds still.

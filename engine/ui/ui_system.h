@@ -10,6 +10,10 @@
 // keeps last frame's draw list. A canvas re-flattens its widget list only when widgets were
 // enabled, disabled, added, removed or reparented.
 //
+// A run that draws nothing (headless) turns batching off: EndFrame still lays the canvases out
+// (opacity, interactable state and the widgets' visual states stay current for game code and
+// scripts), but no graphic builds its quads and no draw list is filled.
+//
 // Input is pushed in (the input layer during BeginFrame, scripts between frames). Each
 // call first brings the layout up to date, then delivers its hooks synchronously, so a
 // click's bindings have run when InjectPointer(kUp) or Submit() returns. Clicks reach only
@@ -46,6 +50,8 @@ class UiSystem : public EngineSystem {
   void Update();
   // Layout only: rectangles, opacity and interactable state of every widget.
   void Layout();
+  // Whether Update builds quads and draw lists (true by default); false when nothing draws.
+  void set_batching(bool on) { batching_ = on; }
   // One list per active root canvas, in drawing order; valid until the next Update.
   const std::vector<const DrawList*>& draw_lists() const { return draw_lists_; }
 
@@ -120,6 +126,7 @@ class UiSystem : public EngineSystem {
   ClickResult last_click_;
   int graphics_refreshed_ = 0;
   int canvases_rebuilt_ = 0;
+  bool batching_ = true;
 };
 
 }  // namespace engine::ui

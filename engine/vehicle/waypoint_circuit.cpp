@@ -44,6 +44,10 @@ void WaypointCircuit::Rebuild() {
   for (size_t i = 1; i < samples_.size(); ++i)
     distances_[i] = distances_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
   length_ = distances_.back();
+  bounds_.resize(samples_.size() - 1);
+  for (size_t i = 0; i + 1 < samples_.size(); ++i)
+    bounds_[i] = Vec4((samples_[i] + samples_[i + 1]) * 0.5f,
+                      0.5f * glm::length(samples_[i + 1] - samples_[i]));
 }
 
 RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
@@ -71,8 +75,16 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
                                    float& distance2) const {
   const size_t segments = samples_.size() - 1;
   float best = 0, best_d2 = INFINITY;
+  // A segment whose middle lies further than this plus its half length cannot come nearer
+  // than the best so far: the slack (a millimetre and a ten-thousandth) is far above the
+  // rounding of the squared distances, so the answer is the one of a full pass.
+  float beyond = INFINITY;
   for (size_t k = 0; k < count; ++k) {
     const size_t i = (first + k) % segments;
+    const Vec4& bound = bounds_[i];
+    const Vec3 pm = p - Vec3(bound);
+    const float limit = beyond + bound.w;
+    if (glm::dot(pm, pm) > limit * limit) continue;
     Vec3 a = samples_[i], ab = samples_[i + 1] - a;
     float len2 = glm::dot(ab, ab);
     float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
@@ -82,6 +94,8 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
       best_d2 = d2;
       best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
       segment = k;
+      const float s = std::sqrt(best_d2);
+      beyond = s + 1e-3f + 1e-4f * s;
     }
   }
   distance2 = best_d2;

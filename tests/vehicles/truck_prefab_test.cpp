@@ -1,5 +1,5 @@
 // The real truck prefabs from content/, on a flat floor: at rest, pulling away, braking,
-// the handbrake, and a long drive without NaN.
+// the handbrake, a long drive without NaN, and reversing (off a barrier, up a grade).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "engine/core/assets.h"
 #include "engine/input/virtual_input.h"
 #include "engine/core/log.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/physics/register_components.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/testing/physics_test_context.h"
@@ -126,6 +127,44 @@ TEST_P(TruckPrefab, HoldsItsLineAtSpeedAndTurnsTheWayItIsSteered) {
   Vec3 turned = truck->transform().forward();
   EXPECT_GT(glm::cross(heading, turned).y, 0.05f) << "a right turn yaws toward +X";
   EXPECT_GT(turned.x, heading.x);
+}
+
+// Reversing is a manoeuvre: the reverse torque gives no ceiling (the drive model caps only at
+// the top speed), so it is a ramp slow enough for backing off a barrier, yet strong enough to
+// back up the steep grades of the mountain circuits.
+TEST_P(TruckPrefab, ReversesOffABarrierAtAManoeuvresPace) {
+  Drive(50, 0, 0);
+  Drive(300, 0, -1);  // 6 s of held reverse on the flat
+  EXPECT_GT(car->CurrentSpeed(), 10);
+  EXPECT_LT(car->CurrentSpeed(), 25);
+  EXPECT_LT(glm::dot(body->velocity(), truck->transform().forward()), 0) << "backwards";
+
+  // Nose pressed against a barrier's face, then the pedal pulled back for 2 s.
+  auto* wall = ctx.engine().CreateObject("Barrier");
+  wall->AddComponent<engine::physics::MeshCollider>()->SetTriangles(
+      {Vec3(-20, -0.4f, 20), Vec3(-20, 3, 20), Vec3(20, 3, 20), Vec3(20, -0.4f, 20)},
+      {0, 1, 2, 0, 2, 3});
+  body->set_position(Vec3(0, 0.05f, 10));
+  body->set_rotation(engine::Quat(1, 0, 0, 0));
+  body->set_velocity(Vec3(0));
+  body->set_angular_velocity(Vec3(0));
+  Drive(300, 0, 1);
+  const float pressed = body->position().z;
+  EXPECT_GT(pressed, 15) << "reached the barrier";
+  Drive(100, 0, -1);
+  EXPECT_GT(pressed - body->position().z, 1.0f) << "backed off";
+}
+
+TEST_P(TruckPrefab, BacksUpAnEightPerCentGrade) {
+  const engine::Quat slope = engine::math::EulerDegrees(Vec3(std::atan(0.08f) * 57.29578f, 0, 0));
+  engine::GameObject* ground = ctx.CreateStaticBox(Vec3(0, 50, 500), Vec3(40, 1, 400), "Slope");
+  ground->transform().set_rotation(slope);
+  body->set_position(Vec3(0, 50, 500) + slope * Vec3(0, 0.6f, 0));
+  body->set_rotation(slope);  // facing down the hill
+  Drive(50, 0, -1);
+  const Vec3 from = body->position();
+  Drive(250, 0, -1);
+  EXPECT_GT(glm::dot(body->position() - from, slope * Vec3(0, 0, -1)), 1.0f) << "up the hill";
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, TruckPrefab, ::testing::Values(1, 6));

@@ -4,8 +4,8 @@
 Plays career races with the autopilot in the player's truck (as tools/balance/measure_races.py
 does) and, for clumsy drivers, races where the player holds only the accelerator for a minute
 and steers hard into one side for 1.5 s at a few moments. Prints, per kind of run, the
-recoveries of the player's truck and of the opponents, with their reasons, read from the
-log lines the game writes for each one.
+recoveries of the player's truck and of the opponents, with their reasons, then each one by
+circuit, truck, reason and distance, read from the log lines the game writes for each one.
 
     tools/balance/measure_recoveries.py BUILD/app/truckrace [--autopilot-races 100] [-j 8]
 """
@@ -15,9 +15,13 @@ import concurrent.futures
 import os
 import re
 import subprocess
+import sys
 import tempfile
 
 from measure_races import race_start_lines
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
+from catalogue import RACE_SCENE  # noqa: E402
 
 RECOVERED = re.compile(r"Recovered (\S+) \((\w+)\) at (\d+) m")
 
@@ -48,15 +52,19 @@ def clumsy_race(race, side, at):
     return lines
 
 
-def report(title, results):
+def report(title, results, races):
     player = collections.Counter()
     others = collections.Counter()
-    for found in results:
-        for name, reason, _ in found:
+    each = collections.Counter()
+    for found, race in zip(results, races):
+        for name, reason, at in found:
             (player if name.startswith("player") else others)[reason] += 1
+            each[(RACE_SCENE[race], name, reason, int(at) // 50 * 50)] += 1
     runs = len(results)
     print("%s: %d runs, player %d recoveries %s, opponents %d %s" % (
         title, runs, sum(player.values()), dict(player), sum(others.values()), dict(others)))
+    for (scene, name, reason, at), n in sorted(each.items()):
+        print("  circuit %d  %-15s %-11s at %d-%d m: %d" % (scene, name, reason, at, at + 50, n))
 
 
 def main():
@@ -66,14 +74,16 @@ def main():
     ap.add_argument("-j", type=int, default=8)
     a = ap.parse_args()
     with concurrent.futures.ThreadPoolExecutor(a.j) as pool:
-        auto = [pool.submit(play, a.exe, autopilot_race(1 + i % 20), 1 + i // 20)
-                for i in range(a.autopilot_races)]
-        clumsy = [pool.submit(play, a.exe, clumsy_race(race, side, at), 1)
-                  for race in range(1, 6)
-                  for side, at in ((None, 0), ("Left", 8), ("Right", 8), ("Left", 20),
-                                   ("Right", 30), ("Left", 45), ("Right", 50))]
-        report("autopilot races", [f.result() for f in auto])
-        report("accelerator-only minutes", [f.result() for f in clumsy])
+        auto_races = [1 + i % 20 for i in range(a.autopilot_races)]
+        auto = [pool.submit(play, a.exe, autopilot_race(race), 1 + i // 20)
+                for i, race in enumerate(auto_races)]
+        clumsy_runs = [(race, side, at) for race in range(1, 6)
+                       for side, at in ((None, 0), ("Left", 8), ("Right", 8), ("Left", 20),
+                                        ("Right", 30), ("Left", 45), ("Right", 50))]
+        clumsy = [pool.submit(play, a.exe, clumsy_race(*run), 1) for run in clumsy_runs]
+        report("autopilot races", [f.result() for f in auto], auto_races)
+        report("accelerator-only minutes", [f.result() for f in clumsy],
+               [race for race, _, _ in clumsy_runs])
 
 
 if __name__ == "__main__":

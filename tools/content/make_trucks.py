@@ -114,8 +114,11 @@ WHEELS = [("wheel_fl", -TRACK, FRONT_Z), ("wheel_fr", TRACK, FRONT_Z),
           ("wheel_rl", -TRACK, REAR_Z), ("wheel_rr", TRACK, REAR_Z)]
 
 
-# Reversing is a manoeuvre: about 20 km/h after six seconds on the pedal, enough to back off a
-# barrier, never a way to race.
+# Reversing is a manoeuvre, never a way to race. The drive model caps reverse only at the top
+# speed, so a held reverse is a ramp, not a ceiling: on the flat 7 km/h after 2 s, 19 after 6 s,
+# 31 after 10 s, 56 after 20 s, and a nose-in truck backs 1.9 m off a barrier in 2 s. Less
+# torque ramps slower but backs up no steeper road: 300 manages 6 %, 250 5 %, and the mountain
+# circuits climb 8 to 11 %; 400 backs up 8 %.
 REVERSE_TORQUE = 400.0
 
 

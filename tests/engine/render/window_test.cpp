@@ -257,5 +257,32 @@ TEST_F(RenderWindow, StatsOverlayShowsOverTheTopLeftWhileOn) {
   EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 0);
 }
 
+TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAndColour) {
+  // More boxes than one draw's block holds, each its own colour: every one shows where it
+  // stands in its colour, whichever draw its instance went to.
+  box_renderer->set_enabled(false);
+  auto mesh = std::make_shared<Mesh>(MakeBox());
+  const int columns = 30, rows = 20;
+  std::vector<std::pair<Vec3, Pixel>> expected;
+  for (int i = 0; i < columns * rows; ++i) {
+    GameObject* o = engine.CreateObject("box" + std::to_string(i));
+    const Vec3 at((i % columns - columns / 2) * 1.5f, (i / columns - rows / 2) * 1.5f, 30);
+    o->transform().set_position(at);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->set_mesh(mesh);
+    r->unlit = true;
+    const int red = i % 16, green = i / 16 % 16;
+    r->color = Color(red / 15.0f, green / 15.0f, 0.5f, 1);
+    expected.push_back({at, Pixel{red * 17, green * 17, 128}});
+  }
+  At(0, 0);
+  EXPECT_LT(renderer->stats().pass(RenderPass::kScene).draw_calls, 10);
+  for (int i : {0, 1, 77, 300, 454, 455, 456, 598, 599}) {
+    const Vec3 p = cam->WorldToScreenPoint(expected[i].first);
+    ExpectNear(Peek(static_cast<int>(p.x), static_cast<int>(p.y)), expected[i].second, 2,
+               ("box " + std::to_string(i)).c_str());
+  }
+}
+
 }  // namespace
 }  // namespace engine::render

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/scene_format/scene_assets.h"
 #include "engine/scene_format/scene_builder.h"
 #include "engine/scene_format/scene_library.h"
 #include "engine/scene_format/scene_parser.h"
@@ -74,6 +78,97 @@ TEST_F(SceneLoading, PrefabsInstantiateAtRunTime) {
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->active_in_hierarchy());
   EXPECT_EQ(t->GetComponent<Recorder>()->link, t->transform().Find("wheel")->game_object());
+}
+
+// An asset kind whose loads are counted, with the thread each ran on.
+struct Probe {
+  static constexpr const char* kAssetKind = "probe";
+  std::string name;
+};
+
+class ProbeHolder : public Component {
+  ENGINE_COMPONENT(ProbeHolder)
+ public:
+  AssetRef<Probe> probe;
+};
+void ProbeHolder::Reflect(TypeBuilder<ProbeHolder>& t) {
+  t.Field("probe", &ProbeHolder::probe);
+}
+
+class Prefetching : public SceneLoading {
+ protected:
+  void SetUp() override {
+    SceneLoading::SetUp();
+    Registry::Global().Add<ProbeHolder>();
+    Assets::Global().AddKind(
+        "probe",
+        [this](std::string_view name, std::string&) -> std::shared_ptr<void> {
+          std::lock_guard lock(mutex);
+          loads.push_back(std::string(name));
+          threads.push_back(std::this_thread::get_id());
+          auto p = std::make_shared<Probe>();
+          p->name = std::string(name);
+          made.push_back(p);
+          return p;
+        },
+        Assets::Keep::kWhileUsed);
+    library.PrefetchOnParse("probe");
+  }
+  void TearDown() override {
+    Assets::Global().RemoveKind("probe");
+    SceneLoading::TearDown();
+  }
+  std::mutex mutex;
+  std::vector<std::string> loads;
+  std::vector<std::thread::id> threads;
+  std::vector<std::weak_ptr<Probe>> made;
+};
+
+TEST_F(Prefetching, AScenesAssetsLoadOnceOffTheMainThreadBeforeItsBuild) {
+  ASSERT_TRUE(engine.scenes().LoadScene("probed"));
+  std::sort(loads.begin(), loads.end());  // they load side by side
+  ASSERT_EQ(loads, (std::vector<std::string>{"bell", "horn"}));
+  for (std::thread::id id : threads) EXPECT_NE(id, std::this_thread::get_id());
+  auto* a = engine.Find("a")->GetComponent<ProbeHolder>();
+  auto* c = engine.FindPath("b/c")->GetComponent<ProbeHolder>();
+  ASSERT_TRUE(a->probe && c->probe);
+  EXPECT_EQ(a->probe.get(), c->probe.get());
+  EXPECT_EQ(a->probe->name, "horn");
+  // After the build only the objects hold them: the scene's end frees them.
+  EXPECT_EQ(a->probe.asset.use_count(), 2);
+  engine.scenes().LoadScene("garage");
+  for (const auto& p : made) EXPECT_TRUE(p.expired());
+}
+
+TEST_F(Prefetching, ALoadSupersededBeforeItsBuildLetsItsAssetsGo) {
+  engine.scenes().LoadSceneAsync("probed");
+  ASSERT_TRUE(engine.scenes().LoadScene("garage"));
+  EXPECT_EQ(engine.scenes().current_scene_name(), "garage");
+  for (const auto& p : made) EXPECT_TRUE(p.expired());
+  EXPECT_EQ(engine.Find("a"), nullptr);
+}
+
+TEST(SceneAssets, NamesEveryReferenceOfAKindOnceInFileOrder) {
+  SceneData scene;
+  ObjectData root;
+  auto setting = [](const char* key, Value v) {
+    SettingData s;
+    s.key = key;
+    s.value = std::move(v);
+    return s;
+  };
+  ComponentData first, second;
+  first.settings = {setting("one", "clip:x"),
+                    setting("list", Value(Value::List{"clip:y", "mesh:z", 3}))};
+  second.settings = {setting("map", Value(Value::Map{{"k", "clip:x"}, {"j", "clip:"}}))};
+  root.components.push_back(first);
+  ObjectData child;
+  child.components.push_back(second);
+  root.children.push_back(child);
+  scene.roots.push_back(root);
+  EXPECT_EQ(AssetNames(scene, "clip"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(AssetNames(scene, "mesh"), (std::vector<std::string>{"z"}));
+  EXPECT_TRUE(AssetNames(scene, "prefab").empty());
 }
 
 struct BrokenCase {
