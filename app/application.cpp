@@ -62,8 +62,15 @@ int Application::Run() {
   if (!options_.render_clip.empty())
     return engine::audio::RenderClipToWav(options_.render_clip, options_.render_clip_file);
   // The main thread goes straight to the window and its GL context, the longest steps of the
-  // start-up; the fonts' files, the first scene's file and the clips it plays (Boot) are read
-  // on other threads meanwhile.
+  // start-up; the store, the fonts' files, the first scene's file and the clips it plays
+  // (Boot) are read on other threads meanwhile.
+  std::future<std::unique_ptr<engine::PrefStore>> store =
+      std::async(std::launch::async, [path = options_.prefs] {
+        auto opened =
+            std::make_unique<engine::PrefStore>(path.empty() ? engine::DefaultPrefsPath() : path);
+        engine::startup::Mark("store read");
+        return opened;
+      });
   std::future<std::string> fonts = std::async(std::launch::async, [] {
     std::string error;
     engine::ui::LoadDefaultFonts(error);
@@ -72,7 +79,7 @@ int Application::Run() {
   });
   // A headless run makes only the clips it uses, and never mixes them: only their lengths.
   if (options_.headless) engine::audio::SetClipsWithoutSamples(true);
-  if (!Boot()) return 1;
+  if (!Boot(store)) return 1;
   Wire();
   if (!options_.script.empty() && !LoadScript()) return 2;
   if (std::string font_error = fonts.get(); !font_error.empty()) {
@@ -84,18 +91,9 @@ int Application::Run() {
   return Finish();
 }
 
-bool Application::Boot() {
-  prefs_ = std::make_unique<engine::PrefStore>(options_.prefs.empty() ? engine::DefaultPrefsPath()
-                                                                      : options_.prefs);
-  engine::startup::Mark("store read");
+bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
   engine_ = std::make_unique<engine::Engine>();
   engine::Engine& engine = *engine_;
-  engine::render::SetRenderQuality(
-      engine, engine::render::ParseRenderQuality(
-                  options_.quality.empty() ? prefs_->GetString(state::key::kGraphicsQuality)
-                                           : options_.quality));
-  engine::log::Info(std::string("render: quality ") +
-                    engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
   engine.random().Seed(options_.seed);
   engine::log::Info(
       "seed " + std::to_string(options_.seed) +
@@ -120,6 +118,7 @@ bool Application::Boot() {
   render_options.fullscreen = options_.fullscreen;
   render_options.gles = options_.gles;
   render_options.uncapped = options_.uncapped;
+  render_options.view_scale = options_.view_scale;
   renderer_ = std::make_unique<engine::render::Renderer>(engine, render_options);
   renderer_->set_log_stats(options_.stats);
   if (!renderer_->Open()) {
@@ -129,6 +128,14 @@ bool Application::Boot() {
                  renderer_->error().c_str());
     return false;
   }
+  // The quality is first read when the first frame is drawn.
+  prefs_ = store.get();
+  engine::render::SetRenderQuality(
+      engine, engine::render::ParseRenderQuality(
+                  options_.quality.empty() ? prefs_->GetString(state::key::kGraphicsQuality)
+                                           : options_.quality));
+  engine::log::Info(std::string("render: quality ") +
+                    engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
 
   input_ = std::make_unique<engine::input::InputSystem>(engine);
   physics_ = std::make_unique<engine::physics::PhysicsWorld>();

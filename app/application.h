@@ -9,7 +9,7 @@
 // reached by components through its engine (X::Of(engine)), never through a global.
 //
 // Start-up: the main thread opens the window and its GL context first while other threads
-// read the fonts, parse the first scene and read or make the clips; the scene is built once
+// open the store, read the fonts, parse the first scene and read or make its clips; the scene is built once
 // the systems are up, and the audio device opens after the first frame is shown.
 //
 // Teardown (the destructor, whichever way Run returned): the script runner goes, then every
@@ -17,6 +17,7 @@
 // and are freed in the reverse order of their making; the store flushes last.
 #pragma once
 
+#include <future>
 #include <memory>
 
 #include "app/options.h"
@@ -75,9 +76,10 @@ class Application {
   int Run();
 
  private:
-  // The store, the engine (whose first scene starts parsing on a worker at once) and its
-  // systems in frame order; false (reported) when no window or GL context can be had.
-  bool Boot();
+  // The engine (whose first scene starts parsing on a worker at once), the store being
+  // opened on another thread, and the systems in frame order; false (reported) when no window
+  // or GL context can be had.
+  bool Boot(std::future<std::unique_ptr<engine::PrefStore>>& store);
   // Input to the UI, the UI to the renderer, the advert provider to its presenter.
   void Wire();
   // The script runner with every layer's commands; false when the script does not load.

@@ -17,6 +17,8 @@ Clip cache (the synthesised sounds kept between runs):
 The store is a private file made by one untimed run per GAME. Figures of one GAME:
   "first frame (spawn to line)"  the whole start-up as a player waits for it;
   "process start (spawn to log zero)"  exec and dynamic linking, before the log's clock runs;
+  "since spawn: WHAT"  lines every build logs (the store opened, the GL context and shaders
+  ready, the systems wired, the first frame shown), from the spawn: these compare any builds;
   "startup: WHAT" and "render: ..."  the log time of that line; the clips but the menu's
   music are summed up as the first and the last one ready.
 """
@@ -33,6 +35,12 @@ import time
 LINE = re.compile(r"^\[\s*([0-9.]+)\] [A-Z]+: (.*)$")
 FIRST_FRAME = "render: first frame shown"
 MENU_CLIP = "startup: clip MenuMusic"  # the clip the menu plays from its first frame
+# Lines every build logs (with or without the start-up marks), timed from the spawn so that
+# builds whose log clocks start at different moments compare.
+SINCE_SPAWN = [("since spawn: store opened", re.compile(r"^prefs: opened")),
+               ("since spawn: GL context and shaders ready", re.compile(r"^render: \d.* on ")),
+               ("since spawn: systems wired", re.compile(r"^input: ")),
+               ("since spawn: first frame shown", re.compile("^" + FIRST_FRAME + "$"))]
 CLIP_NAMES = 16  # recipes in content/audio; a warm cache holds one file per recipe
 
 
@@ -55,7 +63,7 @@ def run_once(game, env, prefs, frames=1):
     t0 = time.monotonic()
     proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             text=True)
-    figures, lines = {}, []
+    figures, lines, logged = {}, [], []
     for line in proc.stderr:
         arrived = time.monotonic() - t0
         lines.append(line)
@@ -63,6 +71,7 @@ def run_once(game, env, prefs, frames=1):
         if not m:
             continue
         at, message = float(m.group(1)), m.group(2)
+        logged.append((at, message))
         if message.startswith("startup: clip ") and not message.startswith(MENU_CLIP):
             # The other clips in two figures: when the first and the last was ready.
             figures.setdefault("startup: clips, first ready", at)
@@ -75,6 +84,11 @@ def run_once(game, env, prefs, frames=1):
     proc.wait()
     if "first frame (spawn to line)" not in figures:
         sys.exit("startup: %s showed no first frame:\n%s" % (game, "".join(lines[-20:])))
+    offset = figures["process start (spawn to log zero)"]
+    for name, pattern in SINCE_SPAWN:
+        at = next((at for at, message in logged if pattern.search(message)), None)
+        if at is not None:
+            figures[name] = at + offset
     return figures
 
 
@@ -140,6 +154,7 @@ def report(mode, runs, games, samples):
     head = ["[%d]" % i for i in range(len(games))] + (["ratio"] if len(games) > 1 else [])
     print("  %-44s" % "figure" + "".join("%9s" % h for h in head))
     for k in ["first frame (spawn to line)", "process start (spawn to log zero)"] + [
+            name for name, _ in SINCE_SPAWN] + [
             k for k in keys if k.startswith("startup: ") or k == FIRST_FRAME]:
         if k not in keys and k not in medians[0]:
             continue

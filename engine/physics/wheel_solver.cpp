@@ -30,19 +30,30 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
   return std::max(c.Evaluate(s), 0.0f);
 }
 
-float InvMassAlong(const btRigidBody& b, const btVector3& rel, const btVector3& dir) {
+[[gnu::always_inline]] inline float InvMassAlong(const btRigidBody& b, const btVector3& rel,
+                                                 const btVector3& dir) {
   btVector3 rn = rel.cross(dir);
   return b.getInvMass() + rn.dot(b.getInvInertiaTensorWorld() * rn);
 }
 
-void ApplyPair(btRigidBody& body, btRigidBody* ground, const btVector3& impulse,
-               const btVector3& rel, const btVector3& point) {
-  body.applyImpulse(impulse, rel);
-  if (ground) ground->applyImpulse(-impulse, point - ground->getCenterOfMassPosition());
+// Inlined: the tyre passes call these for every wheel, pass after pass.
+// btRigidBody::applyImpulse step for step (Bullet's own copy is left out of line).
+[[gnu::always_inline]] inline void ApplyImpulse(btRigidBody& body, const btVector3& impulse,
+                                                const btVector3& rel) {
+  if (body.getInvMass() == 0) return;
+  body.applyCentralImpulse(impulse);
+  body.applyTorqueImpulse(rel.cross(impulse * body.getLinearFactor()));
 }
 
-btVector3 RelVelocity(const btRigidBody& body, btRigidBody* ground, const btVector3& rel,
-                      const btVector3& point) {
+[[gnu::always_inline]] inline void ApplyPair(btRigidBody& body, btRigidBody* ground,
+                                             const btVector3& impulse, const btVector3& rel,
+                                             const btVector3& point) {
+  ApplyImpulse(body, impulse, rel);
+  if (ground) ApplyImpulse(*ground, -impulse, point - ground->getCenterOfMassPosition());
+}
+
+[[gnu::always_inline]] inline btVector3 RelVelocity(const btRigidBody& body, btRigidBody* ground,
+                                                    const btVector3& rel, const btVector3& point) {
   btVector3 v = body.getVelocityInLocalPoint(rel);
   if (ground) v -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
   return v;
@@ -164,6 +175,7 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
       w->w_fwd += InvMassAlong(*w->ground_body, gr, f);
       w->w_side += InvMassAlong(*w->ground_body, gr, s);
     }
+    w->w_roll = w->w_fwd + r * r / inertia;
 
     // Friction bounds from the slips going in.
     btVector3 vg = RelVelocity(body, w->ground_body, rel, p) + g * dt;
@@ -185,18 +197,19 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   }
 
   // 7: sequential impulses over the grounded wheels, until a pass changes nothing that matters.
+  const btVector3 g_dt = g * dt;  // the coming step's gravity, held against
   for (int pass = 0; pass < kTyrePasses; ++pass) {
     float change = 0;
     for (WheelRecord* w : b.wheels) {
       if (!w->grounded) continue;
       const float r = w->radius, inertia = w->inertia;
-      btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
+      btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g_dt;
       float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
       float new_f = w->acc_fwd, new_s = w->acc_side;
       if (w->locked) {
         if (w->w_fwd > 0) new_f += -v_long / w->w_fwd;
       } else {
-        new_f += -(v_long - w->omega * r) / (w->w_fwd + r * r / inertia);
+        new_f += -(v_long - w->omega * r) / w->w_roll;
       }
       if (w->w_side > 0) new_s += -v_lat / w->w_side;
       new_f = std::clamp(new_f, -w->max_fwd, w->max_fwd);

@@ -103,6 +103,7 @@ struct WheelRecord {
   btVector3 point, normal, fwd, side, rel;
   float load = 0, max_fwd = 0, max_side = 0, acc_fwd = 0, acc_side = 0, brake_budget = 0;
   float w_fwd = 0, w_side = 0;
+  float w_roll = 0;  // w_fwd with the wheel's own spin: w_fwd + r²/I
   btRigidBody* ground_body = nullptr;
   bool sticky = false;
   WheelGroundCache ground_cache;  // what the ground sweeps test during this step

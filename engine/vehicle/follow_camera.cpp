@@ -7,6 +7,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/renderer.h"
 
 namespace engine::vehicle {
 namespace {
@@ -98,6 +99,10 @@ float FollowCamera::ClearDistance(const Vec3& origin, const Vec3& dir, float len
 void FollowCamera::LateUpdate() {
   if (target && target->game_object()->destroy_queued()) target = nullptr;
   if (!target) return;
+  // Nothing draws a headless run's view (and its audio goes to a null device): the rig's only
+  // readers are gone, so it keeps its target and saves the wall sweeps.
+  const auto* renderer = engine().GetSystem<render::Renderer>();
+  if (renderer && renderer->headless()) return;
   const float dt = engine().time().delta_time();
   const Vec3 target_pos = target->position();
   if (!snapped_ || glm::length(target_pos - last_target_) > kTeleport) {

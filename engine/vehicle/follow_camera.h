@@ -12,7 +12,8 @@
 //     pulls the rig in front of it at once, and the rig eases back out when the way clears.
 //     Bodies with a Rigidbody (the target's own, other trucks) are looked past in steps of
 //     one sphere diameter, at most 16 sweeps a frame. No PhysicsWorld: no cast.
-// The first frame with a target snaps into place; a new target (SetTargetObj, also as the
+// In a headless run (a Renderer that draws nothing) the rig stands still: only a display reads
+// it. The first frame with a target snaps into place; a new target (SetTargetObj, also as the
 // named message "SetTargetObj" with an object) is joined smoothly. A target whose object is
 // being destroyed is dropped. Main thread only.
 #pragma once

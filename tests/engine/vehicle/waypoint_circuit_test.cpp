@@ -66,6 +66,23 @@ TEST_F(Circuit, NearestDistanceFindsWhereAPointLies) {
   EXPECT_NEAR(circuit->NearestDistance(circuit->GetRoutePosition(123)), 123, 0.5);
 }
 
+TEST_F(Circuit, NearestDistanceIsTheNearestPointOfTheWholeRoute) {
+  // Points inside, on and well outside the circuit, corners included (where neighbouring
+  // pieces of the curve are equally near): the answer is as near as the nearest of a fine
+  // walk along the route.
+  const float lap = circuit->length();
+  for (float x = -40; x <= 140; x += 9.7f) {
+    for (float z = -40; z <= 140; z += 11.3f) {
+      const Vec3 p(x, 0.5f, z);
+      float best = INFINITY;
+      for (float d = 0; d < lap; d += 0.05f)
+        best = std::min(best, glm::length(p - circuit->GetRoutePosition(d)));
+      const float found = glm::length(p - circuit->GetRoutePosition(circuit->NearestDistance(p)));
+      EXPECT_LT(found, best + 0.01f) << x << " " << z;
+    }
+  }
+}
+
 TEST_F(Circuit, NearestDistanceNearAHintAgreesWithTheWholeSearch) {
   const float lap = circuit->length();
   // Points on and beside the route, all round the lap and across its seam, with a hint a few
