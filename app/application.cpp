@@ -118,6 +118,7 @@ bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
   render_options.fullscreen = options_.fullscreen;
   render_options.gles = options_.gles;
   render_options.uncapped = options_.uncapped;
+  render_options.view_scale = options_.view_scale;
   renderer_ = std::make_unique<engine::render::Renderer>(engine, render_options);
   renderer_->set_log_stats(options_.stats);
   if (!renderer_->Open()) {

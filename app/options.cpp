@@ -68,6 +68,11 @@ int ParseOptions(int argc, char** argv, Options& out) {
   cli.add_flag("--gles", out.gles, "Draw with an OpenGL ES 3.0 context, as on Android");
   cli.add_flag("--uncapped", out.uncapped,
                "Draw frames as fast as the machine can, not paced to the display (to measure)");
+  std::string view_scale;
+  CLI::Option* view_scale_option = cli.add_option(
+      "--view-scale", view_scale,
+      "The 3D view's resolution scale, auto (default: fewer pixels while frames run late) or "
+      "0.5 to 1");
   cli.add_flag("--stats", out.stats,
                "Log the medians of the frame statistics at exit (F3 shows them in the game)");
   cli.add_flag("--autopilot", out.autopilot,
@@ -97,6 +102,13 @@ int ParseOptions(int argc, char** argv, Options& out) {
     std::optional<int64_t> n = ParseDecimal<int64_t>(frames);
     if (!n) return Refuse("--frames", "a frame count from 0 to 2^63-1", frames);
     out.frames = *n;
+  }
+  if (view_scale_option->count() > 0 && view_scale != "auto") {
+    char* end = nullptr;
+    const double s = std::strtod(view_scale.c_str(), &end);
+    if (view_scale.empty() || *end != '\0' || !(s >= 0.5 && s <= 1.0))
+      return Refuse("--view-scale", "auto or a scale from 0.5 to 1", view_scale);
+    out.view_scale = static_cast<float>(s);
   }
   if (seed_option->count() > 0) {
     std::optional<uint64_t> n = ParseDecimal<uint64_t>(seed);

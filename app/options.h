@@ -23,6 +23,7 @@ struct Options {
   bool fullscreen = false;
   bool gles = false;       // OpenGL ES 3.0 context, as on Android
   bool uncapped = false;   // frames as fast as they are drawn, not paced to the display
+  float view_scale = 0;    // the 3D view's resolution scale; 0: set by the frame time
   bool stats = false;      // log the medians of the drawn frames' statistics at exit
   bool autopilot = false;  // a bot drives the player's truck through the player's inputs
   std::string quality;     // "low" / "high" for this run; "" = the player's setting

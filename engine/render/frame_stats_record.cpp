@@ -14,12 +14,13 @@ FrameStatsRecord::Figures FrameStatsRecord::Flatten(const FrameSample& s) {
   f[4] = s.stats.draw_calls;
   f[5] = static_cast<double>(s.stats.triangles);
   f[6] = s.stats.state_changes;
+  f[7] = s.view_scale;
   for (int p = 0; p < kRenderPassCount; ++p) {
     const PassStats& ps = s.stats.passes[p];
-    f[7 + p * 4] = ps.draw_calls;
-    f[8 + p * 4] = static_cast<double>(ps.triangles);
-    f[9 + p * 4] = ps.state_changes;
-    f[10 + p * 4] = static_cast<double>(ps.pixels);
+    f[8 + p * 4] = ps.draw_calls;
+    f[9 + p * 4] = static_cast<double>(ps.triangles);
+    f[10 + p * 4] = ps.state_changes;
+    f[11 + p * 4] = static_cast<double>(ps.pixels);
   }
   return f;
 }
@@ -62,12 +63,13 @@ FrameSample FrameStatsRecord::Median(const std::vector<Figures>& rows) {
   m.stats.draw_calls = static_cast<int>(med[4]);
   m.stats.triangles = static_cast<int64_t>(med[5]);
   m.stats.state_changes = static_cast<int>(med[6]);
+  m.view_scale = med[7];
   for (int p = 0; p < kRenderPassCount; ++p) {
     PassStats& ps = m.stats.passes[p];
-    ps.draw_calls = static_cast<int>(med[7 + p * 4]);
-    ps.triangles = static_cast<int64_t>(med[8 + p * 4]);
-    ps.state_changes = static_cast<int>(med[9 + p * 4]);
-    ps.pixels = static_cast<int64_t>(med[10 + p * 4]);
+    ps.draw_calls = static_cast<int>(med[8 + p * 4]);
+    ps.triangles = static_cast<int64_t>(med[9 + p * 4]);
+    ps.state_changes = static_cast<int>(med[10 + p * 4]);
+    ps.pixels = static_cast<int64_t>(med[11 + p * 4]);
   }
   return m;
 }
@@ -81,9 +83,10 @@ std::vector<std::string> FrameStatsRecord::Describe(const FrameSample& m) {
                 m.frame_ms, m.frame_ms > 0 ? 1000.0 / m.frame_ms : 0.0, m.cpu_ms, m.draw_cpu_ms,
                 m.swap_ms);
   lines.emplace_back(line);
-  std::snprintf(line, sizeof line, "%d draw calls, %lld triangles, %d state changes",
-                m.stats.draw_calls, static_cast<long long>(m.stats.triangles),
-                m.stats.state_changes);
+  std::snprintf(line, sizeof line,
+                "3D view at %d%%, %d draw calls, %lld triangles, %d state changes",
+                static_cast<int>(m.view_scale * 100 + 0.5), m.stats.draw_calls,
+                static_cast<long long>(m.stats.triangles), m.stats.state_changes);
   lines.emplace_back(line);
   for (int p = 0; p < kRenderPassCount; ++p) {
     const PassStats& ps = m.stats.passes[p];

@@ -17,13 +17,14 @@
 namespace engine::render {
 
 // One drawn frame: its wall time since the previous one, the main thread's CPU time in that
-// span, how much of it went to issuing the draws, the wall time of the buffer swap, and the
-// renderer's counters.
+// span, how much of it went to issuing the draws, the wall time of the buffer swap, the 3D
+// view's resolution scale, and the renderer's counters.
 struct FrameSample {
   double frame_ms = 0;
   double cpu_ms = 0;
   double draw_cpu_ms = 0;
   double swap_ms = 0;
+  double view_scale = 1;  // of the 3D view's pixels' size
   FrameStats stats;
 };
 
@@ -44,7 +45,7 @@ class FrameStatsRecord {
   static std::vector<std::string> Describe(const FrameSample& median);
 
  private:
-  static constexpr int kFigures = 7 + 4 * kRenderPassCount;
+  static constexpr int kFigures = 8 + 4 * kRenderPassCount;
   using Figures = std::array<double, kFigures>;
   static Figures Flatten(const FrameSample& s);
   static FrameSample Median(const std::vector<Figures>& rows);

@@ -1,6 +1,6 @@
 // GlRenderer's camera pass: one camera's rectangle of the window, drawn directly or through
-// offscreen targets - the reduced view of the low render quality, MSAA, and the image
-// effects in order (motion blur, blur, FXAA) before the copy to the window.
+// offscreen targets - the reduced view (low render quality, automatic scale), MSAA, and the
+// image effects in order (motion blur, blur, FXAA) before the copy to the window.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -31,10 +31,14 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   const bool keeps_colour =
       cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
 
-  if (!high && !keeps_colour) {
-    // Fewer pixels to shade: the view at a reduced size, stretched over its rectangle.
-    const int sw = std::max(1, static_cast<int>(w * kLowQualityScale));
-    const int sh = std::max(1, static_cast<int>(h * kLowQualityScale));
+  // The low quality's reduced view and the automatic scale: fewer pixels to shade.
+  // Never under half the size: the automatic scale goes no further over the low quality's.
+  const float scale =
+      high ? view_scale : std::max(std::min(0.5f, kLowQualityScale), kLowQualityScale * view_scale);
+  if (scale < 0.999f && !keeps_colour && !offscreen) {
+    // The view at a reduced size, stretched over its rectangle.
+    const int sw = std::max(1, static_cast<int>(w * scale));
+    const int sh = std::max(1, static_cast<int>(h * scale));
     EnsureTarget(targets[0], sw, sh, 0);
     gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
     gl.BindFramebuffer(targets[0].fbo);

@@ -56,6 +56,10 @@ void GlRenderer::set_count_pixels(bool on) {
   impl_->count_pixels = on && !impl_->gles;
 }
 
+void GlRenderer::set_view_scale(float scale) {
+  impl_->view_scale = std::clamp(scale, 0.1f, 1.0f);
+}
+
 const char* RenderPassName(RenderPass pass) {
   static const char* const kNames[kRenderPassCount] = {"shadow", "scene", "sky", "effects", "ui"};
   return kNames[static_cast<int>(pass)];

@@ -37,6 +37,9 @@ class GlRenderer {
   // Counts the fragments each pass draws (into stats(), a few frames late); off by default,
   // as the counting itself costs a little.
   void set_count_pixels(bool on);
+  // Draws the cameras' 3D views at `scale` (0 < scale <= 1) of their pixels, scaled up to
+  // their rectangles; cameras with image effects and cameras drawn over others keep theirs.
+  void set_view_scale(float scale);
 
  private:
   struct Impl;

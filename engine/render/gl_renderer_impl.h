@@ -193,6 +193,7 @@ struct GlRenderer::Impl {
   std::vector<ui::UiVertex> ui_vertices;
 
   // The frame's counters, and the pass its draws and state changes count in.
+  float view_scale = 1;  // of the 3D views' pixels (set_view_scale)
   FrameStats* stats = nullptr;
   RenderPass pass = RenderPass::kScene;
   GlState gl;

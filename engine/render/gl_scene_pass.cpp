@@ -23,10 +23,13 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   const Mat4 proj = ProjectionMatrix(cam.projection(w, h));
   const Mat4 vp = proj * view;
   const Vec3 cam_pos = cam.transform()->position();
-  // Low quality draws nothing beyond its reach, and the fog closes in to hide the edge.
+  // Low quality draws nothing beyond its reach, and the fog closes in to hide the edge. A mesh
+  // wholly beyond the end of the fog would show as the fog's colour, which is what the sky
+  // shows at the horizon: it is not drawn either.
   const bool low = GetRenderQuality(engine) == RenderQuality::kLow;
   const float reach = low ? (rs.fog ? std::min(rs.fog_end, kLowQualityReach) : kLowQualityReach)
-                          : std::numeric_limits<float>::max();
+                      : rs.fog ? rs.fog_end
+                               : std::numeric_limits<float>::max();
   const float fog_end = low ? std::min(rs.fog_end, reach) : rs.fog_end;
   const float fog_start = low ? std::min(rs.fog_start, fog_end * 0.5f) : rs.fog_start;
   const Vec4 fog(fog_start, fog_end, rs.fog || low ? 1.0f : 0.0f, 0);

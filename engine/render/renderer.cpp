@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
 #include "engine/render/stats_overlay.h"
+#include "engine/render/view_scale.h"
 
 namespace engine::render {
 
@@ -76,6 +79,7 @@ bool Renderer::Open() {
   if (options_.headless) {
     screen.width = options_.width;
     screen.height = options_.height;
+    screen.drawn = false;
     return true;
   }
   // Mouse and touch stay apart: input treats the mouse as a touch already (see header).
@@ -153,6 +157,12 @@ bool Renderer::Open() {
              : w->vsync        ? std::string(", vsync")
                         : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
   window_ = std::move(w);
+  if (options_.view_scale > 0) {
+    view_scale_ = std::clamp(options_.view_scale, ViewScaleControl::kMin, 1.0f);
+  } else {
+    view_scale_control_ = std::make_unique<ViewScaleControl>(window_->period * 1000);
+  }
+  window_->gl->set_view_scale(view_scale_);
   UpdateRecording();
   UpdateScreenSize();
   return true;
@@ -192,7 +202,9 @@ double Renderer::WaitForNextFrame() {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(w.period));
     if (w.deadline < now - std::chrono::milliseconds(100)) w.deadline = now;  // fell far behind
     std::this_thread::sleep_until(w.deadline);
-    now = Clock::now();
+    const auto woke = Clock::now();
+    slept_ms_ += std::chrono::duration<double, std::milli>(woke - now).count();
+    now = woke;
   }
   double dt = std::chrono::duration<double>(now - w.last).count();
   w.last = now;
@@ -335,11 +347,40 @@ void Renderer::Record(double swap_ms) {
     s.cpu_ms = cpu - recorded_cpu_ms_;
     s.draw_cpu_ms = last_draw_cpu_ms_;
     s.swap_ms = swap_ms;
+    s.view_scale = view_scale_;
     s.stats = window_->gl->stats();
     record_->Add(s);
   }
   recorded_at_ = now;
   recorded_cpu_ms_ = cpu;
+}
+
+void Renderer::UpdateViewScale() {
+  const auto now = Clock::now();
+  const double busy =
+      std::chrono::duration<double, std::milli>(now - loop_mark_).count() - slept_ms_;
+  const bool first = loop_mark_ == Clock::time_point{};
+  loop_mark_ = now;
+  slept_ms_ = 0;
+  if (!view_scale_control_ || first) return;
+  const SceneManager& scenes = engine_.scenes();
+  if (scenes.loading() || scenes.current_scene() != view_scale_scene_) {
+    view_scale_scene_ = scenes.current_scene();
+    view_scale_control_->Reset();
+    settle_frames_ = ViewScaleControl::kSettleFrames;
+  }
+  float scale = view_scale_control_->scale();
+  if (settle_frames_ > 0)
+    --settle_frames_;
+  else
+    scale = view_scale_control_->AddFrame(busy);
+  if (scale == view_scale_) return;
+  view_scale_ = scale;
+  window_->gl->set_view_scale(scale);
+  char line[80];
+  std::snprintf(line, sizeof line, "render: the 3D view at %d%% of its pixels' size",
+                static_cast<int>(std::lround(scale * 100)));
+  log::Info(line);
 }
 
 void Renderer::LogStats() const {
@@ -378,6 +419,7 @@ void Renderer::EndFrame(Engine&) {
   const auto swap_start = Clock::now();
   SDL_GL_SwapWindow(window_->window);
   if (record_) Record(std::chrono::duration<double, std::milli>(Clock::now() - swap_start).count());
+  UpdateViewScale();
   // Start-up cost is a figure worth seeing in every log (the line carries the time).
   if (++frames_drawn_ == 1) {
     log::Info("render: first frame shown");

@@ -18,6 +18,9 @@
 // A frame that would show exactly the picture already on screen (see frame_signature.h)
 // is neither drawn nor swapped, so an idle menu costs little.
 //
+// The 3D view is drawn at fewer pixels while frames take longer than the display's period
+// (RendererOptions::view_scale, view_scale.h); the UI always at the full size.
+//
 // Frame statistics: F3 shows or hides an overlay of the recent frames' medians (see
 // stats_overlay.h); set_log_stats(true) keeps the whole run's for LogStats at exit.
 //
@@ -41,6 +44,7 @@ namespace engine::render {
 
 class FrameStatsRecord;
 class StatsOverlay;
+class ViewScaleControl;
 
 struct RendererOptions {
   bool headless = false;
@@ -51,6 +55,9 @@ struct RendererOptions {
   std::string title = "Truck Race";
   double fallback_fps = 60;  // pacing when vsync is unavailable and the display rate unknown
   bool uncapped = false;     // no vsync and no pacing: frames as fast as the machine draws them
+  // The 3D view's resolution scale: 0 sets it by the frame time (view_scale.h), otherwise a
+  // fixed scale from ViewScaleControl::kMin to 1.
+  float view_scale = 0;
 };
 
 class Renderer : public EngineSystem {
@@ -104,6 +111,8 @@ class Renderer : public EngineSystem {
   const FrameStats& stats() const;
   double last_draw_ms() const { return last_draw_ms_; }
   double last_draw_cpu_ms() const { return last_draw_cpu_ms_; }
+  // The 3D view's resolution scale the next frame is drawn at.
+  float view_scale() const { return view_scale_; }
   // Frames actually drawn and swapped (unchanged frames are skipped).
   int64_t frames_drawn() const { return frames_drawn_; }
   // Logs the frames drawn since the first one, their rate and `frames_run`, the frames the
@@ -129,6 +138,7 @@ class Renderer : public EngineSystem {
   void Draw();
   void Record(double swap_ms);
   void UpdateRecording();
+  void UpdateViewScale();
 
   Engine& engine_;
   RendererOptions options_;
@@ -146,6 +156,12 @@ class Renderer : public EngineSystem {
   double last_draw_cpu_ms_ = 0;
   int64_t frames_drawn_ = 0;
   std::chrono::steady_clock::time_point first_frame_at_;
+  float view_scale_ = 1;
+  std::unique_ptr<ViewScaleControl> view_scale_control_;  // when automatic
+  std::chrono::steady_clock::time_point loop_mark_;       // the end of the last frame
+  double slept_ms_ = 0;                                   // paced sleep since then
+  const void* view_scale_scene_ = nullptr;                // the scene it was judged in
+  int settle_frames_ = 0;                                 // not judged yet after a load
   bool log_stats_ = false;
   bool overlay_shown_ = false;
   std::unique_ptr<FrameStatsRecord> record_;  // while logging or the overlay shows

@@ -71,31 +71,40 @@ RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
   return rp;
 }
 
-float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, size_t& segment,
-                                   float& distance2) const {
+float WaypointCircuit::SegmentDistance2(const Vec3& p, size_t i, float& t) const {
+  Vec3 a = samples_[i], ab = samples_[i + 1] - a;
+  float len2 = glm::dot(ab, ab);
+  t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
+  Vec3 q = a + ab * t;
+  return glm::dot(p - q, p - q);
+}
+
+float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, size_t seed,
+                                   size_t& segment, float& distance2) const {
   const size_t segments = samples_.size() - 1;
   float best = 0, best_d2 = INFINITY;
-  // A segment whose middle lies further than this plus its half length cannot come nearer
-  // than the best so far: the slack (a millimetre and a ten-thousandth) is far above the
-  // rounding of the squared distances, so the answer is the one of a full pass.
-  float beyond = INFINITY;
+  // A segment whose middle lies further than `beyond` plus its half length cannot come nearer
+  // than the best so far, nor than the seed segment: it is passed over. The slack (a
+  // millimetre and a ten-thousandth) is far above the rounding of the squared distances, so
+  // the answer is the one of a full pass in order.
+  auto slack = [](float d2) {
+    const float s = std::sqrt(d2);
+    return s + 1e-3f + 1e-4f * s;
+  };
+  float t = 0;
+  float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
   for (size_t k = 0; k < count; ++k) {
     const size_t i = (first + k) % segments;
     const Vec4& bound = bounds_[i];
     const Vec3 pm = p - Vec3(bound);
     const float limit = beyond + bound.w;
     if (glm::dot(pm, pm) > limit * limit) continue;
-    Vec3 a = samples_[i], ab = samples_[i + 1] - a;
-    float len2 = glm::dot(ab, ab);
-    float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
-    Vec3 q = a + ab * t;
-    float d2 = glm::dot(p - q, p - q);
+    float d2 = SegmentDistance2(p, i, t);
     if (d2 < best_d2) {
       best_d2 = d2;
       best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
       segment = k;
-      const float s = std::sqrt(best_d2);
-      beyond = s + 1e-3f + 1e-4f * s;
+      beyond = std::min(beyond, slack(best_d2));
     }
   }
   distance2 = best_d2;
@@ -106,7 +115,7 @@ float WaypointCircuit::NearestDistance(const Vec3& p) const {
   if (samples_.size() < 2) return 0;
   size_t segment = 0;
   float d2 = 0;
-  return NearestOver(p, 0, samples_.size() - 1, segment, d2);
+  return NearestOver(p, 0, samples_.size() - 1, 0, segment, d2);
 }
 
 float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window) const {
@@ -122,7 +131,8 @@ float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window) 
   if (2 * reach + 1 >= segments) return NearestDistance(p);
   size_t segment = 0;
   float d2 = 0;
-  const float found = NearestOver(p, centre + segments - reach, 2 * reach + 1, segment, d2);
+  const float found =
+      NearestOver(p, centre + segments - reach, 2 * reach + 1, reach, segment, d2);
   // On the window's edge, or further off the curve than the window is long: the hint was
   // wrong, the point is somewhere else.
   if (segment == 0 || segment == 2 * reach || d2 > window * window) return NearestDistance(p);

@@ -48,9 +48,12 @@ class WaypointCircuit : public Component {
   Vec3 SampleCurve(size_t leg, float t) const;
   // Nearest point over the segments [first, first + count) (indices wrap round the lap);
   // returns its distance along the route and sets the segment it lies on (counted from
-  // `first`) and its squared distance from `p`.
-  float NearestOver(const Vec3& p, size_t first, size_t count, size_t& segment,
+  // `first`) and its squared distance from `p`. Segment `seed` (counted from `first`), likely
+  // near, is measured first so that far ones are passed over from the start.
+  float NearestOver(const Vec3& p, size_t first, size_t count, size_t seed, size_t& segment,
                     float& distance2) const;
+  // Squared distance from `p` to segment i, and where along it (0..1) the nearest point lies.
+  float SegmentDistance2(const Vec3& p, size_t i, float& t) const;
   std::vector<Vec3> points_;     // waypoint positions at the last rebuild
   std::vector<Vec3> samples_;    // curve samples, closed (first sample repeated at the end)
   std::vector<float> distances_; // cumulative distance at each sample

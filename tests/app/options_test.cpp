@@ -53,6 +53,10 @@ TEST_F(OptionsTest, BadValuesGetOneClearErrorAndANonZeroExit) {
       {"--seed", "123456789012345678901234"},
       {"--seed", "18446744073709551616"},  // 2^64
       {"--seed", " 5"},
+      {"--view-scale", "0.4"},
+      {"--view-scale", "1.5"},
+      {"--view-scale", "nan"},
+      {"--view-scale", "half"},
       {"--size", ""},
       {"--size", "10x10"},
       {"--script", "/dev/zero"},
@@ -78,7 +82,7 @@ TEST_F(OptionsTest, GoodValuesAreTakenExactly) {
   Options options;
   ASSERT_EQ(Parse({"--fixed-dt", "0.02", "--frames", "9223372036854775807", "--seed",
                    "18446744073709551615", "--script", dir_ + "/ok.script", "--prefs",
-                   dir_ + "/new/prefs.db", "--size", "800x480"},
+                   dir_ + "/new/prefs.db", "--size", "800x480", "--view-scale", "0.75"},
                   options),
             -1);
   EXPECT_EQ(options.fixed_dt, 0.02);
@@ -87,12 +91,16 @@ TEST_F(OptionsTest, GoodValuesAreTakenExactly) {
   EXPECT_FALSE(options.seed_from_clock);
   EXPECT_EQ(options.width, 800);
   EXPECT_EQ(options.height, 480);
+  EXPECT_EQ(options.view_scale, 0.75f);
 
   Options defaults;
   ASSERT_EQ(Parse({"--frames", "0", "--seed", "0"}, defaults), -1);
   EXPECT_EQ(defaults.frames, 0);
   EXPECT_EQ(defaults.seed, 0u);
   EXPECT_EQ(defaults.fixed_dt, 1.0 / 60.0);
+  EXPECT_EQ(defaults.view_scale, 0.0f) << "automatic";
+  ASSERT_EQ(Parse({"--view-scale", "auto"}, defaults), -1);
+  EXPECT_EQ(defaults.view_scale, 0.0f);
 }
 
 }  // namespace

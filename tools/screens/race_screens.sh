@@ -27,7 +27,9 @@ start_race() {
 
 run() {  # run NAME: plays $tmp/NAME.script
   rm -f "$tmp/prefs.db"*
-  xvfb-run -a -s "-screen 0 1280x720x24" "$game" --seed 1 --size 1280x720 --prefs "$tmp/prefs.db" \
+  # The full-size view, whatever the machine's load: the pictures show the look.
+  xvfb-run -a -s "-screen 0 1280x720x24" "$game" --seed 1 --size 1280x720 --view-scale 1 \
+    --prefs "$tmp/prefs.db" \
     --scene menu --script "$tmp/$1.script" >"$tmp/$1.log" 2>&1 ||
     { echo "race_screens: $1 failed" >&2; tail -20 "$tmp/$1.log" >&2; exit 1; }
   grep "render: screenshot" "$tmp/$1.log" | sed 's/.*render: //'

@@ -31,12 +31,7 @@ class RenderWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterComponents();
-    RendererOptions o;
-    o.width = kW;
-    o.height = kH;
-    renderer = std::make_unique<Renderer>(engine, o);
-    ASSERT_TRUE(renderer->Open()) << renderer->error();
-    engine.AddSystem(renderer.get());
+    OpenRenderer(1);
     // Even sky, no fog, the sun behind the camera: the background is exactly kSky.
     auto* rs = engine.CreateObject("settings")->AddComponent<RenderSettings>();
     rs->fog = false;
@@ -54,6 +49,18 @@ class RenderWindow : public ::testing::Test {
     box_renderer->color = Color(1, 0.5f, 0, 1);
   }
   void TearDown() override { engine.RemoveSystem(renderer.get()); }
+
+  // A fixed view scale: the pixels checked must not depend on the machine's speed.
+  void OpenRenderer(float view_scale) {
+    if (renderer) engine.RemoveSystem(renderer.get());
+    RendererOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.view_scale = view_scale;
+    renderer = std::make_unique<Renderer>(engine, o);
+    ASSERT_TRUE(renderer->Open()) << renderer->error();
+    engine.AddSystem(renderer.get());
+  }
 
   // Draws one frame and returns the pixel at (x, y), top-left origin.
   Pixel At(int x, int y) {
@@ -282,6 +289,19 @@ TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAn
     ExpectNear(Peek(static_cast<int>(p.x), static_cast<int>(p.y)), expected[i].second, 2,
                ("box " + std::to_string(i)).c_str());
   }
+}
+
+TEST_F(RenderWindow, AScaledViewShadesFewerPixelsAndStretchesOverTheWholeRectangle) {
+  OpenRenderer(0.5f);
+  renderer->set_log_stats(true);
+  for (int i = 0; i < 5; ++i) At(kW / 2, kH / 2);
+  const FrameStats& s = renderer->stats();
+  EXPECT_LE(s.pass(RenderPass::kScene).pixels + s.pass(RenderPass::kSky).pixels, kW * kH / 4);
+  EXPECT_EQ(s.pass(RenderPass::kEffects).draw_calls, 1) << "the stretch to the window";
+  EXPECT_EQ(s.pass(RenderPass::kEffects).pixels, kW * kH);
+  ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "the box at the centre");
+  ExpectNear(Peek(5, 5), kSky, 2, "the sky to the corner");
+  ExpectNear(Peek(kW - 2, kH - 2), kSky, 2, "and to the far corner");
 }
 
 }  // namespace
