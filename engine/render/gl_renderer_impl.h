@@ -191,6 +191,8 @@ struct GlRenderer::Impl {
   std::vector<SpriteVertex> sprite_vertices;
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
+  std::vector<uint32_t> ui_indices;
+  std::vector<ui::DrawCommand> ui_runs;
 
   // The frame's counters, and the pass its draws and state changes count in.
   float view_scale = 1;  // of the 3D views' pixels (set_view_scale)
