@@ -75,9 +75,9 @@ void Quad(Mesh& m, engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 
 }
 
 // A cross-section swept along the centre line's own frames.
-// The barrier collider: about as high as a truck and deeper than a truck moves in one
-// physics step at its top speed.
-constexpr float kBarrierHoldHeight = 3.0f;
+// The barrier collider: higher than a truck's cab (3.1 m), so that no corner of a truck meets
+// its top edge, and deeper than a truck moves in one physics step at its top speed.
+constexpr float kBarrierHoldHeight = 4.0f;
 constexpr float kBarrierHoldDepth = 2.0f;
 
 struct Sweep {
@@ -244,10 +244,14 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
                     {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
                     {inner, kBarrierHoldHeight},
                     {inner, base}};
-  hold_r.profile = {{-inner, base},
-                    {-inner, kBarrierHoldHeight},
+  hold_r.profile = {{inner + kBarrierHoldDepth, base},
                     {inner + kBarrierHoldDepth, kBarrierHoldHeight},
-                    {inner + kBarrierHoldDepth, base}};
+                    {-inner, kBarrierHoldHeight},
+                    {-inner, base}};
+  // Both profiles run from outer to inner, so that the diagonal of every face's quads falls
+  // from top to bottom in the direction of travel: a diagonal that rose would be a ramp for a
+  // truck's corner scraping along the face, as the contact with the edge the two triangles
+  // share faces up.
   SweepCollider(*barrier_col, line, hold_l);
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;

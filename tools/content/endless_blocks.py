@@ -56,10 +56,12 @@ STEEL = "#3a4266"
 WHITE = "#f4f7ff"
 
 
-def part(name, mesh, pos, scale, color, unlit=False, extra=None, texture=None, rot=None):
+def part(name, mesh, pos, scale, color, unlit=False, extra=None, texture=None, rot=None,
+         shadows=True):
     settings = {"mesh": "mesh:" + mesh, "color": color, "vertexColors": False}
     if unlit:
         settings["unlit"] = True
+    if unlit or not shadows:
         settings["castShadows"] = False
     if texture:
         settings.update(texture)
@@ -95,7 +97,9 @@ def varied(name, mesh, x, z, w, d, color, low, high, cap=None):
 def floor(accent):
     """The tile: a dark floor with lit lines every 16 units (the block's front edge in the
     template's accent colour), which stream past at speed."""
-    out = [part("floor", "plane", (0, 0, 0), (BLOCK / 10, 1, BLOCK / 10), FLOOR)]
+    # The floor takes shadows but casts none: nothing lies under it, and as a caster it filled
+    # the whole shadow map every frame (a million texels) for no shadow at all.
+    out = [part("floor", "plane", (0, 0, 0), (BLOCK / 10, 1, BLOCK / 10), FLOOR, shadows=False)]
     for i in range(4):
         at = -HALF + 16 * i
         out.append(part("line_x%d" % i, "box", (at, 0.02, 0), (0.25, 0.04, BLOCK), FLOOR_LINE,

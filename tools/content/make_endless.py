@@ -311,13 +311,14 @@ def main():
     write(os.path.join(prefabs, endless_store.DEFAULT_CRAFT_MODEL + ".json"), craft_model())
     write(os.path.join(prefabs, EXPLOSION + ".json"), explosion())
     endless_store.write_prefabs()
-    endless_powerups.write_prefabs()
     if endless_blocks:
         endless_blocks.write_prefabs()
     else:
         write(os.path.join(prefabs, PLAIN + ".json"), plain_block("plain_floor", []))
         write(os.path.join(prefabs, GATE + ".json"),
               plain_block("plain_gate", [(-20, 24), (20, 24)]))
+    # After the blocks: the power-ups' test lanes copy the calm block as written.
+    endless_powerups.write_prefabs()
     shipped = scene()
     write(os.path.join(ROOT, "content", "scenes", "endless.json"), shipped)
     endless_powerups.write_test_scenes(shipped)
