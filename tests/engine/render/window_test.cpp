@@ -117,6 +117,23 @@ TEST_F(RenderWindow, UnchangedFramesAreNotDrawnAgain) {
   EXPECT_EQ(renderer->frames_drawn(), first + 1);
 }
 
+TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours) {
+  // Lit by vertex colours alone: the packed 8-bit colours and 10-bit normals come through.
+  auto mesh = std::make_shared<Mesh>(MakeBox(Vec3(1), Color(0.2f, 0.8f, 0.4f, 1)));
+  mesh->drawn_only = true;
+  box_renderer->set_mesh(mesh);
+  box_renderer->color = Color(1);
+  ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "first frame");
+  EXPECT_TRUE(mesh->vertices.empty() && mesh->indices.empty());
+  box_renderer->transform()->set_position(Vec3(0.05f, 0, 5));
+  ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "a later frame");
+  // A shared mesh keeps its own.
+  auto shared = std::make_shared<Mesh>(MakeBox());
+  box_renderer->set_mesh(shared);
+  At(kW / 2, kH / 2);
+  EXPECT_FALSE(shared->vertices.empty());
+}
+
 TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
   box_renderer->set_enabled(false);
   GameObject* o = engine.CreateObject("puff");
