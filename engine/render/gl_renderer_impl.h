@@ -32,6 +32,7 @@ struct MeshProgram {
   GLint view_proj, light_view_proj, use_vertex_color, use_texture, unlit, texture, to_light,
       light_color, ambient_sky, ambient_ground, shadow_strength, shadow_map, shadow_texel,
       camera_position, fog, fog_color;
+  GLint model, normal_matrix, color, uv_transform;  // mesh_once only: one instance's values
 };
 struct ShadowProgram {
   GLuint id = 0;
@@ -153,7 +154,7 @@ inline Vec3 Rgb(const Color& c) {
 
 struct GlRenderer::Impl {
   bool gles = false;
-  MeshProgram mesh;
+  MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
   ShadowProgram shadow;
   SkyProgram sky;
   SpriteProgram sprite;
@@ -191,6 +192,8 @@ struct GlRenderer::Impl {
   std::vector<SpriteVertex> sprite_vertices;
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
+  std::vector<uint32_t> ui_indices;
+  std::vector<ui::DrawCommand> ui_runs;
 
   // The frame's counters, and the pass its draws and state changes count in.
   float view_scale = 1;  // of the 3D views' pixels (set_view_scale)
@@ -232,6 +235,8 @@ struct GlRenderer::Impl {
   void UploadInstances();
   // Binds a batch's range of instances and draws them in one call.
   void DrawBatch(const Batch& b);
+  // Draws a batch of one instance with mesh_once (bound), its values as uniforms.
+  void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
