@@ -57,9 +57,11 @@ Made MakeForProcess(const std::string& name, bool& from_cache);
 bool CachedWhole(const std::string& name);
 
 // Every clip made once while something holds it: a second request for a clip being made (by
-// the prewarm threads or another caller) waits for it instead of making it twice, and a clip
-// nothing holds any more is freed (the next request reads it again from the disk cache). A
-// clip that could not be made keeps its error, so it is not tried again.
+// the prewarm threads or another caller) waits for it instead of making it twice, and a music
+// loop nothing holds any more is freed (the next request reads it again from the disk cache).
+// Clips of up to kKeptBytes (sounds, short loops, every clip without samples) are kept once
+// made, so a prefab instantiated during play never reads a file for its sound. A clip that
+// could not be made keeps its error, so it is not tried again.
 class ProcessClips {
  public:
   static ProcessClips& Global() {
@@ -90,7 +92,9 @@ class ProcessClips {
         std::lock_guard lock(mutex_);
         Entry& e = entries_[name];
         e.clip = made.clip;
-        if (made.clip) e.making = {};  // the waiters hold the future; the entry only the weak
+        if (made.clip && made.clip->pcm().size() * sizeof(int16_t) <= kKeptBytes)
+          e.kept = made.clip;
+        if (made.clip) e.making = {};  // the waiters hold the future; the entry the clip
       }
       promise.set_value(std::move(made));
     }
@@ -123,8 +127,10 @@ class ProcessClips {
   }
 
  private:
+  static constexpr size_t kKeptBytes = 256 * 1024;
   struct Entry {
     std::weak_ptr<AudioClip> clip;
+    std::shared_ptr<AudioClip> kept;  // small clips only
     std::shared_future<Made> making;  // while being made, or for good when it failed
   };
   std::mutex mutex_;

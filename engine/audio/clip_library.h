@@ -1,9 +1,10 @@
 // Clip library: clips synthesised from the recipes in <content>/audio/NAME.json (see
 // synth/recipe.h), so the repository carries no binary sound files.
 //
-// The "clip" asset kind (RegisterClipAssets) makes a clip on first use and shares it while
-// something holds it: a scene's music lives as long as the scene (or the object) that plays
-// it, and is read again from the disk cache (clip_cache.h) when it is next needed. A clip is
+// The "clip" asset kind (RegisterClipAssets) makes a clip on first use and shares it. A music
+// loop (over 256 KB of samples) lives only while something holds it: as long as the scene (or
+// the object) that plays it; it is read again from the disk cache (clip_cache.h) when next
+// needed. Smaller clips are kept once made. A clip is
 // synthesised once per recipe version on a machine. Synthesis takes well under a millisecond
 // for a UI sound and about 60-150 ms for a music loop; reading a cached loop a few ms. The
 // app starts PrewarmClips() once the first frame is shown (the first scene's clips are loaded

@@ -224,7 +224,12 @@ TEST_F(ClipCacheTest, UnwritableFolderFallsBackToSynthesisWithOneWarning) {
   EXPECT_EQ(warnings, 1);  // once per process, not once per clip
 }
 
-TEST_F(ClipCacheTest, AClipIsSharedWhileHeldAndReadAgainFromTheCacheOnceLetGo) {
+TEST_F(ClipCacheTest, ASmallClipIsKeptOnceMade) {
+  std::weak_ptr<AudioClip> kept = GetClip("MenuClick");
+  EXPECT_FALSE(kept.expired());
+}
+
+TEST_F(ClipCacheTest, AMusicLoopIsSharedWhileHeldAndReadAgainFromTheCacheOnceLetGo) {
   std::shared_ptr<AudioClip> held = GetClip("IntroLoop");
   ASSERT_TRUE(held);
   EXPECT_EQ(GetClip("IntroLoop"), held);
@@ -246,31 +251,27 @@ TEST_F(ClipCacheTest, PrewarmFillsTheCacheWithoutBeingAsked) {
 }
 
 TEST_F(ClipCacheTest, ClipsWithoutSamplesHaveTheLengthOfTheWholeClip) {
+  // Clips are made once per process: each case takes its own recipe.
   struct Case {
-    const char* what;
-    const char* cache;  // nullptr: the fixture's folder
-    bool cached_first;
+    const char* name;
+    bool cached_first;  // read from the cache file's header, else synthesised and cached
   };
-  for (const Case& c : {Case{"from the cache's header", nullptr, true},
-                        Case{"synthesised and cached", nullptr, false},
-                        Case{"synthesised without a cache", "", false}}) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(cache_);
-    std::optional<ScopedEnv> env;
-    if (c.cache) env.emplace("TRUCKRACE_CLIP_CACHE", c.cache);
+  for (const Case& c : {Case{"MenuClick", true}, Case{"IntroLoop", false}}) {
+    SCOPED_TRACE(c.name);
     std::string error;
-    auto whole = MakeClip("IntroLoop", error);
+    auto whole = MakeClip(c.name, error);
     ASSERT_TRUE(whole) << error;
-    if (c.cached_first) Load("IntroLoop", false);
+    if (c.cached_first) Load(c.name, false);
+    const size_t files = CacheFiles().size();
     SetClipsWithoutSamples(true);
-    auto silent = GetClip("IntroLoop");
+    auto silent = GetClip(c.name);
     SetClipsWithoutSamples(false);
     ASSERT_TRUE(silent);
     EXPECT_FALSE(silent->has_samples());
     EXPECT_EQ(silent->data(), nullptr);
     EXPECT_EQ(silent->frames(), whole->frames());
     EXPECT_EQ(silent->channels(), whole->channels());
-    EXPECT_EQ(CacheFiles().size(), c.cache ? 0u : 1u);
+    EXPECT_EQ(CacheFiles().size(), c.cached_first ? files : files + 1);
   }
 }
 
