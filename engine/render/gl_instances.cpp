@@ -43,7 +43,7 @@ void GlRenderer::Impl::AddBatches(const std::vector<DrawItem>& items, Grouping g
   for (size_t i = 0; i < items.size(); ++i) {
     const BatchKey k = key_of(items[i]);
     int g = static_cast<int>(keys.size());
-    if (grouping != Grouping::kNone) {
+    if (grouping != Grouping::kNone && items[i].mesh->count <= kMaxInstancedIndices) {
       // Few groups per pass (a race has some dozens), so a scan is cheap.
       for (int j = static_cast<int>(keys.size()) - 1; j >= 0; --j)
         if (keys[j] == k) {

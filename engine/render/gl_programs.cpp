@@ -111,10 +111,15 @@ bool GlRenderer::Impl::Init(std::string& error) {
   for (MeshProgram* m : {&mesh, &mesh_once}) LocateMesh(*m);
 
   if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error,
-                         instance_prelude.c_str())))
+                         instanced_prelude.c_str())) ||
+      !(shadow_once.id =
+            Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow once", error)))
     return false;
   bind_instances(shadow.id);
-  shadow.view_proj = loc(shadow.id, "u_view_proj");
+  for (ShadowProgram* s : {&shadow, &shadow_once}) {
+    s->view_proj = loc(s->id, "u_view_proj");
+    s->model = loc(s->id, "u_model");
+  }
   glGenBuffers(1, &instance_ubo);
 
   GLuint p = 0;

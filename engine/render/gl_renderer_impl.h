@@ -36,7 +36,7 @@ struct MeshProgram {
 };
 struct ShadowProgram {
   GLuint id = 0;
-  GLint view_proj;
+  GLint view_proj, model;  // model: shadow_once only
 };
 
 // One instance of a mesh in the Instances uniform block (std140, see shaders.cpp): its pose,
@@ -105,6 +105,10 @@ struct DrawItem {
 };
 
 // What a run of instances drawn in one call share: the mesh and the material's switches.
+// Meshes of more indices than this are not instanced: a software rasteriser reads an instance
+// block one vertex at a time, which costs more than the draws saved once a mesh is big.
+inline constexpr GLsizei kMaxInstancedIndices = 600;
+
 struct BatchKey {
   const GpuMesh* mesh;
   GLuint texture;
@@ -155,7 +159,7 @@ inline Vec3 Rgb(const Color& c) {
 struct GlRenderer::Impl {
   bool gles = false;
   MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
-  ShadowProgram shadow;
+  ShadowProgram shadow, shadow_once;
   SkyProgram sky;
   SpriteProgram sprite;
   UiProgram ui;
@@ -227,8 +231,8 @@ struct GlRenderer::Impl {
   // their instances to instance_bytes: grouped by material (mesh and material switches; the
   // colour and uv transform travel with each instance) or by mesh alone (the shadow map), in
   // the order of each group's first item and each group's items in their order; or, with
-  // kNone, one batch per item in order (blended meshes). A group of more than max_instances
-  // items takes several batches.
+  // kNone, one batch per item in order (blended meshes). A mesh of over kMaxInstancedIndices
+  // is a batch of its own. A group of more than max_instances items takes several batches.
   enum class Grouping { kByMaterial, kByMesh, kNone };
   void AddBatches(const std::vector<DrawItem>& items, Grouping grouping);
   // Sends instance_bytes to the GPU: once per pass, after its batches were added.

@@ -125,7 +125,13 @@ void main() {
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * (u_instances[gl_InstanceID].model * vec4(a_position, 1.0)); }
+#ifdef INSTANCED
+#define MODEL u_instances[gl_InstanceID].model
+#else
+uniform mat4 u_model;
+#define MODEL u_model
+#endif
+void main() { gl_Position = u_view_proj * (MODEL * vec4(a_position, 1.0)); }
 )";
 
 const char* const kShadowFragment = R"(
