@@ -2,6 +2,8 @@
 
 union SDL_Event;  // only passed through to the input layer
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <future>
 #include <string>
@@ -56,6 +58,12 @@ void Application::Teardown() {
 }
 
 int Application::Run() {
+#if defined(__GLIBC__)
+  // Headless, the other threads only parse scenes and write the store: one malloc arena for
+  // all lets the main thread reuse what a parse freed instead of leaving it resident in the
+  // worker's own arena. Set before any thread starts.
+  if (options_.headless) mallopt(M_ARENA_MAX, 1);
+#endif
   if (!options_.log_path.empty()) engine::log::OpenFile(options_.log_path);
   engine::startup::Mark("main");
   RegisterComponents();

@@ -1,9 +1,10 @@
 // Renderer benchmarks: run under a display (xvfb-run -a -s "-screen 0 1280x720x24").
-//   BM_BusyFrame   200 draw calls, ~100,000 triangles, 300 UI quads, shadows and fog at
-//                  1280x720; reports the main thread's CPU time inside the renderer per frame
-//                  (draw_cpu_ms) and whole frames per second including the swap (fps).
-//   BM_DrawCalls   the same 200 draw calls and 300 quads with 12-triangle boxes: what the
-//                  renderer's own code and the driver's per-call cost take, with little
+//   BM_BusyFrame   200 meshes of one shared mesh (drawn instanced) on a ground plane,
+//                  ~100,000 triangles, 300 UI quads, shadows and fog at 1280x720; reports the
+//                  main thread's CPU time inside the renderer per frame (draw_cpu_ms), whole
+//                  frames per second including the swap (fps) and the draw calls made.
+//   BM_DrawCalls   the same 200 meshes and 300 quads with 12-triangle boxes: what the
+//                  renderer's own code and the driver's per-draw cost take, with little
 //                  vertex work (llvmpipe shades vertices on the calling thread).
 //   BM_EmptyFrame  sky and UI only: the floor cost of a menu frame.
 // process_cpu_ms counts every thread, llvmpipe's rasteriser threads included.

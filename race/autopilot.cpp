@@ -113,7 +113,10 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
     if (std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
       hold_speed = std::min(hold_speed, rival->CurrentSpeed() + (gap - 8) * 1.5f);
   }
-  return lo <= hi ? math::Clamp(target, lo, hi) : 0.5f * (lo + hi);
+  // Squeezed by trucks alongside, the room they leave may lie off the road: the road's own
+  // room bounds it, so the autopilot never leaves the road to keep its clearance.
+  const float offset = lo <= hi ? math::Clamp(target, lo, hi) : 0.5f * (lo + hi);
+  return math::Clamp(offset, -kRoadHalfRoom, kRoadHalfRoom);
 }
 
 void Autopilot::BeginFrame(engine::Engine& engine) {

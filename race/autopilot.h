@@ -6,7 +6,8 @@
 // along the truck's circuit, steers for a point on the racing line shifted across the road by
 // `line` (-1 left edge .. +1 right edge) and sets the pedal for the speed the bends ahead
 // allow. A slower truck ahead on its line makes it pull out and pass on the roomier side,
-// or hold back behind it when neither side has room; it never leans on a truck alongside.
+// or hold back behind it when neither side has room; it never leans on a truck alongside,
+// nor leaves the road to keep clear of one.
 // Caught on a barrier, it backs off and
 // drives on. `--autopilot` and the script command "autopilot on [LINE]" / "autopilot off"
 // (engine/automation/autopilot.h) switch it. Main thread only.

@@ -28,6 +28,7 @@ void CircuitTrack::Awake() {
   TrackBuildOptions options;
   options.seed = static_cast<uint32_t>(seed);
   options.waypoint_spacing = waypointSpacing;
+  options.meshes = engine().screen().drawn;
   build_ = BuildTrack(*track.get(), options);
   built_ = build_.centerline && !build_.centerline->samples().empty();
   if (built_) CreateChildren();
@@ -44,6 +45,7 @@ void CircuitTrack::CreateChildren() {
   };
   auto draw = [&](const TrackPiece& piece, engine::GameObject* parent) {
     auto* r = child(piece.name, parent)->AddComponent<engine::render::MeshRenderer>();
+    if (piece.mesh) piece.mesh->drawn_only = true;  // the renderer keeps the only copy
     r->set_mesh(piece.mesh, piece.name);
     r->cast_shadows = piece.cast_shadows;
   };
@@ -68,6 +70,7 @@ void CircuitTrack::CreateChildren() {
   draw({"frame", build_.gantry, true}, gantry);
   auto lamp_mesh =
       std::make_shared<engine::render::Mesh>(engine::render::MakeSphere(build_.lamp_radius, 5, 10));
+  lamp_mesh->drawn_only = true;
   const char* names[3] = {"red light", "yellow light", "green light"};
   const engine::Color colors[3] = {{1, 0.12f, 0.08f, 1}, {1, 0.8f, 0.1f, 1}, {0.15f, 1, 0.25f, 1}};
   for (int i = 0; i < 3; ++i) {

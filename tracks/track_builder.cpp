@@ -75,9 +75,9 @@ void Quad(Mesh& m, engine::Vec3 a, engine::Vec3 b, engine::Vec3 c, engine::Vec3 
 }
 
 // A cross-section swept along the centre line's own frames.
-// The barrier collider: about as high as a truck and deeper than a truck moves in one
-// physics step at its top speed.
-constexpr float kBarrierHoldHeight = 3.0f;
+// The barrier collider: higher than a truck's cab (3.1 m), so that no corner of a truck meets
+// its top edge, and deeper than a truck moves in one physics step at its top speed.
+constexpr float kBarrierHoldHeight = 4.0f;
 constexpr float kBarrierHoldDepth = 2.0f;
 
 struct Sweep {
@@ -157,7 +157,7 @@ float StripeFor(BarrierStyle style) {
 
 // ---- Road ---------------------------------------------------------------------------------
 
-void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
+void BuildRoad(const TrackData& d, const Centerline& line, bool meshes, TrackBuild& out) {
   const auto& s = line.samples();
   const size_t n = s.size();
   const float hw = d.road_width / 2;
@@ -196,6 +196,10 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
       for (int k = -reach; k <= reach; ++k) kerb[(i + n + k) % n] = true;
 
   for (size_t first = 0; first < n; first += kChunkSegments) {
+    if (!meshes) {
+      out.road.push_back({"road_" + std::to_string(first / kChunkSegments), nullptr, false});
+      continue;
+    }
     auto mesh = std::make_shared<Mesh>();
     size_t last = std::min(n, first + kChunkSegments);
     for (size_t i = first; i < last; ++i) {
@@ -244,10 +248,14 @@ void BuildRoad(const TrackData& d, const Centerline& line, TrackBuild& out) {
                     {-inner - kBarrierHoldDepth, kBarrierHoldHeight},
                     {inner, kBarrierHoldHeight},
                     {inner, base}};
-  hold_r.profile = {{-inner, base},
-                    {-inner, kBarrierHoldHeight},
+  hold_r.profile = {{inner + kBarrierHoldDepth, base},
                     {inner + kBarrierHoldDepth, kBarrierHoldHeight},
-                    {inner + kBarrierHoldDepth, base}};
+                    {-inner, kBarrierHoldHeight},
+                    {-inner, base}};
+  // Both profiles run from outer to inner, so that the diagonal of every face's quads falls
+  // from top to bottom in the direction of travel: a diagonal that rose would be a ramp for a
+  // truck's corner scraping along the face, as the contact with the edge the two triangles
+  // share faces up.
   SweepCollider(*barrier_col, line, hold_l);
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
@@ -260,8 +268,8 @@ struct GroundInfo {
   std::vector<float> road_distance;  // per grid point, capped at the search radius
 };
 
-void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, TrackBuild& out,
-                  GroundInfo& info) {
+void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, bool meshes,
+                  TrackBuild& out, GroundInfo& info) {
   const engine::Vec4 b = line.BoundsXZ();
   const float cell = d.terrain_cell;
   const float hw = d.road_width / 2;
@@ -355,6 +363,12 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
   auto split_ac = [](int x, int z) { return (x + z) % 2 == 0; };
   for (int tz = 0; tz < f.rows - 1; tz += kTerrainTile) {
     for (int tx = 0; tx < f.columns - 1; tx += kTerrainTile) {
+      std::string name =
+          "ground_" + std::to_string(tx / kTerrainTile) + "_" + std::to_string(tz / kTerrainTile);
+      if (!meshes) {
+        out.terrain.push_back({std::move(name), nullptr, false});
+        continue;
+      }
       auto mesh = std::make_shared<Mesh>();
       int z1 = std::min(f.rows - 1, tz + kTerrainTile),
           x1 = std::min(f.columns - 1, tx + kTerrainTile);
@@ -375,9 +389,7 @@ void BuildTerrain(const TrackData& d, const Centerline& line, uint32_t seed, Tra
           }
         }
       }
-      out.terrain.push_back(
-          {"ground_" + std::to_string(tx / kTerrainTile) + "_" + std::to_string(tz / kTerrainTile),
-           mesh, false});
+      out.terrain.push_back({std::move(name), mesh, false});
     }
   }
 
@@ -405,7 +417,8 @@ float GroundAt(const TrackBuild& out, float x, float z) {
   return out.ground.Sample(x - out.ground_center.x, z - out.ground_center.z);
 }
 
-void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, TrackBuild& out) {
+void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, bool meshes,
+                  TrackBuild& out) {
   const float hw = d.road_width / 2;
   float thickness = 0.6f;
   BarrierProfile(d.barrier_style, d.barrier_height, &thickness);
@@ -452,7 +465,8 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
                                             : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
       int tx = static_cast<int>(std::floor(p.x / kSceneryTile));
       int tz = static_cast<int>(std::floor(p.z / kSceneryTile));
-      AppendMerged(buckets[{g.kind, tx, tz}].mesh, model.mesh, m, tint);
+      Bucket& bucket = buckets[{g.kind, tx, tz}];
+      if (meshes) AppendMerged(bucket.mesh, model.mesh, m, tint);
       SceneryItem item{g.kind, p, r};
       out.items.push_back(item);
       if (r > 3) large.push_back(item);
@@ -518,18 +532,19 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, Tra
   for (auto& [key, bucket] : buckets) {
     const auto& [kind, tx, tz] = key;
     out.scenery.push_back({kind + "_" + std::to_string(tx) + "_" + std::to_string(tz),
-                           std::make_shared<Mesh>(std::move(bucket.mesh)), true});
+                           meshes ? std::make_shared<Mesh>(std::move(bucket.mesh)) : nullptr,
+                           true});
   }
 }
 
 // ---- Start gantry -------------------------------------------------------------------------
 
-void BuildGantry(const TrackData& d, TrackBuild& out) {
-  auto m = std::make_shared<Mesh>();
+void BuildGantry(const TrackData& d, bool meshes, TrackBuild& out) {
+  auto m = meshes ? std::make_shared<Mesh>() : nullptr;
   const float post_x = d.road_width / 2 + d.barrier_offset + 2.0f;
   const engine::Color frame(0.25f, 0.27f, 0.3f, 1), panel(0.06f, 0.06f, 0.07f, 1);
   auto box = [&](const engine::Vec3& c, const engine::Vec3& s, const engine::Color& col) {
-    m->Append(engine::render::MakeBox(s, col), glm::translate(engine::Mat4(1), c));
+    if (m) m->Append(engine::render::MakeBox(s, col), glm::translate(engine::Mat4(1), c));
   };
   for (float x : {-post_x, post_x})
     box(engine::Vec3(x, 3.6f, 0), engine::Vec3(0.8f, 9.2f, 0.8f), frame);
@@ -551,9 +566,11 @@ void BuildGantry(const TrackData& d, TrackBuild& out) {
   for (int i = 0; i < 3; ++i) {
     engine::Vec3 c((i - 1) * 1.1f, 6.3f, -0.42f);
     // Dark hood round each lamp, facing the grid behind the line.
-    m->Append(engine::render::MakeCylinder(0.55f, 0.16f, 12, engine::Color(0.12f, 0.12f, 0.13f, 1)),
-              glm::rotate(glm::translate(engine::Mat4(1), c + engine::Vec3(0, 0, 0.04f)),
-                          glm::radians(90.0f), engine::Vec3(1, 0, 0)));
+    if (m)
+      m->Append(
+          engine::render::MakeCylinder(0.55f, 0.16f, 12, engine::Color(0.12f, 0.12f, 0.13f, 1)),
+          glm::rotate(glm::translate(engine::Mat4(1), c + engine::Vec3(0, 0, 0.04f)),
+                      glm::radians(90.0f), engine::Vec3(1, 0, 0)));
     out.lamp_positions.push_back(c - engine::Vec3(0, 0, 0.06f));
   }
   out.gantry = m;
@@ -573,11 +590,11 @@ TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
   out.waypoint_threshold = WaypointThresholdFor(data.road_width);
   if (line->samples().empty()) return out;
 
-  BuildRoad(data, *line, out);
+  BuildRoad(data, *line, options.meshes, out);
   GroundInfo info;
-  BuildTerrain(data, *line, options.seed, out, info);
-  BuildScenery(data, *line, options.seed, out);
-  BuildGantry(data, out);
+  BuildTerrain(data, *line, options.seed, options.meshes, out, info);
+  BuildScenery(data, *line, options.seed, options.meshes, out);
+  BuildGantry(data, options.meshes, out);
 
   // Waypoints evenly round the lap from the start line, never closer than twice the
   // threshold (plus a margin) so one threshold circle never holds two of them.

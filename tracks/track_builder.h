@@ -36,6 +36,9 @@ struct TrackBuildOptions {
   uint32_t seed = 1;
   float waypoint_spacing = 40;  // metres; raised when needed to keep waypoints apart
   float sample_spacing = 3;     // metres between centre-line samples
+  // False: the pieces to draw keep their names but get no meshes (nothing is drawn headless);
+  // colliders, heights, scenery placement and waypoints are the same.
+  bool meshes = true;
 };
 
 struct TrackBuild {
@@ -49,7 +52,7 @@ struct TrackBuild {
   std::vector<TrackPiece> terrain;  // ground tiles
   std::vector<TrackPiece> scenery;  // merged per kind and area
   std::shared_ptr<engine::render::Mesh>
-      gantry;  // in the gantry's own frame (start point, facing travel)
+      gantry;  // in the gantry's own frame (start point, facing travel); null without meshes
   std::vector<engine::Vec3> lamp_positions;  // red, yellow, green, in the gantry's frame
   float lamp_radius = 0.45f;
 

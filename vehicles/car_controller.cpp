@@ -73,8 +73,8 @@ float CarController::CurrentSpeed() const {
 }
 
 void CarController::Move(float steering, float accel, float footbrake, float handbrake) {
-  // 1. The wheel meshes show the pose of the last physics step.
-  for (int i = 0; i < 4; ++i) {
+  // 1. The wheel meshes show the pose of the last physics step (only a display looks at them).
+  for (int i = 0; i < 4 && engine().screen().drawn; ++i) {
     engine::physics::WheelCollider* w = Wheel(i);
     engine::GameObject* mesh =
         i < static_cast<int>(m_WheelMeshes.size()) ? m_WheelMeshes[i].get() : nullptr;

@@ -1,8 +1,8 @@
 // CarController: the drive model every truck carries. Once per physics step the truck's input
 // component (the AI driver or the player's input) calls Move with steering, accelerator, foot
 // brake and handbrake; Move sets the four wheel colliders' steer angle, motor and brake torque,
-// caps the speed at the top speed, places the wheel meshes, runs a five-gear model whose only
-// output is the revs (for the display and the engine sound), pushes the truck onto the road,
+// caps the speed at the top speed, places the wheel meshes (where drawn), runs a five-gear model
+// whose only output is the revs (for the display and the engine sound), pushes the truck onto the road,
 // helps it hold its line, cuts drive torque while wheels spin, and drives the tyre smoke, skid
 // trails and skid sounds.
 //

@@ -9,6 +9,7 @@ namespace {
 
 constexpr btScalar kMinCell = 0.5f;      // m
 constexpr size_t kCellsPerTriangle = 4;  // bound on the grid's size
+constexpr size_t kMaxDecoded = 2048;     // slots of the decoded-triangle cache, a power of two
 
 // The order in which Bullet's mesh tree hands out the triangles: the grid files them in it.
 struct Order : btTriangleCallback {
@@ -36,6 +37,7 @@ void MeshGrid::Clear() {
   cell_start_.clear();
   items_.clear();
   coarse_.clear();
+  decoded_.clear();
   nx_ = nz_ = 0;
 }
 
@@ -113,6 +115,10 @@ void MeshGrid::Build(const btCollisionObject* object) {
   x0_ = lo.x(), z0_ = lo.z();
   nx_ = static_cast<int>(w / cell) + 1;
   nz_ = static_cast<int>(d / cell) + 1;
+
+  size_t slots = 1;
+  while (slots < triangle_count_ && slots < kMaxDecoded) slots *= 2;
+  decoded_.assign(slots, DecodedSlot{});
 
   // Counting sort of the triangles into the cells their boxes cover, in the tree's order.
   cell_start_.assign(static_cast<size_t>(nx_) * nz_ + 1, 0);

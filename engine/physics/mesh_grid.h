@@ -5,8 +5,10 @@
 // The grid keeps triangle numbers cell by cell and a coarse box round each triangle (16-bit
 // steps over the mesh's extent, rounded outward); a triangle whose coarse box meets a lookup is
 // read from the mesh's own arrays (shared with Bullet) and put in world space as Bullet would,
-// then tested exactly. A mesh costs a few tens of bytes per triangle here. The mesh must outlive the grid, or the grid be
-// Cleared first.
+// then tested exactly. A mesh costs a few tens of bytes per triangle here, plus a small
+// direct-mapped cache of triangles already put in world space (the wheels of nearby trucks look
+// up the same ones again and again), bounded whatever the mesh's size. The mesh must outlive the
+// grid, or the grid be Cleared first.
 // Included only by engine/physics sources and their tests. Main thread only.
 #pragma once
 
@@ -72,6 +74,14 @@ class MeshGrid {
   CoarseBox Coarse(const btVector3& lo, const btVector3& hi) const;
   // World-space corners of triangle `i` (its part's own index in `index`), as Bullet reads them.
   void Corners(uint32_t i, btVector3& a, btVector3& b, btVector3& c, int& index) const;
+  // Triangle `i` in world space with its box, from the cache of decoded triangles.
+  const GroundTriangle& Decoded(uint32_t i) const;
+  // A slot of that cache: `number` is the triangle it holds, kNoTriangle when empty.
+  static constexpr uint32_t kNoTriangle = 0xffffffffu;
+  struct DecodedSlot {
+    uint32_t number = kNoTriangle;
+    GroundTriangle triangle;
+  };
 
   const btCollisionObject* object_ = nullptr;
   btTransform pose_ = btTransform::getIdentity();
@@ -85,6 +95,7 @@ class MeshGrid {
   std::vector<uint32_t> items_;       // triangle numbers, cell by cell, in the mesh tree's order
   btVector3 origin_{0, 0, 0}, steps_{0, 0, 0};  // coarse value = (x - origin) * steps
   std::vector<CoarseBox> coarse_;               // by triangle number
+  mutable std::vector<DecodedSlot> decoded_;    // by triangle number modulo its power-of-two size
 };
 
 inline int MeshGrid::CellX(btScalar x) const {
@@ -127,13 +138,20 @@ inline void MeshGrid::Corners(uint32_t i, btVector3& a, btVector3& b, btVector3&
   }
 }
 
+inline const GroundTriangle& MeshGrid::Decoded(uint32_t i) const {
+  DecodedSlot& slot = decoded_[i & (decoded_.size() - 1)];
+  if (slot.number != i) {
+    slot.number = i;
+    slot.triangle = Triangle(i);
+  }
+  return slot.triangle;
+}
+
 template <typename Fn>
 void MeshGrid::ForEachOverlapping(const btVector3& lo, const btVector3& hi, Fn&& fn) const {
   if (items_.empty()) return;
   const int ix0 = CellX(lo.x()), ix1 = CellX(hi.x()), iz0 = CellZ(lo.z()), iz1 = CellZ(hi.z());
   const CoarseBox q = Coarse(lo, hi);
-  GroundTriangle t;
-  t.object = object_;
   for (int iz = iz0; iz <= iz1; ++iz) {
     for (int ix = ix0; ix <= ix1; ++ix) {
       const uint32_t cell = static_cast<uint32_t>(iz * nx_ + ix);
@@ -142,11 +160,7 @@ void MeshGrid::ForEachOverlapping(const btVector3& lo, const btVector3& hi, Fn&&
         if (box.lo[0] > q.hi[0] || box.hi[0] < q.lo[0] || box.lo[1] > q.hi[1] ||
             box.hi[1] < q.lo[1] || box.lo[2] > q.hi[2] || box.hi[2] < q.lo[2])
           continue;
-        btVector3 a, b, c;
-        Corners(items_[k], a, b, c, t.index);
-        t.lo = a, t.hi = a;
-        t.lo.setMin(b), t.lo.setMin(c);
-        t.hi.setMax(b), t.hi.setMax(c);
+        const GroundTriangle& t = Decoded(items_[k]);
         if (t.lo.x() > hi.x() || t.hi.x() < lo.x() || t.lo.y() > hi.y() || t.hi.y() < lo.y() ||
             t.lo.z() > hi.z() || t.hi.z() < lo.z())
           continue;
@@ -154,7 +168,6 @@ void MeshGrid::ForEachOverlapping(const btVector3& lo, const btVector3& hi, Fn&&
         // of its overlap with the box.
         if (CellX(std::max(t.lo.x(), lo.x())) != ix || CellZ(std::max(t.lo.z(), lo.z())) != iz)
           continue;
-        t.triangle = PrepareSweepTriangle(a, b, c);
         if constexpr (std::is_same_v<decltype(fn(t)), bool>) {
           if (!fn(t)) return;
         } else {

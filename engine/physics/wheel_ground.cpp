@@ -1,6 +1,7 @@
 #include "engine/physics/wheel_ground.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/physics/world_impl.h"
 
@@ -190,9 +191,12 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
   // edge tests end at once.
   const btVector3 delta = end - start;
   SphereSweepHit s;
-  // A contact too steep to stand on leaves the nearest hit as it was.
+  // A contact too steep to stand on leaves the nearest hit as it was, and so does any contact
+  // with a triangle too steep to stand on: a sphere pressed into a wall touches the edges the
+  // wall's triangles share, and those would face up enough to pass for ground.
   auto take = [&](const GroundTriangle& t) {
     if (s.normal.dot(up) < min_up_dot) return;
+    if (std::abs(t.triangle.normal.dot(up)) < min_up_dot) return;
     hit.object = t.object;
     hit.child = t.index;
     hit.fraction = s.fraction;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/render/components.h"
@@ -16,6 +17,7 @@ void Hand(Component& self, std::shared_ptr<Mesh> mesh, const char* what) {
                "\": needs a MeshRenderer on the same object; nothing is drawn");
     return;
   }
+  if (mesh) mesh->drawn_only = true;  // Rebuild makes it again; only the renderer reads it
   r->set_mesh(std::move(mesh), what);
 }
 
@@ -72,11 +74,12 @@ void RibbonMesh::Rebuild() {
   o.stripe_length = stripe_length;
   o.uv_length = uv_length;
   o.offset = offset;
-  auto mesh = std::make_shared<Mesh>(MakeRibbon(SmoothedPath(), o));
-  if (mesh->vertices.empty())
+  const std::vector<Vec3> path = SmoothedPath();
+  if (path.size() < 2 || profile.size() < 2)
     log::Error("RibbonMesh on \"" + game_object()->Path() +
                "\": needs at least 2 points and 2 profile points");
-  Hand(*this, std::move(mesh), "ribbon");
+  if (!engine().screen().drawn) return Hand(*this, nullptr, "ribbon");
+  Hand(*this, std::make_shared<Mesh>(MakeRibbon(path, o)), "ribbon");
 }
 
 void TerrainMesh::Reflect(TypeBuilder<TerrainMesh>& t) {
@@ -102,6 +105,7 @@ void TerrainMesh::Rebuild() {
   style.low = low;
   style.high = high;
   style.slope = slope;
+  if (!engine().screen().drawn) return Hand(*this, nullptr, "terrain");
   Hand(*this, std::make_shared<Mesh>(MakeTerrain(field_, style)), "terrain");
 }
 

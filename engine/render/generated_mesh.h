@@ -1,7 +1,8 @@
 // Components that build their object's mesh from settings at load time, so tracks and
 // ground are data: RibbonMesh (roads, kerbs, barriers along a path) and TerrainMesh (rolling
 // hills). Each hands its mesh to the MeshRenderer on the same object in Awake (one error
-// line when there is none) and again on Rebuild(). Main thread only.
+// line when there is none) and again on Rebuild(); where nothing is drawn (Screen::drawn is
+// false) the mesh is not built, the terrain's heights still are. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -43,7 +43,7 @@ void GlRenderer::Impl::AddBatches(const std::vector<DrawItem>& items, Grouping g
   for (size_t i = 0; i < items.size(); ++i) {
     const BatchKey k = key_of(items[i]);
     int g = static_cast<int>(keys.size());
-    if (grouping != Grouping::kNone) {
+    if (grouping != Grouping::kNone && items[i].mesh->count <= kMaxInstancedIndices) {
       // Few groups per pass (a race has some dozens), so a scan is cheap.
       for (int j = static_cast<int>(keys.size()) - 1; j >= 0; --j)
         if (keys[j] == k) {
@@ -101,6 +101,20 @@ void GlRenderer::Impl::DrawBatch(const Batch& b) {
   gl.BindVertexArray(b.key.mesh->vao);
   glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
   CountDraw(static_cast<int64_t>(b.key.mesh->count / 3) * b.count);
+}
+
+void GlRenderer::Impl::DrawOnce(const Batch& b) {
+  const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
+  float normal[9];
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) normal[c * 3 + k] = inst.normal_matrix[c * 4 + k];
+  glUniformMatrix4fv(mesh_once.model, 1, GL_FALSE, inst.model);
+  glUniformMatrix3fv(mesh_once.normal_matrix, 1, GL_FALSE, normal);
+  glUniform4fv(mesh_once.color, 1, inst.color);
+  glUniform4fv(mesh_once.uv_transform, 1, inst.uv_transform);
+  gl.BindVertexArray(b.key.mesh->vao);
+  glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
+  CountDraw(b.key.mesh->count / 3);
 }
 
 }  // namespace engine::render

@@ -56,10 +56,39 @@ GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::st
   return p;
 }
 
+GLint Loc(GLuint p, const char* n) {
+  return glGetUniformLocation(p, n);
+}
+
+void LocateMesh(MeshProgram& m) {
+  const GLuint p = m.id;
+  m.view_proj = Loc(p, "u_view_proj");
+  m.light_view_proj = Loc(p, "u_light_view_proj");
+  m.use_vertex_color = Loc(p, "u_use_vertex_color");
+  m.use_texture = Loc(p, "u_use_texture");
+  m.unlit = Loc(p, "u_unlit");
+  m.texture = Loc(p, "u_texture");
+  m.to_light = Loc(p, "u_to_light");
+  m.light_color = Loc(p, "u_light_color");
+  m.ambient_sky = Loc(p, "u_ambient_sky");
+  m.ambient_ground = Loc(p, "u_ambient_ground");
+  m.shadow_strength = Loc(p, "u_shadow_strength");
+  m.shadow_map = Loc(p, "u_shadow_map");
+  m.shadow_texel = Loc(p, "u_shadow_texel");
+  m.camera_position = Loc(p, "u_camera_position");
+  m.fog = Loc(p, "u_fog");
+  m.fog_color = Loc(p, "u_fog_color");
+  // The program for meshes drawn once (-1 in the instanced one).
+  m.model = Loc(p, "u_instance.model");
+  m.normal_matrix = Loc(p, "u_instance.normal_matrix");
+  m.color = Loc(p, "u_instance.color");
+  m.uv_transform = Loc(p, "u_instance.uv_transform");
+}
+
 }  // namespace
 
 bool GlRenderer::Impl::Init(std::string& error) {
-  auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  auto loc = Loc;
   // Instances per draw: as many as one uniform block holds (16 KB at the least), at most 64 KB.
   GLint block_size = 16384;
   glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_size);
@@ -72,35 +101,28 @@ bool GlRenderer::Impl::Init(std::string& error) {
   auto bind_instances = [](GLuint p) {
     glUniformBlockBinding(p, glGetUniformBlockIndex(p, "Instances"), kInstanceBinding);
   };
+  const std::string instanced_prelude = "#define INSTANCED\n" + instance_prelude;
   if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error,
-                       instance_prelude.c_str())))
+                       instanced_prelude.c_str())) ||
+      !(mesh_once.id =
+            Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh once", error)))
     return false;
-  GLuint p = mesh.id;
-  bind_instances(p);
-  mesh.view_proj = loc(p, "u_view_proj");
-  mesh.light_view_proj = loc(p, "u_light_view_proj");
-  mesh.use_vertex_color = loc(p, "u_use_vertex_color");
-  mesh.use_texture = loc(p, "u_use_texture");
-  mesh.unlit = loc(p, "u_unlit");
-  mesh.texture = loc(p, "u_texture");
-  mesh.to_light = loc(p, "u_to_light");
-  mesh.light_color = loc(p, "u_light_color");
-  mesh.ambient_sky = loc(p, "u_ambient_sky");
-  mesh.ambient_ground = loc(p, "u_ambient_ground");
-  mesh.shadow_strength = loc(p, "u_shadow_strength");
-  mesh.shadow_map = loc(p, "u_shadow_map");
-  mesh.shadow_texel = loc(p, "u_shadow_texel");
-  mesh.camera_position = loc(p, "u_camera_position");
-  mesh.fog = loc(p, "u_fog");
-  mesh.fog_color = loc(p, "u_fog_color");
+  bind_instances(mesh.id);
+  for (MeshProgram* m : {&mesh, &mesh_once}) LocateMesh(*m);
 
   if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error,
-                         instance_prelude.c_str())))
+                         instanced_prelude.c_str())) ||
+      !(shadow_once.id =
+            Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow once", error)))
     return false;
   bind_instances(shadow.id);
-  shadow.view_proj = loc(shadow.id, "u_view_proj");
+  for (ShadowProgram* s : {&shadow, &shadow_once}) {
+    s->view_proj = loc(s->id, "u_view_proj");
+    s->model = loc(s->id, "u_model");
+  }
   glGenBuffers(1, &instance_ubo);
 
+  GLuint p = 0;
   if (!(sky.id = Link(gles, shaders::kSkyVertex, shaders::kSkyFragment, "sky", error)))
     return false;
   p = sky.id;

@@ -29,8 +29,8 @@ GlRenderer::~GlRenderer() {
       glDeleteTextures(1, &t->color);
     glDeleteRenderbuffers(1, &t->depth);
   }
-  for (GLuint p : {d.mesh.id, d.shadow.id, d.sky.id, d.sprite.id, d.ui.id, d.copy.id, d.blur.id,
-                   d.motion.id, d.fxaa.id})
+  for (GLuint p : {d.mesh.id, d.mesh_once.id, d.shadow.id, d.shadow_once.id, d.sky.id, d.sprite.id,
+                   d.ui.id, d.copy.id, d.blur.id, d.motion.id, d.fxaa.id})
     glDeleteProgram(p);
   glDeleteFramebuffers(1, &d.shadow_fbo);
   glDeleteTextures(1, &d.shadow_tex);

@@ -32,10 +32,11 @@ struct MeshProgram {
   GLint view_proj, light_view_proj, use_vertex_color, use_texture, unlit, texture, to_light,
       light_color, ambient_sky, ambient_ground, shadow_strength, shadow_map, shadow_texel,
       camera_position, fog, fog_color;
+  GLint model, normal_matrix, color, uv_transform;  // mesh_once only: one instance's values
 };
 struct ShadowProgram {
   GLuint id = 0;
-  GLint view_proj;
+  GLint view_proj, model;  // model: shadow_once only
 };
 
 // One instance of a mesh in the Instances uniform block (std140, see shaders.cpp): its pose,
@@ -104,6 +105,10 @@ struct DrawItem {
 };
 
 // What a run of instances drawn in one call share: the mesh and the material's switches.
+// Meshes of more indices than this are not instanced: a software rasteriser reads an instance
+// block one vertex at a time, which costs more than the draws saved once a mesh is big.
+inline constexpr GLsizei kMaxInstancedIndices = 600;
+
 struct BatchKey {
   const GpuMesh* mesh;
   GLuint texture;
@@ -153,8 +158,8 @@ inline Vec3 Rgb(const Color& c) {
 
 struct GlRenderer::Impl {
   bool gles = false;
-  MeshProgram mesh;
-  ShadowProgram shadow;
+  MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
+  ShadowProgram shadow, shadow_once;
   SkyProgram sky;
   SpriteProgram sprite;
   UiProgram ui;
@@ -191,6 +196,8 @@ struct GlRenderer::Impl {
   std::vector<SpriteVertex> sprite_vertices;
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
+  std::vector<uint32_t> ui_indices;
+  std::vector<ui::DrawCommand> ui_runs;
 
   // The frame's counters, and the pass its draws and state changes count in.
   float view_scale = 1;  // of the 3D views' pixels (set_view_scale)
@@ -224,14 +231,16 @@ struct GlRenderer::Impl {
   // their instances to instance_bytes: grouped by material (mesh and material switches; the
   // colour and uv transform travel with each instance) or by mesh alone (the shadow map), in
   // the order of each group's first item and each group's items in their order; or, with
-  // kNone, one batch per item in order (blended meshes). A group of more than max_instances
-  // items takes several batches.
+  // kNone, one batch per item in order (blended meshes). A mesh of over kMaxInstancedIndices
+  // is a batch of its own. A group of more than max_instances items takes several batches.
   enum class Grouping { kByMaterial, kByMesh, kNone };
   void AddBatches(const std::vector<DrawItem>& items, Grouping grouping);
   // Sends instance_bytes to the GPU: once per pass, after its batches were added.
   void UploadInstances();
   // Binds a batch's range of instances and draws them in one call.
   void DrawBatch(const Batch& b);
+  // Draws a batch of one instance with mesh_once (bound), its values as uniforms.
+  void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their

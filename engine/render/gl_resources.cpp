@@ -3,11 +3,51 @@
 // offscreen targets of the image effects.
 #include "engine/render/gl_renderer_impl.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <glm/glm.hpp>
 
 #include "engine/core/log.h"
 
 namespace engine::render {
+
+namespace {
+
+// A mesh vertex as the GPU holds it: 28 bytes instead of the 48 of Vertex. The normal is
+// signed-normalised 10-bit (GL_INT_2_10_10_10_REV) and the colour 8-bit, both read as floats
+// by the shaders; positions and uvs stay full floats.
+struct PackedVertex {
+  float position[3];
+  uint32_t normal;
+  float uv[2];
+  uint8_t color[4];
+};
+static_assert(sizeof(PackedVertex) == 28, "the vertex layout below is tight");
+
+uint32_t PackNormal(const Vec3& n) {
+  auto q = [](float v) {
+    const int i = static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f));
+    return static_cast<uint32_t>(i) & 0x3ffu;
+  };
+  return q(n.x) | q(n.y) << 10 | q(n.z) << 20;
+}
+
+void Pack(const std::vector<Vertex>& in, PackedVertex* out) {
+  auto unorm8 = [](float v) {
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+  };
+  for (size_t i = 0; i < in.size(); ++i) {
+    const Vertex& v = in[i];
+    PackedVertex p{{v.position.x, v.position.y, v.position.z},
+                   PackNormal(v.normal),
+                   {v.uv.x, v.uv.y},
+                   {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)}};
+    std::memcpy(out + i, &p, sizeof p);
+  }
+}
+
+}  // namespace
 
 GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   GpuMesh& g = meshes[m.get()];
@@ -19,22 +59,37 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    constexpr GLsizei kStride = sizeof(PackedVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          (void*)offsetof(Vertex, position));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride,
+                          (void*)offsetof(PackedVertex, position));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          (void*)offsetof(Vertex, normal));
+    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, kStride,
+                          (void*)offsetof(PackedVertex, normal));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, (void*)offsetof(PackedVertex, uv));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, color));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
+                          (void*)offsetof(PackedVertex, color));
   } else {
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   }
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m->vertices.size() * sizeof(Vertex)),
-               m->vertices.data(), GL_STATIC_DRAW);
+  // Packed straight into the buffer: no copy of the mesh is made on the way.
+  const auto vbytes = static_cast<GLsizeiptr>(m->vertices.size() * sizeof(PackedVertex));
+  glBufferData(GL_ARRAY_BUFFER, vbytes, nullptr, GL_STATIC_DRAW);
+  if (vbytes > 0) {
+    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, vbytes,
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapped) {
+      Pack(m->vertices, static_cast<PackedVertex*>(mapped));
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+      std::vector<PackedVertex> packed(m->vertices.size());
+      Pack(m->vertices, packed.data());
+      glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
+    }
+  }
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
                GL_STATIC_DRAW);
@@ -45,6 +100,11 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   Bounds b = m->ComputeBounds();
   g.center = b.center();
   g.radius = glm::length(b.size()) * 0.5f;
+  if (m->drawn_only) {
+    // Nothing else reads them: the GPU's copy is the only one kept.
+    m->vertices = {};
+    m->indices = {};
+  }
   return &g;
 }
 

@@ -90,31 +90,38 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   gl.CullFace(true);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view's Z mirror turns outward faces clockwise on screen
-  gl.UseProgram(mesh.id);
-  glUniformMatrix4fv(mesh.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
-  glUniformMatrix4fv(mesh.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-  glUniform3fv(mesh.to_light, 1, glm::value_ptr(light.to_light));
-  glUniform3fv(mesh.light_color, 1, glm::value_ptr(light.color));
-  glUniform3fv(mesh.ambient_sky, 1, glm::value_ptr(light.ambient));
-  Vec3 ground = light.ambient * 0.55f + Rgb(rs.sky_bottom) * 0.1f;
-  glUniform3fv(mesh.ambient_ground, 1, glm::value_ptr(ground));
-  glUniform3fv(mesh.camera_position, 1, glm::value_ptr(cam_pos));
-  glUniform4fv(mesh.fog, 1, glm::value_ptr(fog));
-  glUniform3fv(mesh.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
-  glUniform2f(mesh.shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
+  const Vec3 ground = light.ambient * 0.55f + Rgb(rs.sky_bottom) * 0.1f;
+  for (const MeshProgram* m : {&mesh_once, &mesh}) {
+    gl.UseProgram(m->id);
+    glUniformMatrix4fv(m->view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(m->light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+    glUniform3fv(m->to_light, 1, glm::value_ptr(light.to_light));
+    glUniform3fv(m->light_color, 1, glm::value_ptr(light.color));
+    glUniform3fv(m->ambient_sky, 1, glm::value_ptr(light.ambient));
+    glUniform3fv(m->ambient_ground, 1, glm::value_ptr(ground));
+    glUniform3fv(m->camera_position, 1, glm::value_ptr(cam_pos));
+    glUniform4fv(m->fog, 1, glm::value_ptr(fog));
+    glUniform3fv(m->fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+    glUniform2f(m->shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
+    glUniform1i(m->shadow_map, 1);
+    glUniform1i(m->texture, 0);
+  }
   gl.BindTexture(1, shadow_tex);
-  glUniform1i(mesh.shadow_map, 1);
-  glUniform1i(mesh.texture, 0);
 
   auto draw = [&](const Batch& b) {
     const BatchKey& k = b.key;
-    glUniform1f(mesh.use_vertex_color, k.vertex_colors ? 1.0f : 0.0f);
-    glUniform1f(mesh.unlit, k.unlit ? 1.0f : 0.0f);
-    glUniform1f(mesh.shadow_strength,
+    const MeshProgram& m = b.count == 1 ? mesh_once : mesh;
+    gl.UseProgram(m.id);
+    glUniform1f(m.use_vertex_color, k.vertex_colors ? 1.0f : 0.0f);
+    glUniform1f(m.unlit, k.unlit ? 1.0f : 0.0f);
+    glUniform1f(m.shadow_strength,
                 light.shadows && k.receive_shadows ? light.shadow_strength : 0.0f);
-    glUniform1f(mesh.use_texture, k.texture ? 1.0f : 0.0f);
+    glUniform1f(m.use_texture, k.texture ? 1.0f : 0.0f);
     if (k.texture) gl.BindTexture(0, k.texture);
-    DrawBatch(b);
+    if (b.count == 1)
+      DrawOnce(b);
+    else
+      DrawBatch(b);
   };
   gl.Blend(false);
   for (size_t i = 0; i < opaque_batches; ++i) draw(batches[i]);
@@ -149,7 +156,6 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
 
   if (opaque_batches < batches.size()) {
     gl.CullFace(true);
-    gl.UseProgram(mesh.id);
     gl.Blend(true);
     gl.BlendFunc(BlendMode::kAlpha);
     gl.DepthMask(false);

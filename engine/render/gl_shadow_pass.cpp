@@ -41,8 +41,10 @@ void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4
   gl.CullFace(false);  // thin pieces and open meshes cast from both sides
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
-  gl.UseProgram(shadow.id);
-  glUniformMatrix4fv(shadow.view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+  for (const ShadowProgram* s : {&shadow_once, &shadow}) {
+    gl.UseProgram(s->id);
+    glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+  }
   Frustum frustum(light_vp);
   opaque.clear();
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
@@ -60,7 +62,19 @@ void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4
   instance_bytes.clear();
   AddBatches(opaque, Grouping::kByMesh);
   UploadInstances();
-  for (const Batch& b : batches) DrawBatch(b);
+  for (const Batch& b : batches) {
+    if (b.count > 1) {
+      gl.UseProgram(shadow.id);
+      DrawBatch(b);
+      continue;
+    }
+    gl.UseProgram(shadow_once.id);
+    const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
+    glUniformMatrix4fv(shadow_once.model, 1, GL_FALSE, inst.model);
+    gl.BindVertexArray(b.key.mesh->vao);
+    glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
+    CountDraw(b.key.mesh->count / 3);
+  }
   glDisable(GL_POLYGON_OFFSET_FILL);
   gl.BindFramebuffer(0);
 }

@@ -1,6 +1,7 @@
 // Mesh: triangle geometry held on the CPU, generated in code (see primitives.h) and shared as
 // an asset ("mesh:box"). The renderer uploads it to the GPU on first use and again whenever
-// `version` goes up; the headless backend never touches it.
+// `version` goes up; the headless backend never touches it. A mesh marked drawn_only gives
+// its vertices and indices up once uploaded.
 //
 // Winding: seen from the side the normal points to, a triangle's corners a, b, c satisfy
 // dot(cross(b - a, c - a), normal) > 0. Main thread only (assets are built at scene load).
@@ -50,6 +51,10 @@ class Mesh {
   void Tint(const Color& color);
 
   uint64_t version = 1;
+  // Set by a maker whose mesh nothing but one renderer reads (a track's pieces, generated
+  // meshes): the upload then frees `vertices` and `indices`, and the GPU holds the only copy.
+  // Shared assets keep theirs.
+  bool drawn_only = false;
 };
 
 }  // namespace engine::render

@@ -79,6 +79,7 @@ bool Renderer::Open() {
   if (options_.headless) {
     screen.width = options_.width;
     screen.height = options_.height;
+    screen.drawn = false;
     return true;
   }
   // Mouse and touch stay apart: input treats the mouse as a touch already (see header).

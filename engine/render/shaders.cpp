@@ -12,6 +12,9 @@ const char* ShaderHeader(bool gles) {
 // Meshes are drawn instanced: each instance's pose and material colour come from the
 // Instances block (std140; the C++ twin is GpuInstance), indexed by gl_InstanceID from the
 // start of the range bound for the draw. MAX_INSTANCES is defined in front of the source.
+// The mesh program is also built without INSTANCED, with the same values as plain uniforms,
+// for meshes drawn once: a software rasteriser reads a block indexed by the instance one
+// vertex at a time, and the big meshes of a track are drawn once each.
 const char* const kInstanceBlock = R"(
 struct Instance {
   mat4 model;
@@ -30,18 +33,29 @@ layout(location = 3) in vec4 a_color;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 uniform float u_use_vertex_color;
+#ifdef INSTANCED
+#define INSTANCE u_instances[gl_InstanceID]
+#else
+struct Instance {
+  mat4 model;
+  mat3 normal_matrix;
+  vec4 color;
+  vec4 uv_transform;
+};
+uniform Instance u_instance;
+#define INSTANCE u_instance
+#endif
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_light_clip;
 void main() {
-  Instance inst = u_instances[gl_InstanceID];
-  vec4 world = inst.model * vec4(a_position, 1.0);
+  vec4 world = INSTANCE.model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = inst.normal_matrix * a_normal;
-  v_uv = a_uv * inst.uv_transform.xy + inst.uv_transform.zw;
-  v_color = u_use_vertex_color > 0.5 ? inst.color * a_color : inst.color;
+  v_normal = INSTANCE.normal_matrix * a_normal;
+  v_uv = a_uv * INSTANCE.uv_transform.xy + INSTANCE.uv_transform.zw;
+  v_color = u_use_vertex_color > 0.5 ? INSTANCE.color * a_color : INSTANCE.color;
   v_light_clip = u_light_view_proj * world;
   gl_Position = u_view_proj * world;
 }
@@ -111,7 +125,13 @@ void main() {
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * (u_instances[gl_InstanceID].model * vec4(a_position, 1.0)); }
+#ifdef INSTANCED
+#define MODEL u_instances[gl_InstanceID].model
+#else
+uniform mat4 u_model;
+#define MODEL u_model
+#endif
+void main() { gl_Position = u_view_proj * (MODEL * vec4(a_position, 1.0)); }
 )";
 
 const char* const kShadowFragment = R"(

@@ -14,7 +14,17 @@ constexpr int kMaxCorner = 256;
 constexpr int kWhiteSize = 4;
 }  // namespace
 
-UiAtlas& UiAtlas::Of(Engine& engine) { return engine.Own<UiAtlas>(); }
+UiAtlas& UiAtlas::Of(Engine& engine) {
+  UiAtlas& atlas = engine.Own<UiAtlas>();
+  if (atlas.keeps_pixels_ && !engine.screen().drawn) atlas.DropPixels();
+  return atlas;
+}
+
+void UiAtlas::DropPixels() {
+  keeps_pixels_ = false;
+  image_.pixels = {};
+  ++image_.version;
+}
 
 UiAtlas::~UiAtlas() = default;
 
@@ -63,7 +73,7 @@ bool UiAtlas::Allocate(int w, int h, AtlasRect& out) {
     if (image_.height < kMaxHeight) {
       // Rows are appended, so every packed entry keeps its pixel position.
       image_.height *= 2;
-      image_.pixels.resize(static_cast<size_t>(kWidth) * image_.height, 0);
+      if (keeps_pixels_) image_.pixels.resize(static_cast<size_t>(kWidth) * image_.height, 0);
       ++generation_;
       ++image_.version;
     } else {
@@ -74,6 +84,7 @@ bool UiAtlas::Allocate(int w, int h, AtlasRect& out) {
 }
 
 void UiAtlas::Write(const AtlasRect& r, const uint8_t* pixels, int stride) {
+  if (!keeps_pixels_) return;
   for (int y = 0; y < r.h; ++y)
     std::memcpy(&image_.pixels[static_cast<size_t>(r.y + y) * kWidth + r.x],
                 pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(r.w));

@@ -5,7 +5,8 @@
 // Entries are packed on shelves and never move. When the image is full it grows in height
 // (existing pixel positions stay, normalised uvs change); at the largest size it is cleared
 // and every entry is baked again on demand. Both bump generation(), and any cached geometry
-// built with an older generation must be rebuilt. Main thread only.
+// built with an older generation must be rebuilt. The atlas of an engine whose screen is not
+// drawn (headless) packs its entries the same way but holds no pixels. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,9 @@ class UiAtlas {
   UiAtlas& operator=(const UiAtlas&) = delete;
 
   const Image& image() const { return image_; }
+  // False once DropPixels ran: entries are packed as ever, their bitmaps neither made nor kept.
+  bool keeps_pixels() const { return keeps_pixels_; }
+  void DropPixels();
   // Bumps whenever uvs of cached geometry may be wrong (growth or clear).
   uint64_t generation() const { return generation_; }
   // Bumps only when entries were dropped (fonts then forget their baked glyphs).
@@ -85,6 +89,7 @@ class UiAtlas {
   uint64_t clear_count_ = 0;
   AtlasRect white_{};
   bool has_white_ = false;
+  bool keeps_pixels_ = true;
   std::vector<AtlasRect> corners_;  // by radius; w == 0 when not baked
   // Faces baked into this atlas, by font id and pixel size; the last one asked for first.
   std::map<std::pair<uint64_t, int>, std::unique_ptr<FontFace>> faces_;

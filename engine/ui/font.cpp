@@ -4,8 +4,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Static, so another layer compiling stb_truetype too cannot clash with this copy.
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -19,10 +22,41 @@
 
 namespace engine::ui {
 
+// The file is mapped, not read: only the tables and glyphs the text uses are ever paged in.
 struct Font::Impl {
-  std::vector<unsigned char> data;
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  void* mapped = nullptr;               // the whole file, read-only
+  std::vector<unsigned char> fallback;  // the file's bytes where it cannot be mapped
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, line_gap = 0;  // font units
+
+  ~Impl() {
+    if (mapped) ::munmap(mapped, size);
+  }
+  bool Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      size = static_cast<size_t>(st.st_size);
+      void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (m != MAP_FAILED) {
+        mapped = m;
+        data = static_cast<const unsigned char*>(m);
+      } else {
+        fallback.resize(size);
+        size_t got = 0;
+        for (ssize_t n; got < size && (n = ::read(fd, fallback.data() + got, size - got)) > 0;)
+          got += static_cast<size_t>(n);
+        fallback.resize(got);
+        size = got;
+        data = fallback.data();
+      }
+    }
+    ::close(fd);
+    return true;
+  }
 };
 
 namespace {
@@ -38,14 +72,11 @@ Font::~Font() = default;
 bool Font::loaded() const { return impl_ != nullptr; }
 
 bool Font::LoadFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return error = "cannot open the font file " + path, false;
   auto impl = std::make_unique<Impl>();
-  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (impl->data.size() < 64) return error = "not a TrueType font: " + path, false;
-  int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
-  if (offset < 0 ||
-      !stbtt_InitFont(&impl->info, impl->data.data(), offset))
+  if (!impl->Open(path)) return error = "cannot open the font file " + path, false;
+  if (impl->size < 64) return error = "not a TrueType font: " + path, false;
+  int offset = stbtt_GetFontOffsetForIndex(impl->data, 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data, offset))
     return error = "not a TrueType font: " + path, false;
   stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->line_gap);
   impl_ = std::move(impl);
@@ -108,9 +139,11 @@ Glyph& FontFace::Bake(Glyph& g, uint32_t codepoint) {
     UiAtlas& atlas = *atlas_;
     uint64_t clears = atlas.clear_count();
     if (atlas.Allocate(g.w, g.h, g.atlas)) {
-      std::vector<unsigned char> px(static_cast<size_t>(g.w) * g.h);
-      stbtt_MakeGlyphBitmap(&info, px.data(), g.w, g.h, g.w, scale_, scale_, glyph);
-      atlas.Write(g.atlas, px.data(), g.w);
+      if (atlas.keeps_pixels()) {
+        std::vector<unsigned char> px(static_cast<size_t>(g.w) * g.h);
+        stbtt_MakeGlyphBitmap(&info, px.data(), g.w, g.h, g.w, scale_, scale_, glyph);
+        atlas.Write(g.atlas, px.data(), g.w);
+      }
     } else {
       g.w = g.h = 0;
     }

@@ -94,4 +94,19 @@ TEST_F(AutopilotCache, ThePlayerTruckDestroyedIsFoundAgainWhenAnotherComes) {
   EXPECT_GT(Pedal(), 0.9f);
 }
 
+TEST_F(AutopilotCache, ATruckAlongsideNeverPushesItOffTheRoad) {
+  // Level with a rival 2.2 m to its right, near the left edge: the clearance it keeps from the
+  // rival would lie beyond the edge. It settles at the edge instead of easing on out of the
+  // road. The route runs along +x, so metres left of it are +z; the frames stop short of the
+  // stuck reflex (the trucks stand still here).
+  autopilot.set_line(-1);
+  player->transform().set_position({30, 0, 4.8f});
+  rival->transform().set_position({30, 0, 2.6f});
+  auto steer = [&] { return VirtualInput::Of(engine).GetWheelAxis(CarUserControlmy::kWheelName); };
+  for (int i = 0; i < 40; ++i) Pedal();
+  const float settled = steer();
+  for (int i = 0; i < 30; ++i) Pedal();
+  EXPECT_NEAR(steer(), settled, 0.02f);
+}
+
 }  // namespace

@@ -138,5 +138,38 @@ TEST(TrackBuilder, IsDeterministicForASeed) {
   EXPECT_TRUE(differs);
 }
 
+TEST(TrackBuilder, WithoutMeshesBuildsTheSameColliderHeightsAndPlacesButNoMeshes) {
+  const Built& ref = Get("race_2");
+  ASSERT_TRUE(ref.data);
+  TrackBuildOptions options;
+  options.meshes = false;
+  TrackBuild bare = BuildTrack(*ref.data, options);
+  const TrackBuild& full = ref.build;
+  auto same_names = [](const std::vector<TrackPiece>& a, const std::vector<TrackPiece>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].name, b[i].name);
+      EXPECT_TRUE(b[i].mesh);
+      EXPECT_FALSE(a[i].mesh) << a[i].name;
+    }
+  };
+  same_names(bare.road, full.road);
+  same_names(bare.terrain, full.terrain);
+  same_names(bare.scenery, full.scenery);
+  EXPECT_FALSE(bare.gantry);
+  EXPECT_EQ(bare.lamp_positions, full.lamp_positions);
+  for (auto [a, b] : {std::pair{bare.road_collider, full.road_collider},
+                      {bare.barrier_collider, full.barrier_collider},
+                      {bare.terrain_collider, full.terrain_collider}}) {
+    EXPECT_EQ(a->vertices, b->vertices);
+    EXPECT_EQ(a->indices, b->indices);
+  }
+  EXPECT_EQ(bare.ground.heights, full.ground.heights);
+  ASSERT_EQ(bare.items.size(), full.items.size());
+  for (size_t i = 0; i < bare.items.size(); ++i)
+    EXPECT_EQ(bare.items[i].position, full.items[i].position);
+  EXPECT_EQ(bare.waypoint_distances, full.waypoint_distances);
+}
+
 }  // namespace
 }  // namespace tracks

@@ -16,6 +16,8 @@
 #include "engine/scene_format/scene_library.h"
 #include "engine/vehicle/register_components.h"
 #include "race/register.h"
+#include "tracks/track_builder.h"
+#include "tracks/track_data.h"
 #include "vehicles/car_controller.h"
 #include "vehicles/register.h"
 
@@ -165,6 +167,46 @@ TEST_P(TruckPrefab, BacksUpAnEightPerCentGrade) {
   const Vec3 from = body->position();
   Drive(250, 0, -1);
   EXPECT_GT(glm::dot(body->position() - from, slope * Vec3(0, 0, -1)), 1.0f) << "up the hill";
+}
+
+// Thrown at a circuit's barrier at the trucks' top speed, from a glancing touch to a steep hit,
+// a truck stays on the road side of it and ends on its wheels. The barrier is the builder's own,
+// with a content circuit's road and barrier sizes, along a long straight.
+TEST_P(TruckPrefab, ABarrierHoldsItAtTopSpeedFromAnyAngle) {
+  std::string error;
+  auto data = tracks::LoadTrackFile(tracks::TrackDir() + "/race_4.json", error);
+  ASSERT_TRUE(data) << error;
+  data->points.clear();
+  for (const auto& [x, z] : std::initializer_list<std::pair<float, float>>{
+           {-100, -300}, {-100, -100}, {-100, 100}, {-100, 300}, {-50, 350}, {50, 350},
+           {100, 300}, {100, 100}, {100, -100}, {100, -300}, {50, -350}, {-50, -350}})
+    data->points.emplace_back(x, 0, z);
+  const tracks::TrackBuild build = tracks::BuildTrack(*data, {});
+  ctx.engine().CreateObject("Road")->AddComponent<engine::physics::MeshCollider>()->SetMesh(
+      build.road_collider);
+  ctx.engine().CreateObject("Barriers")->AddComponent<engine::physics::MeshCollider>()->SetMesh(
+      build.barrier_collider);
+  const float inner = data->road_width / 2 + data->barrier_offset;  // the barrier's face
+  const tracks::CenterSample at = build.centerline->At(300);
+  for (float side : {-1.0f, 1.0f})
+    for (float angle : {8.0f, 20.0f, 35.0f, 50.0f, 70.0f}) {
+      SCOPED_TRACE("hit at " + std::to_string(angle) + " degrees, side " + std::to_string(side));
+      const float a = angle * 0.0174533f;
+      const Vec3 across = at.right * side;
+      const Vec3 heading = at.forward * std::cos(a) + across * std::sin(a);
+      body->set_position(at.position + across * (inner - 3 - 6 * std::sin(a)) +
+                         Vec3(0, 0.05f, 0));
+      body->set_rotation(engine::math::LookRotation(heading));
+      body->set_velocity(heading * (110 / 3.6f));
+      body->set_angular_velocity(Vec3(0));
+      float furthest = 0;
+      for (int i = 0; i < 200; ++i) {
+        Drive(1, 0, 1);
+        furthest = std::max(furthest, glm::dot(body->position() - at.position, across));
+      }
+      EXPECT_LT(furthest, inner) << "stayed on the road side";
+      EXPECT_GT(truck->transform().up().y, 0.9f) << "back on its wheels";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, TruckPrefab, ::testing::Values(1, 6));

@@ -210,17 +210,34 @@ TEST_F(RenderHeadless, TrailNeverHoldsMoreThanItsMaximum) {
   EXPECT_FLOAT_EQ(trail->points().back().position.x, 49);
 }
 
-TEST_F(RenderHeadless, GeneratedMeshesReachTheirMeshRenderer) {
-  GameObject* road = engine.CreateDetached("road", nullptr, nullptr);
-  auto* r = road->AddComponent<MeshRenderer>();
-  auto* ribbon = road->AddComponent<RibbonMesh>();
-  ribbon->points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
-  ribbon->closed = true;
-  ribbon->subdivisions = 3;
-  engine.Activate(road);
-  ASSERT_TRUE(r->mesh);
-  EXPECT_EQ(ribbon->SmoothedPath().size(), 16u);
-  EXPECT_EQ(r->mesh->triangle_count(), 16u * 2);
+TEST_F(RenderHeadless, GeneratedMeshesReachTheirMeshRendererWhereTheScreenIsDrawn) {
+  float height = 0;
+  for (bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+    engine.screen().drawn = drawn;
+    GameObject* road = engine.CreateDetached("road", nullptr, nullptr);
+    auto* r = road->AddComponent<MeshRenderer>();
+    auto* ribbon = road->AddComponent<RibbonMesh>();
+    ribbon->points = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}, {0, 0, 10}};
+    ribbon->closed = true;
+    ribbon->subdivisions = 3;
+    engine.Activate(road);
+    EXPECT_EQ(ribbon->SmoothedPath().size(), 16u);
+    GameObject* hills = engine.CreateDetached("hills", nullptr, nullptr);
+    auto* h = hills->AddComponent<MeshRenderer>();
+    auto* terrain = hills->AddComponent<TerrainMesh>();
+    engine.Activate(hills);
+    if (drawn) {
+      ASSERT_TRUE(r->mesh && h->mesh);
+      EXPECT_EQ(r->mesh->triangle_count(), 16u * 2);
+      height = terrain->HeightAt(30, 40);
+      EXPECT_NE(height, 0.0f);
+    } else {
+      // Headless: nothing to draw, but the heights the game reads are the same.
+      EXPECT_FALSE(r->mesh || h->mesh);
+      EXPECT_EQ(terrain->HeightAt(30, 40), height);
+    }
+  }
 
   GameObject* lonely = engine.CreateDetached("lonely", nullptr, nullptr);
   lonely->AddComponent<TerrainMesh>();

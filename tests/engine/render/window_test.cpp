@@ -117,6 +117,23 @@ TEST_F(RenderWindow, UnchangedFramesAreNotDrawnAgain) {
   EXPECT_EQ(renderer->frames_drawn(), first + 1);
 }
 
+TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours) {
+  // Lit by vertex colours alone: the packed 8-bit colours and 10-bit normals come through.
+  auto mesh = std::make_shared<Mesh>(MakeBox(Vec3(1), Color(0.2f, 0.8f, 0.4f, 1)));
+  mesh->drawn_only = true;
+  box_renderer->set_mesh(mesh);
+  box_renderer->color = Color(1);
+  ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "first frame");
+  EXPECT_TRUE(mesh->vertices.empty() && mesh->indices.empty());
+  box_renderer->transform()->set_position(Vec3(0.05f, 0, 5));
+  ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "a later frame");
+  // A shared mesh keeps its own.
+  auto shared = std::make_shared<Mesh>(MakeBox());
+  box_renderer->set_mesh(shared);
+  At(kW / 2, kH / 2);
+  EXPECT_FALSE(shared->vertices.empty());
+}
+
 TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
   box_renderer->set_enabled(false);
   GameObject* o = engine.CreateObject("puff");
@@ -215,10 +232,26 @@ TEST_F(RenderWindow, OverlayQuadsDrawOverTheSceneWithTexturesAndMasks) {
   ExpectNear(Peek(70, 20), Pixel{kSky.r / 2, kSky.g / 2, kSky.b / 2}, 2, "blended quad");
   ExpectNear(Peek(120, 20), Pixel{255, 0, 255}, 2, "masked quad");
   ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "scene under the overlay");
+  // The two untextured quads next to each other go in one draw, the masked one in another.
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 2);
   mask.pixels = {0, 0, 0, 0};  // a new version must reach the GPU
   ++mask.version;
   ExpectNear(At(120, 20), kSky, 2, "mask cleared");
   EXPECT_GE(renderer->stats().ui_quads, 3);
+  // A second list (another canvas) draws after the first, over it, with its own vertices.
+  ui::DrawList second;
+  const Color green(0, 1, 0, 1);
+  second.vertices = {{{10, 10}, {0, 0}, green},
+                     {{30, 10}, {1, 0}, green},
+                     {{30, 30}, {1, 1}, green},
+                     {{10, 30}, {0, 1}, green}};
+  second.indices = {0, 1, 2, 0, 2, 3};
+  second.commands.push_back({nullptr, 0, 6, Vec4(0)});
+  renderer->AddOverlaySource(
+      [&](std::vector<const ui::DrawList*>& out) { out.push_back(&second); });
+  ExpectNear(At(20, 20), Pixel{0, 255, 0}, 1, "the second list over the first");
+  ExpectNear(Peek(35, 35), Pixel{255, 255, 255}, 1, "the first list around it");
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 3);
 }
 
 TEST_F(RenderWindow, CountsDrawsStateChangesAndFragmentsPassByPass) {

@@ -36,6 +36,29 @@ TEST_F(UiTest, PanelsAndTextShareOneDrawCommandAndRebuildOnlyWhatChanged) {
   EXPECT_EQ(ui.canvases_rebuilt(), 1);
 }
 
+TEST_F(UiTest, WithoutBatchingNothingIsBuiltUntilItIsTurnedBackOn) {
+  // A headless run: the canvases are laid out (a click still finds its widget) but no quad is
+  // built and no list is filled; turned back on, the next frame draws everything.
+  ui.set_batching(false);
+  Load("[" +
+       Widget("C", R"({"type": "Canvas"})", "",
+              Widget("Panel", R"({"type": "Image"}, {"type": "Button"})",
+                     R"("sizeDelta": [400, 300])") +
+                  "," +
+              Widget("Label", R"({"type": "Text", "settings": {"text": "label"}})",
+                     R"("sizeDelta": [200, 30], "anchoredPosition": [0, 300])")) +
+       "]");
+  Frame();
+  EXPECT_TRUE(ui.draw_lists().empty());
+  EXPECT_EQ(ui.graphics_refreshed(), 0);
+  EXPECT_EQ(ui.Raycast(Centre("C/Panel")).object, Obj("C/Panel"));
+  ui.set_batching(true);
+  Frame();
+  ASSERT_EQ(ui.draw_lists().size(), 1u);
+  EXPECT_EQ(ui.graphics_refreshed(), 2);
+  EXPECT_FALSE(ui.draw_lists()[0]->vertices.empty());
+}
+
 TEST_F(UiTest, RoundedPanelsAreNineSlicedAndFillClipsFromTheLeft) {
   Load("[" +
        Widget("C", R"({"type": "Canvas", "settings": {"matchWidthOrHeight": 1}})", "",

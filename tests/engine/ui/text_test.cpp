@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include "engine/ui/font.h"
 #include "engine/ui/text_layout.h"
@@ -18,6 +19,25 @@ class TextLayoutTest : public ::testing::Test {
   UiAtlas atlas;
   FontFace* face = nullptr;
 };
+
+TEST_F(TextLayoutTest, AnAtlasWithoutPixelsPacksGlyphsAndMeasuresTextTheSame) {
+  UiAtlas bare;
+  bare.DropPixels();
+  FontFace& same = DefaultFont()->Face(bare, 20);
+  for (const char* text : {"Hello", "LAP 3/3  01:23.45", "WWWW iiii"}) {
+    EXPECT_EQ(MeasureText(text, same, 0), MeasureText(text, *face, 0)) << text;
+    for (const char* c = text; *c; ++c) {
+      const Glyph& a = same.GetGlyph(static_cast<uint8_t>(*c));
+      const Glyph& b = face->GetGlyph(static_cast<uint8_t>(*c));
+      EXPECT_EQ(std::tie(a.x0, a.y0, a.w, a.h, a.atlas.x, a.atlas.y),
+                std::tie(b.x0, b.y0, b.w, b.h, b.atlas.x, b.atlas.y))
+          << *c;
+    }
+  }
+  EXPECT_TRUE(bare.image().pixels.empty());
+  EXPECT_EQ(bare.image().height, atlas.image().height);
+  EXPECT_FALSE(atlas.image().pixels.empty());
+}
 
 TEST_F(TextLayoutTest, MeasuresOneLineAndStacksLines) {
   const Vec2 one = MeasureText("Hello", *face, 0);
