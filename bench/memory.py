@@ -5,8 +5,10 @@
 
 For each build folder (default: build) it measures, medians of --repeat runs, the builds'
 runs interleaved round by round so the machine's load falls on all alike:
-  floor          bench/gl_floor (of the first build that has it): a bare SDL window with a GL context, resident after a few frames
-  menu           the main menu, windowed, resident after 3 s (and the game's share: menu - floor)
+  floor          bench/gl_floor (of the first build that has it): a bare SDL window with a GL
+                 context; its peak over a few frames
+  menu           the main menu, windowed: the highest resident sample of the second before 2.5 s
+                 (and the game's share: menu - floor)
   race peak      windowed, from the main menu into the first career race, the autopilot driving
                  for --race-seconds after the green light; the peak (and its share over the floor)
   headless menu  the main menu headless, peak
@@ -47,11 +49,13 @@ def start_xvfb(size):
 
 
 def measure(args, env, settle=None):
-    """(resident KiB at the end, peak KiB) of one process; `settle` seconds: the resident
-    figure is the last sample taken before then (the process keeps running to its end)."""
+    """(resident KiB, peak KiB) of one process. The resident figure is the highest sample of
+    the second before `settle` seconds (the process keeps running to its end), or of the last
+    second without it: a window's frames allocate and free the picture they present, so single
+    samples swing by several MB."""
     proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     start = time.monotonic()
-    last = 0
+    samples = []  # (seconds since the start, KiB)
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid:
@@ -59,14 +63,15 @@ def measure(args, env, settle=None):
         try:
             with open("/proc/%d/status" % proc.pid) as f:
                 rss = int(next(line for line in f if line.startswith("VmRSS")).split()[1])
-            if settle is None or time.monotonic() - start <= settle:
-                last = rss
+            samples.append((time.monotonic() - start, rss))
         except (OSError, StopIteration, ValueError):
             pass
-        time.sleep(0.02)
+        time.sleep(0.01)
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError("%s exited with %d" % (args[0], os.waitstatus_to_exitcode(status)))
-    return last, usage.ru_maxrss
+    end = settle if settle is not None else (samples[-1][0] if samples else 0)
+    window = [kib for at, kib in samples if end - 1 <= at <= end]
+    return (max(window) if window else 0), usage.ru_maxrss
 
 
 def one_round(build, floor_exe, work, display, size, race_seconds):
@@ -91,7 +96,8 @@ def one_round(build, floor_exe, work, display, size, race_seconds):
 
     game = [exe, "--seed", "1", "--size", size]
     out = {}
-    out["floor"] = measure([floor_exe, "--size", size, "--frames", "30"], env)[0]
+    # The floor's peak: it holds the presented picture as the game's frames do.
+    out["floor"] = measure([floor_exe, "--size", size, "--frames", "30"], env)[1]
     # 180 frames at the display's 60 Hz: the menu is drawn and idle well before the end.
     out["menu"] = measure(game + ["--prefs", prefs(), "--scene", "menu", "--frames", "180"],
                           env, settle=2.5)[0]

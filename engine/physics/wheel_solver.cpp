@@ -59,6 +59,33 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
   return v;
 }
 
+// The solved body's velocities held in locals over the tyre passes, changed by the very
+// arithmetic of btRigidBody's getVelocityInLocalPoint and impulses: each wheel reads what the
+// wheel before it left without a round trip through memory.
+struct HeldVelocity {
+  explicit HeldVelocity(const btRigidBody& b)
+      : lin(b.getLinearVelocity()),
+        ang(b.getAngularVelocity()),
+        inv_inertia(b.getInvInertiaTensorWorld()),
+        lin_factor(b.getLinearFactor()),
+        ang_factor(b.getAngularFactor()),
+        inv_mass(b.getInvMass()) {}
+  [[gnu::always_inline]] btVector3 At(const btVector3& rel) const { return lin + ang.cross(rel); }
+  [[gnu::always_inline]] void Apply(const btVector3& impulse, const btVector3& rel) {
+    if (inv_mass == 0) return;
+    lin += impulse * lin_factor * inv_mass;
+    ang += inv_inertia * rel.cross(impulse * lin_factor) * ang_factor;
+  }
+  void Store(btRigidBody& b) const {
+    b.setLinearVelocity(lin);
+    b.setAngularVelocity(ang);
+  }
+  btVector3 lin, ang;
+  const btMatrix3x3 inv_inertia;
+  const btVector3 lin_factor, ang_factor;
+  const btScalar inv_mass;
+};
+
 void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   btRigidBody& body = *b.body;
   const btTransform& tf = body.getWorldTransform();
@@ -198,12 +225,16 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
 
   // 7: sequential impulses over the grounded wheels, until a pass changes nothing that matters.
   const btVector3 g_dt = g * dt;  // the coming step's gravity, held against
+  HeldVelocity held(body);
   for (int pass = 0; pass < kTyrePasses; ++pass) {
     float change = 0;
     for (WheelRecord* w : b.wheels) {
       if (!w->grounded) continue;
       const float r = w->radius, inertia = w->inertia;
-      btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g_dt;
+      btRigidBody* ground = w->ground_body;
+      btVector3 vg = held.At(w->rel);
+      if (ground) vg -= ground->getVelocityInLocalPoint(w->point - ground->getCenterOfMassPosition());
+      vg += g_dt;
       float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
       float new_f = w->acc_fwd, new_s = w->acc_side;
       if (w->locked) {
@@ -226,12 +257,15 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
       float df = new_f - w->acc_fwd, ds = new_s - w->acc_side;
       w->acc_fwd = new_f;
       w->acc_side = new_s;
-      ApplyPair(body, w->ground_body, w->fwd * df + w->side * ds, w->rel, w->point);
+      const btVector3 impulse = w->fwd * df + w->side * ds;
+      held.Apply(impulse, w->rel);
+      if (ground) ApplyImpulse(*ground, -impulse, w->point - ground->getCenterOfMassPosition());
       if (!w->locked) w->omega -= df * r / inertia;
       change = std::max({change, std::abs(df), std::abs(ds)});
     }
     if (change < kSettledImpulse) break;
   }
+  held.Store(body);
 
   // 8: report the slips left after the solve.
   for (WheelRecord* w : b.wheels) {
