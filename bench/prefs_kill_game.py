@@ -35,6 +35,14 @@ quit
 """
 
 
+def read_prefs(c):
+    """The store's keys and values; none while a kill came before the first launch made its
+    table (the file exists from the moment the store opens it)."""
+    if not c.execute("SELECT 1 FROM sqlite_master WHERE name = 'prefs'").fetchone():
+        return {}
+    return dict(c.execute("SELECT key, value FROM prefs").fetchall())
+
+
 def check(db):
     """The problems found in the store file, as a list of lines."""
     if not os.path.exists(db):
@@ -43,7 +51,7 @@ def check(db):
     c = sqlite3.connect(db)
     if c.execute("PRAGMA integrity_check").fetchone()[0] != "ok":
         problems.append("integrity check failed")
-    kv = dict(c.execute("SELECT key, value FROM prefs").fetchall())
+    kv = read_prefs(c)
     c.close()
     if "total_money" not in kv:
         return problems
@@ -61,6 +69,7 @@ def main():
     p.add_argument("exe")
     p.add_argument("--kills", type=int, default=200)
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--latest", type=float, default=0.45, help="latest kill, seconds after the launch")
     a = p.parse_args()
     rng = random.Random(a.seed)
     with tempfile.TemporaryDirectory() as d:
@@ -74,7 +83,7 @@ def main():
             run = subprocess.Popen([a.exe, "--headless", "--seed", "1", "--prefs", db, "--scene",
                                     "menu", "--script", script],
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            time.sleep(rng.uniform(0.0, 0.45))
+            time.sleep(rng.uniform(0.0, a.latest))
             run.kill()
             out, _ = run.communicate()
             if run.returncode != -9:
@@ -87,7 +96,8 @@ def main():
                 bad += 1
                 print("kill %d: %s" % (kill, "; ".join(problems)))
         c = sqlite3.connect(db)
-        kv = dict(c.execute("SELECT key, value FROM prefs").fetchall())
+        kv = read_prefs(c)
+        c.close()
         owned = sum(1 for n in range(2, 9) if kv.get("truck_no%davailable" % n) == "true")
         print("game kill test: %d kills (%d runs ended first), %d with a problem; "
               "the career reached %s XP, %s money, %d trucks bought" %
