@@ -20,7 +20,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+from resident_samples import run_sampling
 
 SLICE = 10  # seconds between presses of AGAIN (a press with no restart screen up does nothing)
 
@@ -48,24 +49,10 @@ def run(exe, minutes, fixed_dt, work):
         if os.path.exists(stale):
             os.remove(stale)
     log_path = os.path.join(work, "run.log")
-    samples = []  # (seconds since the start, resident KB)
     with open(log_path, "w") as log:
-        start = time.monotonic()
-        proc = subprocess.Popen([exe, "--headless", "--seed", "1", "--prefs", prefs, "--scene",
-                                 "endless", "--script", script, "--fixed-dt", repr(fixed_dt)],
-                                stdout=log, stderr=subprocess.STDOUT)
-        while True:
-            pid, _, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid:
-                break
-            try:
-                with open("/proc/%d/status" % proc.pid) as f:
-                    rss = next(l for l in f if l.startswith("VmRSS")).split()[1]
-                samples.append((time.monotonic() - start, int(rss)))
-            except (OSError, StopIteration):
-                pass
-            time.sleep(0.02)
-        proc.returncode = 0
+        samples, _, usage = run_sampling(
+            [exe, "--headless", "--seed", "1", "--prefs", prefs, "--scene", "endless", "--script",
+             script, "--fixed-dt", repr(fixed_dt)], 0.02, stdout=log, stderr=subprocess.STDOUT)
     with open(log_path) as f:
         text = f.read()
     marks = {int(m): float(t) for t, m in

@@ -24,10 +24,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools", "balance"))
 from measure_races import race_start_lines  # noqa: E402
+from resident_samples import run_sampling  # noqa: E402
 
 FIGURES = ["floor", "menu", "menu share", "race peak", "race share", "headless menu",
            "headless race"]
@@ -53,22 +53,10 @@ def measure(args, env, settle=None):
     the second before `settle` seconds (the process keeps running to its end), or of the last
     second without it: a window's frames allocate and free the picture they present, so single
     samples swing by several MB."""
-    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    start = time.monotonic()
-    samples = []  # (seconds since the start, KiB)
-    while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid:
-            break
-        try:
-            with open("/proc/%d/status" % proc.pid) as f:
-                rss = int(next(line for line in f if line.startswith("VmRSS")).split()[1])
-            samples.append((time.monotonic() - start, rss))
-        except (OSError, StopIteration, ValueError):
-            pass
-        time.sleep(0.01)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise RuntimeError("%s exited with %d" % (args[0], os.waitstatus_to_exitcode(status)))
+    samples, code, usage = run_sampling(args, 0.01, env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+    if code != 0:
+        raise RuntimeError("%s exited with %d" % (args[0], code))
     end = settle if settle is not None else (samples[-1][0] if samples else 0)
     window = [kib for at, kib in samples if end - 1 <= at <= end]
     return (max(window) if window else 0), usage.ru_maxrss
