@@ -124,7 +124,9 @@ TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours
   box_renderer->set_mesh(mesh);
   box_renderer->color = Color(1);
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "first frame");
-  EXPECT_TRUE(mesh->vertices.empty() && mesh->indices.empty());
+  // Their memory goes, not only their contents.
+  EXPECT_EQ(mesh->vertices.capacity(), 0u);
+  EXPECT_EQ(mesh->indices.capacity(), 0u);
   box_renderer->transform()->set_position(Vec3(0.05f, 0, 5));
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "a later frame");
   // A shared mesh keeps its own.
