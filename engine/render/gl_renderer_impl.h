@@ -54,7 +54,8 @@ struct SkyProgram {
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
 };
 struct SpriteProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsureSprite links it
+  bool failed = false;
   GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
 };
 struct UiProgram {
@@ -62,7 +63,10 @@ struct UiProgram {
   GLint screen, texture, mode;
 };
 struct PostProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsurePost links it
+  bool failed = false;
+  const char* fragment = nullptr;  // its shader and name (set by Init)
+  const char* name = "";
   GLint source, step, scale, samples, texel;
 };
 
@@ -243,6 +247,10 @@ struct GlRenderer::Impl {
   void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
+  // The sprite program and a full-screen one, linked on their first use: false (and one error
+  // line) when the link failed, and the draws that need it are left out.
+  bool EnsureSprite();
+  bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets.
   GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
