@@ -1,5 +1,6 @@
 #include "engine/platform/heap_trim.h"
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__GLIBC__)
@@ -33,11 +34,15 @@ void HeapTrimmer::EndFrame(Engine&) {
 }
 
 bool HeapTrimmer::Poll(double now) {
-  if (next_check_ < 0) next_check_ = now + interval_;
   if (now < next_check_) return false;
   next_check_ = now + interval_;
-  if (FreeHeapBytes() <= threshold_) return false;
+  // Free bytes stay high between trims (small holes no trim can return): what counts is how
+  // far they rose over their lowest since the last trim, i.e. what was freed since.
+  const size_t free_bytes = FreeHeapBytes();
+  low_ = std::min(low_, free_bytes);
+  if (free_bytes - low_ <= threshold_) return false;
   TrimHeap();
+  low_ = free_bytes;
   ++trims_;
   return true;
 }

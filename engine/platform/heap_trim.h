@@ -19,9 +19,11 @@ size_t FreeHeapBytes();
 // Returns the whole free pages of every malloc arena to the system (malloc_trim).
 void TrimHeap();
 
-// Trims the heap at most once every `interval` seconds of wall time, when the arenas hold more
-// than `threshold` bytes free: after a scene's load, its first frames' shader compiles and its
-// released assets, not on every frame.
+// Looks at the heap once every `interval` seconds of wall time (the first frame, then at that
+// pace) and trims it when the arenas' free bytes rose by more than `threshold` over their
+// lowest since the last trim: after a scene's load, its first frames' shader compiles and its
+// released assets. A heap whose use only wavers is left alone, since a trim costs the frame
+// it runs in up to a few milliseconds.
 class HeapTrimmer : public EngineSystem {
  public:
   explicit HeapTrimmer(size_t threshold = size_t{2} << 20, double interval = 1.0);
@@ -33,7 +35,8 @@ class HeapTrimmer : public EngineSystem {
  private:
   size_t threshold_;
   double interval_;
-  double next_check_ = -1;  // wall time of the next look; the first Poll sets it
+  double next_check_ = -1e300;  // wall time of the next look
+  size_t low_ = 0;              // the free bytes' lowest since the last trim (none yet: 0)
   int trims_ = 0;
 };
 

@@ -9,6 +9,8 @@
 
 namespace engine::platform {
 namespace {
+// Only glibc's malloc keeps freed pages; elsewhere the trim does nothing to test.
+#if defined(__GLIBC__)
 
 // Resident bytes of this process (Linux), 0 where /proc cannot be read.
 size_t ResidentBytes() {
@@ -20,44 +22,55 @@ size_t ResidentBytes() {
   return read == 2 ? resident * 4096 : 0;
 }
 
-TEST(HeapTrim, GivesBackThePagesOfBlocksFreedInTheMiddleOfTheHeap) {
-#if !defined(__GLIBC__)
-  GTEST_SKIP() << "only glibc's malloc keeps freed pages";
-#else
-  // 24 MB in blocks small enough for the heap (not mmap), written so they are resident; seven
-  // in eight freed, the rest keep the heap's top from shrinking by itself.
-  constexpr size_t kBlock = 16 << 10, kCount = 1536;
-  std::vector<char*> blocks(kCount);
-  for (char*& b : blocks) {
-    b = new char[kBlock];
-    std::memset(b, 1, kBlock);
+// Blocks small enough for the heap (not mmap), written so they are resident; seven in eight
+// freed, the rest keep the heap's top from shrinking by itself. Frees the rest when destroyed.
+class HeapHoles {
+ public:
+  static constexpr size_t kBlock = 16 << 10;
+  explicit HeapHoles(size_t count) : blocks_(count) {
+    for (char*& b : blocks_) {
+      b = new char[kBlock];
+      std::memset(b, 1, kBlock);
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (i % 8 != 7) delete[] blocks_[i], blocks_[i] = nullptr;
   }
-  for (size_t i = 0; i < kCount; ++i)
-    if (i % 8 != 7) delete[] blocks[i], blocks[i] = nullptr;
-  ASSERT_GT(FreeHeapBytes(), kBlock * kCount / 2);
+  ~HeapHoles() {
+    for (char* b : blocks_) delete[] b;
+  }
+  size_t freed_bytes() const { return blocks_.size() / 8 * 7 * kBlock; }
+
+ private:
+  std::vector<char*> blocks_;
+};
+
+TEST(HeapTrim, GivesBackThePagesOfBlocksFreedInTheMiddleOfTheHeap) {
+  HeapHoles holes(1536);  // 21 MB freed
+  ASSERT_GT(FreeHeapBytes(), holes.freed_bytes());
   const size_t before = ResidentBytes();
   TrimHeap();
   const size_t after = ResidentBytes();
-  for (char* b : blocks) delete[] b;
   ASSERT_GT(before, 0u);
-  EXPECT_LT(after + kBlock * kCount / 2, before) << "before " << before << ", after " << after;
-#endif
+  EXPECT_LT(after + holes.freed_bytes() / 2, before) << "before " << before << ", after " << after;
 }
 
-TEST(HeapTrimmer, TrimsAtMostOncePerIntervalAndOnlyAboveItsThreshold) {
-  // Threshold 0: every look trims (a heap always holds some free bytes).
-  HeapTrimmer eager(0, 1.0);
-  EXPECT_FALSE(eager.Poll(10.0));  // the first look only starts the clock
-  EXPECT_FALSE(eager.Poll(10.5));
-  EXPECT_TRUE(eager.Poll(11.0));
-  EXPECT_FALSE(eager.Poll(11.9));
-  EXPECT_TRUE(eager.Poll(12.0));
-  EXPECT_EQ(eager.trims(), 2);
-
+TEST(HeapTrimmer, TrimsWhenMemoryWasFreedSinceItsLastLookAndNotMoreOftenThanItsInterval) {
+  HeapTrimmer trimmer(4 << 20, 1.0);
+  trimmer.Poll(10.0);  // the first look: whatever the test process freed before
+  const int first = trimmer.trims();
+  EXPECT_FALSE(trimmer.Poll(10.5));  // not due
+  {
+    HeapHoles holes(1024);             // 14 MB freed
+    EXPECT_FALSE(trimmer.Poll(10.9));  // still not due
+    EXPECT_TRUE(trimmer.Poll(11.0));
+    EXPECT_FALSE(trimmer.Poll(12.0));  // nothing freed since
+  }
+  EXPECT_EQ(trimmer.trims(), first + 1);
   HeapTrimmer never(std::numeric_limits<size_t>::max(), 1.0);
-  for (double t = 0; t < 5; t += 0.25) EXPECT_FALSE(never.Poll(t));
-  EXPECT_EQ(never.trims(), 0);
+  HeapHoles holes(512);
+  for (double t = 0; t < 3; t += 0.25) EXPECT_FALSE(never.Poll(t));
 }
+#endif
 
 }  // namespace
 }  // namespace engine::platform
