@@ -232,7 +232,8 @@ void Application::Loop() {
     double dt = options_.fixed_dt;
     if (!options_.headless) {
       // The renderer sleeps to the display's rate (or 60 Hz) and never spins.
-      dt = renderer_->WaitForNextFrame();
+      const double real_dt = renderer_->WaitForNextFrame();
+      if (!options_.fixed_dt_given) dt = real_dt;
       renderer_->PumpEvents();
     }
     engine_->Frame(dt);
