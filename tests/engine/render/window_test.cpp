@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/render/components.h"
 #include "engine/render/effects.h"
+#include "engine/render/frame_pacing.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
 #include "engine/render/primitives.h"
@@ -377,6 +378,28 @@ TEST_F(RenderWindow, InstancesOfASharedMeshDrawInOneCallPerLevelOfDetail) {
   const PassStats& scene = renderer->stats().pass(RenderPass::kScene);
   EXPECT_EQ(scene.draw_calls, 2) << "the three near spheres, then the three far boxes";
   EXPECT_EQ(scene.triangles, 3 * 168 + 3 * 12);
+}
+
+TEST_F(RenderWindow, TheFramePacingSwitchesBothWaysBeforeTheNextFrame) {
+  EXPECT_FALSE(renderer->unlimited());
+  SetFramePacing(engine, FramePacing::kUnlimited);
+  renderer->WaitForNextFrame();
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_FALSE(renderer->vsync()) << "no wait in the swap either";
+  SetFramePacing(engine, FramePacing::kDisplay);
+  renderer->WaitForNextFrame();
+  EXPECT_FALSE(renderer->unlimited());
+  // Opened uncapped, the window starts unlimited and says so to the engine.
+  engine.RemoveSystem(renderer.get());
+  RendererOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.uncapped = true;
+  renderer = std::make_unique<Renderer>(engine, o);
+  ASSERT_TRUE(renderer->Open()) << renderer->error();
+  engine.AddSystem(renderer.get());
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_EQ(GetFramePacing(engine), FramePacing::kUnlimited);
 }
 
 }  // namespace engine::render
