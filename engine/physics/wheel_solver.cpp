@@ -1,7 +1,11 @@
 // The wheel colliders' per-step work: inputs and frames once per fixed step (PrepareWheels),
 // then, before every Bullet sub-step (PreTick), ground sweeps, suspension, wheel spin and the
 // tyre friction solve for each body's wheels. Everything is applied as velocity impulses.
+// The tyre solve of a truck standing on nothing that moves touches only its own velocities, so
+// a few such trucks are solved side by side, wheel by wheel: each truck's arithmetic runs as it
+// would alone, while the processor works on one truck's wheel as the last one's settles.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -63,6 +67,7 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
 // arithmetic of btRigidBody's getVelocityInLocalPoint and impulses: each wheel reads what the
 // wheel before it left without a round trip through memory.
 struct HeldVelocity {
+  HeldVelocity() = default;
   explicit HeldVelocity(const btRigidBody& b)
       : lin(b.getLinearVelocity()),
         ang(b.getAngularVelocity()),
@@ -81,13 +86,37 @@ struct HeldVelocity {
     b.setAngularVelocity(ang);
   }
   btVector3 lin, ang;
-  const btMatrix3x3 inv_inertia;
-  const btVector3 lin_factor, ang_factor;
-  const btScalar inv_mass;
+  btMatrix3x3 inv_inertia;
+  btVector3 lin_factor, ang_factor;
+  btScalar inv_mass = 0;
 };
 
-void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
+// A body whose tyres wait to be solved, with its velocities held over the passes.
+struct TyreSolve {
+  BodyRecord* b = nullptr;
+  HeldVelocity held;
+  btVector3 g_dt;  // the coming step's gravity, held against
+  bool settled = false;
+};
+
+// The bodies whose tyre solves are put off so that several run side by side. Only a body none
+// of whose wheels stands on a moving body goes in: its solve changes nothing another body's
+// ground work reads, and nothing else changes it.
+struct TyreBatch {
+  static constexpr int kSize = 4;
+  int count = 0;
+  std::array<TyreSolve, kSize> solves;
+};
+
+// 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel. `batch` is solved
+// first when a wheel turns out to stand on a moving body, whose velocities it then reads and
+// changes. True when a wheel stands on a moving body.
+bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch);
+void SolveTyres(WorldImpl& impl, TyreBatch& batch, float dt);
+
+bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch) {
   btRigidBody& body = *b.body;
+  bool on_body = false;
   const btTransform& tf = body.getWorldTransform();
   btVector3 com = body.getCenterOfMassPosition();
   btVector3 g = body.getGravity();
@@ -106,7 +135,6 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   }
   FindNearBodies(impl, b, near_lo, near_hi, mask, impl.near_bodies);
 
-  // 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel.
   for (WheelRecord* w : b.wheels) {
     const WheelCollider& wc = *w->wheel;
     const float r = w->radius, dist = w->travel, inertia = w->inertia;
@@ -151,6 +179,10 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     w->ground_child = sweep.child;
     btRigidBody* gb = const_cast<btRigidBody*>(btRigidBody::upcast(w->ground));
     w->ground_body = gb && gb->getInvMass() > 0 ? gb : nullptr;
+    if (w->ground_body) {
+      if (batch.count > 0) SolveTyres(impl, batch, dt);
+      on_body = true;
+    }
     btVector3 centre = start.lerp(end, sweep.fraction);
     float travel = (top - centre).dot(up);  // below the top; negative past full compression
     float x = dist - travel;
@@ -223,51 +255,92 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     w->acc_side = 0;
   }
 
-  // 7: sequential impulses over the grounded wheels, until a pass changes nothing that matters.
-  const btVector3 g_dt = g * dt;  // the coming step's gravity, held against
-  HeldVelocity held(body);
-  for (int pass = 0; pass < kTyrePasses; ++pass) {
-    float change = 0;
-    for (WheelRecord* w : b.wheels) {
-      if (!w->grounded) continue;
-      const float r = w->radius, inertia = w->inertia;
-      btRigidBody* ground = w->ground_body;
-      btVector3 vg = held.At(w->rel);
-      if (ground) vg -= ground->getVelocityInLocalPoint(w->point - ground->getCenterOfMassPosition());
-      vg += g_dt;
-      float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
-      float new_f = w->acc_fwd, new_s = w->acc_side;
-      if (w->locked) {
-        if (w->w_fwd > 0) new_f += -v_long / w->w_fwd;
-      } else {
-        new_f += -(v_long - w->omega * r) / w->w_roll;
-      }
-      if (w->w_side > 0) new_s += -v_lat / w->w_side;
-      new_f = std::clamp(new_f, -w->max_fwd, w->max_fwd);
-      new_s = std::clamp(new_s, -w->max_side, w->max_side);
-      if (w->max_fwd > 0 && w->max_side > 0) {
-        float e = (new_f / w->max_fwd) * (new_f / w->max_fwd) +
-                  (new_s / w->max_side) * (new_s / w->max_side);
-        if (e > 1) {
-          float k = 1 / std::sqrt(e);
-          new_f *= k;
-          new_s *= k;
-        }
-      }
-      float df = new_f - w->acc_fwd, ds = new_s - w->acc_side;
-      w->acc_fwd = new_f;
-      w->acc_side = new_s;
-      const btVector3 impulse = w->fwd * df + w->side * ds;
-      held.Apply(impulse, w->rel);
-      if (ground) ApplyImpulse(*ground, -impulse, w->point - ground->getCenterOfMassPosition());
-      if (!w->locked) w->omega -= df * r / inertia;
-      change = std::max({change, std::abs(df), std::abs(ds)});
-    }
-    if (change < kSettledImpulse) break;
-  }
-  held.Store(body);
+  return on_body;
+}
 
-  // 8: report the slips left after the solve.
+// 7: one wheel's sequential impulse of a tyre pass; the largest change goes into `change`.
+[[gnu::always_inline]] inline void TyreImpulse(WheelRecord* w, HeldVelocity& held,
+                                               const btVector3& g_dt, float& change) {
+  const float r = w->radius, inertia = w->inertia;
+  btRigidBody* ground = w->ground_body;
+  btVector3 vg = held.At(w->rel);
+  if (ground) vg -= ground->getVelocityInLocalPoint(w->point - ground->getCenterOfMassPosition());
+  vg += g_dt;
+  float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
+  float new_f = w->acc_fwd, new_s = w->acc_side;
+  if (w->locked) {
+    if (w->w_fwd > 0) new_f += -v_long / w->w_fwd;
+  } else {
+    new_f += -(v_long - w->omega * r) / w->w_roll;
+  }
+  if (w->w_side > 0) new_s += -v_lat / w->w_side;
+  new_f = std::clamp(new_f, -w->max_fwd, w->max_fwd);
+  new_s = std::clamp(new_s, -w->max_side, w->max_side);
+  if (w->max_fwd > 0 && w->max_side > 0) {
+    float e = (new_f / w->max_fwd) * (new_f / w->max_fwd) +
+              (new_s / w->max_side) * (new_s / w->max_side);
+    if (e > 1) {
+      float k = 1 / std::sqrt(e);
+      new_f *= k;
+      new_s *= k;
+    }
+  }
+  float df = new_f - w->acc_fwd, ds = new_s - w->acc_side;
+  w->acc_fwd = new_f;
+  w->acc_side = new_s;
+  const btVector3 impulse = w->fwd * df + w->side * ds;
+  held.Apply(impulse, w->rel);
+  if (ground) ApplyImpulse(*ground, -impulse, w->point - ground->getCenterOfMassPosition());
+  if (!w->locked) w->omega -= df * r / inertia;
+  change = std::max({change, std::abs(df), std::abs(ds)});
+}
+
+void ReportSlips(WorldImpl& impl, BodyRecord& b, float dt);
+
+// 7: sequential impulses over each body's grounded wheels, until a pass changes nothing that
+// matters for that body; the bodies of the batch take their wheels in turns. Then 8.
+void SolveTyres(WorldImpl& impl, TyreBatch& batch, float dt) {
+  const int n = batch.count;
+  size_t most_wheels = 0;
+  for (int k = 0; k < n; ++k) most_wheels = std::max(most_wheels, batch.solves[k].b->wheels.size());
+  for (int pass = 0; pass < kTyrePasses; ++pass) {
+    float change[TyreBatch::kSize] = {};
+    for (size_t i = 0; i < most_wheels; ++i) {
+      for (int k = 0; k < n; ++k) {
+        TyreSolve& t = batch.solves[k];
+        if (t.settled || i >= t.b->wheels.size()) continue;
+        WheelRecord* w = t.b->wheels[i];
+        if (w->grounded) TyreImpulse(w, t.held, t.g_dt, change[k]);
+      }
+    }
+    bool all_settled = true;
+    for (int k = 0; k < n; ++k) {
+      TyreSolve& t = batch.solves[k];
+      if (!t.settled && change[k] < kSettledImpulse) t.settled = true;
+      all_settled = all_settled && t.settled;
+    }
+    if (all_settled) break;
+  }
+  for (int k = 0; k < n; ++k) {
+    TyreSolve& t = batch.solves[k];
+    t.held.Store(*t.b->body);
+    ReportSlips(impl, *t.b, dt);
+  }
+  batch.count = 0;
+}
+
+// Puts the tyre solve of `b`, whose ground work is done, into the batch; solves the batch when
+// it is full or when `b` stands on a moving body (then alone, at once).
+void QueueTyres(WorldImpl& impl, BodyRecord& b, bool on_body, TyreBatch& batch, float dt) {
+  btRigidBody& body = *b.body;
+  batch.solves[batch.count++] = TyreSolve{&b, HeldVelocity(body), body.getGravity() * dt, false};
+  if (on_body || batch.count == TyreBatch::kSize) SolveTyres(impl, batch, dt);
+}
+
+// 8: report the slips left after the solve.
+void ReportSlips(WorldImpl& impl, BodyRecord& b, float dt) {
+  btRigidBody& body = *b.body;
+  const btVector3 g = body.getGravity();
   for (WheelRecord* w : b.wheels) {
     const float r = w->radius;
     w->spin_angle = std::fmod(w->spin_angle + w->omega * dt, 6.2831853f);
@@ -370,12 +443,15 @@ void WorldImpl::PrepareWheels() {
 
 void WorldImpl::PreTick(btDynamicsWorld* world, btScalar dt) {
   auto* impl = static_cast<WorldImpl*>(world->getWorldUserInfo());
+  TyreBatch batch;
   for (auto& bp : impl->bodies) {
     BodyRecord& b = *bp;
     if (b.wheels.empty() || !b.body || b.rb->is_kinematic) continue;
     if (!b.body->isActive()) continue;  // asleep: keep the last contact state
-    SolveBody(*impl, b, dt);
+    const bool on_body = SolveGround(*impl, b, dt, batch);
+    QueueTyres(*impl, b, on_body, batch, dt);
   }
+  if (batch.count > 0) SolveTyres(*impl, batch, dt);
 }
 
 }  // namespace engine::physics
