@@ -260,6 +260,8 @@ void BuildRoad(const TrackData& d, const Centerline& line, bool meshes, TrackBui
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
   out.barrier_collider = barrier_col;
+  out.drivable_half_width = reach_x;
+  out.barrier_line = barrier_offset - thickness / 2;
 }
 
 // ---- Terrain ------------------------------------------------------------------------------

@@ -47,6 +47,10 @@ struct TrackBuild {
   // Distance a waypoint counts from: covers the road's half width with a margin, so any
   // line along the road passes strictly within it of every waypoint.
   float waypoint_threshold = 9;
+  // Metres from the centre line to the edge of the drivable strip (road and kerbs) and to the
+  // barriers' inner faces (the road, its kerbs and the run-off a truck may use).
+  float drivable_half_width = 7;
+  float barrier_line = 11;
 
   std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
   std::vector<TrackPiece> terrain;  // ground tiles
