@@ -106,17 +106,28 @@ void TruckRecovery::FixedUpdate() {
   if (reason != RecoveryReason::None) Recover(reason);
 }
 
+bool TruckRecovery::SkipsWaypoint(const Vec3& spot, const Vec3& direction) const {
+  if (tracker_->progressStyle != ProgressStyle::PointToPoint || !tracker_->target) return false;
+  const Vec3 waypoint = tracker_->target->position();
+  return glm::dot(waypoint - spot, direction) < 0 &&
+         glm::length(waypoint - spot) >= tracker_->pointToPointThreshold;
+}
+
 Vec3 TruckRecovery::ClearSpot(const engine::vehicle::RoutePoint& at) const {
-  // The centre line first, then either side of it, then a little further on: never onto a
-  // truck that stands there (one stopped after its last lap, or the one it was stuck behind).
-  static constexpr float kAlong[] = {0, 10, 20};
+  // The centre line first, then either side of it, then a little further on, then a little
+  // back: never onto a truck that stands there (one stopped after its last lap, or the one it
+  // was stuck behind), and never beyond the waypoint the lap tracker heads for, which the truck
+  // would then not reach (and its lap would not count).
+  static constexpr float kAlong[] = {0, 10, 20, -10, -20};
   static constexpr float kAcross[] = {0, -3.5f, 3.5f};
   const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), at.direction));
   const auto trucks = engine().FindObjectsOfType<TruckRecovery>();
   for (float along : kAlong)
     for (float across : kAcross) {
-      const Vec3 spot = tracker_->circuit->GetRoutePoint(tracker_->progressDistance + along)
-                            .position + right * across;
+      float distance = tracker_->progressDistance + along;
+      if (distance < 0) distance += tracker_->circuit->length();  // behind the start line
+      const Vec3 spot = tracker_->circuit->GetRoutePoint(distance).position + right * across;
+      if (SkipsWaypoint(spot, at.direction)) continue;
       bool clear = true;
       for (const TruckRecovery* other : trucks)
         if (other != this && glm::length(other->transform()->position() - spot) < kClearance)

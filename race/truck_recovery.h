@@ -13,8 +13,9 @@
 //                (where no truck on the road, its kerbs or its run-off can be, not even one
 //                scraping the barrier) for `offRoadSeconds`
 // When one holds it places the truck on the road at its progress point (the route point the
-// lap tracker has reached, so progress and laps are kept; on the centre line, or beside it or a
-// little further on when another truck stands there), `lift` metres up, facing along the
+// lap tracker has reached, so progress and laps are kept; on the centre line, or beside it, a
+// little further on or back when another truck stands there, never past the waypoint the
+// tracker heads for), `lift` metres up, facing along the
 // route, at rest, and writes one log line naming the truck and the reason.
 // The player's truck fades its view through `fade` (an opacity group, optional).
 // It also keeps `longestOffRoad`: the longest time, in race time, from the truck leaving the
@@ -92,6 +93,9 @@ class TruckRecovery : public engine::Component {
   bool TrackOffRoad(float dt);
   // Where on the road near `at` the truck can be put down without landing on another truck.
   engine::Vec3 ClearSpot(const engine::vehicle::RoutePoint& at) const;
+  // True when a truck put down at `spot` would stand beyond the waypoint its lap tracker heads
+  // for without having come within reach of it.
+  bool SkipsWaypoint(const engine::Vec3& spot, const engine::Vec3& direction) const;
   static constexpr float kClearance = 6;  // metres between truck centres
   CarController* car_ = nullptr;               // siblings: they live as long as this one
   WaypointProgressTracker* tracker_ = nullptr;

@@ -133,3 +133,33 @@ TEST_F(TruckRecoveryTest, ASpellOffTheRoadLastsFromLeavingTheRoadToComingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TruckRecoveryTest, PutBackNeverBeyondTheWaypointItHeadsFor) {
+  // Stuck behind the start line before its first lap, with trucks on the three spots at the
+  // line: put down further on, past the start waypoint's reach, it would never count the lap.
+  tracker->pointToPointThreshold = 9;
+  tracker->Setlaps(3);
+  tracker->Reset();
+  StandAt(0);
+  recovery->transform()->set_position(Across(-12, 0));
+  for (float across : {0.0f, -3.5f, 3.5f}) {
+    engine::GameObject* other = ctx.engine().CreateObject("parked");
+    other->AddComponent<TruckRecovery>();
+    other->transform().set_position(Across(0, across));
+  }
+  ctx.Simulate(2);
+  ASSERT_EQ(tracker->curlapno, 0);
+  recovery->RecoverNow();
+  // Driven on along the road from where it was put down, it reaches the start waypoint.
+  const engine::vehicle::RoutePoint start = track->RoadPointAt(0);
+  const float from = glm::dot(recovery->transform()->position() - start.position, start.direction);
+  for (float along = from; along < 30; along += 1) {
+    recovery->transform()->set_position(Across(along, 0));
+    ctx.Simulate(1);
+  }
+  EXPECT_EQ(tracker->curlapno, 1);
+}
+
+}  // namespace
