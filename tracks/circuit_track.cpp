@@ -47,8 +47,10 @@ void CircuitTrack::CreateChildren() {
   };
   auto draw = [&](const TrackPiece& piece, engine::GameObject* parent) {
     auto* r = child(piece.name, parent)->AddComponent<engine::render::MeshRenderer>();
-    if (piece.mesh) piece.mesh->drawn_only = true;  // the renderer keeps the only copy
+    for (const auto& m : {piece.mesh, piece.lod_mesh})
+      if (m) m->drawn_only = true;  // the renderer keeps the only copy
     r->set_mesh(piece.mesh, piece.name);
+    if (piece.lod_mesh) r->set_lod_mesh(piece.lod_mesh, piece.lod_distance, piece.name + " far");
     r->cast_shadows = piece.cast_shadows;
   };
   auto collide = [&](engine::GameObject* o, std::shared_ptr<engine::physics::TriangleMesh> mesh) {

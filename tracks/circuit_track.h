@@ -5,7 +5,8 @@
 //                 MeshCollider of the drivable strip
 //   barriers      the MeshCollider of both barrier walls
 //   terrain       ground tiles that meet the road; the ground's MeshCollider
-//   scenery       props merged per kind and area (no colliders: they stand beyond the barriers)
+//   scenery       props merged per area, with simpler versions drawn far off (no colliders:
+//                 they stand beyond the barriers)
 //   start gantry  posts, beam and light panel over the start line, with the lamp objects
 //                 "red light", "yellow light", "green light" (MeshRenderers, switched off until
 //                 the race code turns them on)

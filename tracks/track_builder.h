@@ -21,8 +21,11 @@ namespace tracks {
 // A mesh to draw, in the track object's space, with the name its child object gets.
 struct TrackPiece {
   std::string name;
-  std::shared_ptr<engine::render::Mesh> mesh;
+  std::shared_ptr<engine::render::Mesh> mesh = nullptr;
   bool cast_shadows = true;
+  // A simpler mesh drawn instead beyond lod_distance metres from the camera (scenery).
+  std::shared_ptr<engine::render::Mesh> lod_mesh = nullptr;
+  float lod_distance = 0;
 };
 
 // One placed scenery item (for tests and tools; the meshes are already merged).
@@ -55,7 +58,7 @@ struct TrackBuild {
 
   std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
   std::vector<TrackPiece> terrain;  // ground tiles
-  std::vector<TrackPiece> scenery;  // merged per kind and area
+  std::vector<TrackPiece> scenery;  // merged per area, with a simpler mesh for a distance
   std::shared_ptr<engine::render::Mesh>
       gantry;  // in the gantry's own frame (start point, facing travel); null without meshes
   std::vector<engine::Vec3> lamp_positions;  // red, yellow, green, in the gantry's frame

@@ -38,9 +38,17 @@ class MeshRenderer : public Component, public LiveList<MeshRenderer> {
   bool cast_shadows = true;
   bool receive_shadows = true;
   bool unlit = false;  // full colour regardless of light (lamps, signs)
+  // A simpler mesh drawn instead of `mesh` once the mesh lies further than lod_distance
+  // metres from the first camera (see lod.h); without one, or at 0, `mesh` is always drawn.
+  AssetRef<Mesh> lod_mesh;
+  float lod_distance = 0;
+  // The renderer's choice for the last drawn frame (true: lod_mesh); not a setting.
+  bool drew_lod_mesh = false;
 
   // Replaces the mesh with one made in code (ribbons, terrain, merged scenery).
   void set_mesh(std::shared_ptr<Mesh> m, std::string name = "generated");
+  // Sets the simpler mesh made in code and the distance it takes over from.
+  void set_lod_mesh(std::shared_ptr<Mesh> m, float distance, std::string name = "generated");
   void set_texture_offset(Vec2 offset) { texture_offset = offset; }
   // Script form of the setters: "u v" / "r g b [a]".
   void SetTextureOffset(const std::string& uv);

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -156,6 +157,12 @@ inline Vec3 Rgb(const Color& c) {
   return Vec3(c);
 }
 
+// The largest of a pose's axis scales: what a mesh's bounding radius grows by.
+inline float MaxScale(const Mat4& model) {
+  return std::max(
+      {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+}
+
 struct GlRenderer::Impl {
   bool gles = false;
   MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
@@ -251,6 +258,10 @@ struct GlRenderer::Impl {
   void EnsureTarget(Target& t, int w, int h, int samples);
   void Fullscreen(const PostProgram& p, GLuint source);
   void Evict();
+  // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,
+  // seen from `eye` (lod.h); then the GPU copy of the mesh a renderer draws this frame.
+  void ChooseLods(Engine& engine, const Vec3& eye);
+  GpuMesh* MeshToDraw(const MeshRenderer& r);
   // The passes, one file each, in frame order:
   // gl_shadow_pass.cpp: the shadow map round the first camera's view.
   Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light) const;

@@ -49,11 +49,10 @@ void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4
   opaque.clear();
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->cast_shadows || !r->mesh || r->color.a < 0.5f || !r->is_active_and_enabled()) continue;
-    GpuMesh* g = Upload(r->mesh.asset);
+    GpuMesh* g = MeshToDraw(*r);
     if (!g->count) continue;
     const Mat4& model = r->transform()->local_to_world();
-    float scale = std::max(
-        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    const float scale = MaxScale(model);
     if (!frustum.Sees(Vec3(model * Vec4(g->center, 1)), g->radius * scale)) continue;
     opaque.push_back({r, g, model, 0, 0});
   }

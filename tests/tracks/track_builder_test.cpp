@@ -1,6 +1,7 @@
 #include "tracks/track_builder.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -193,6 +194,33 @@ TEST_P(ContentTrack, StaysWithinTheDrawCallBudget) {
   const Built& b = Get(GetParam());
   size_t pieces = b.build.road.size() + b.build.terrain.size() + b.build.scenery.size() + 4;
   EXPECT_LT(pieces, 150u);
+}
+
+TEST_P(ContentTrack, DistantSceneryIsSimplerAndFillsTheSameSpace) {
+  const Built& b = Get(GetParam());
+  size_t near = 0, far = 0;
+  for (const TrackPiece& p : b.build.scenery) {
+    ASSERT_TRUE(p.mesh) << p.name;
+    near += p.mesh->triangle_count();
+    if (!p.lod_mesh) {  // nothing simpler to draw: rocks alone
+      far += p.mesh->triangle_count();
+      continue;
+    }
+    EXPECT_GT(p.lod_distance, 0) << p.name;
+    EXPECT_LT(p.lod_mesh->triangle_count(), p.mesh->triangle_count()) << p.name;
+    far += p.lod_mesh->triangle_count();
+    // The same place and size: fewer sides round put the corners of a round part at other
+    // angles, which moves the box round a tree of 3 m radius by well under a metre.
+    const engine::render::Bounds full = p.mesh->ComputeBounds();
+    const engine::render::Bounds simple = p.lod_mesh->ComputeBounds();
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(simple.min[axis], full.min[axis], 0.8f) << p.name << " axis " << axis;
+      EXPECT_NEAR(simple.max[axis], full.max[axis], 0.8f) << p.name << " axis " << axis;
+    }
+  }
+  EXPECT_LT(far, near) << "far scenery draws fewer triangles";
+  std::printf("%s: %zu scenery pieces, %zu triangles near, %zu far\n", GetParam(),
+              b.build.scenery.size(), near, far);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ContentTrack, ::testing::ValuesIn(kTracks));

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/render/components.h"
 #include "engine/render/effects.h"
+#include "engine/render/frame_pacing.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
 #include "engine/render/primitives.h"
@@ -338,4 +339,67 @@ TEST_F(RenderWindow, AScaledViewShadesFewerPixelsAndStretchesOverTheWholeRectang
 }
 
 }  // namespace
+TEST_F(RenderWindow, AMeshFarFromTheCameraDrawsItsSimplerMeshWithABandAroundTheSwitch) {
+  // A sphere of 168 triangles, 12 (a box) beyond 20 m; its bounds reach 0.87 m from its centre.
+  box_renderer->set_mesh(std::make_shared<Mesh>(MakeSphere(0.5f, 8, 12)));
+  box_renderer->set_lod_mesh(std::make_shared<Mesh>(MakeBox()), 20);
+  struct Step {
+    float z;
+    int64_t triangles;
+  } steps[] = {
+      {10, 168},  // near
+      {22, 168},  // past the switch, within its band: still the full mesh
+      {24, 12},   // beyond the band
+      {20, 12},   // back inside the switch, within its band: still the simple one
+      {19, 168},  // within the band's near edge
+  };
+  for (const Step& step : steps) {
+    box_renderer->transform()->set_position(Vec3(0, 0, step.z));
+    At(kW / 2, kH / 2);
+    EXPECT_EQ(renderer->stats().pass(RenderPass::kScene).triangles, step.triangles)
+        << "at " << step.z << " m";
+    ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "either mesh shows in the renderer's colour");
+  }
+}
+
+TEST_F(RenderWindow, InstancesOfASharedMeshDrawInOneCallPerLevelOfDetail) {
+  box_renderer->set_enabled(false);
+  auto sphere = std::make_shared<Mesh>(MakeSphere(0.5f, 8, 12));
+  auto box = std::make_shared<Mesh>(MakeBox());
+  for (int i = 0; i < 6; ++i) {
+    GameObject* o = engine.CreateObject("item" + std::to_string(i));
+    o->transform().set_position(Vec3((i % 3 - 1) * 2.0f, 0, i < 3 ? 10 : 40));
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->set_mesh(sphere);
+    r->set_lod_mesh(box, 20);
+    r->unlit = true;
+  }
+  At(0, 0);
+  const PassStats& scene = renderer->stats().pass(RenderPass::kScene);
+  EXPECT_EQ(scene.draw_calls, 2) << "the three near spheres, then the three far boxes";
+  EXPECT_EQ(scene.triangles, 3 * 168 + 3 * 12);
+}
+
+TEST_F(RenderWindow, TheFramePacingSwitchesBothWaysBeforeTheNextFrame) {
+  EXPECT_FALSE(renderer->unlimited());
+  SetFramePacing(engine, FramePacing::kUnlimited);
+  renderer->WaitForNextFrame();
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_FALSE(renderer->vsync()) << "no wait in the swap either";
+  SetFramePacing(engine, FramePacing::kDisplay);
+  renderer->WaitForNextFrame();
+  EXPECT_FALSE(renderer->unlimited());
+  // Opened uncapped, the window starts unlimited and says so to the engine.
+  engine.RemoveSystem(renderer.get());
+  RendererOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.uncapped = true;
+  renderer = std::make_unique<Renderer>(engine, o);
+  ASSERT_TRUE(renderer->Open()) << renderer->error();
+  engine.AddSystem(renderer.get());
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_EQ(GetFramePacing(engine), FramePacing::kUnlimited);
+}
+
 }  // namespace engine::render
