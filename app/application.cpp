@@ -29,6 +29,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/platform/local_ad_provider.h"
 #include "engine/platform/system_services.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/frame_pacing.h"
 #include "engine/render/render_commands.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/renderer.h"
@@ -145,6 +146,12 @@ bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
                                            : options_.quality));
   engine::log::Info(std::string("render: quality ") +
                     engine::render::RenderQualityName(engine::render::GetRenderQuality(engine)));
+  // --uncapped set the pacing for this run when the window opened; otherwise the setting does.
+  if (!options_.uncapped)
+    engine::render::SetFramePacing(
+        engine, engine::render::ParseFramePacing(prefs_->GetString(state::key::kFrameRate)));
+  engine::log::Info(std::string("render: frame rate ") +
+                    engine::render::FramePacingName(engine::render::GetFramePacing(engine)));
 
   input_ = std::make_unique<engine::input::InputSystem>(engine);
   physics_ = std::make_unique<engine::physics::PhysicsWorld>();
@@ -235,7 +242,8 @@ void Application::Loop() {
     double dt = options_.fixed_dt;
     if (!options_.headless) {
       // The renderer sleeps to the display's rate (or 60 Hz) and never spins.
-      dt = renderer_->WaitForNextFrame();
+      const double real_dt = renderer_->WaitForNextFrame();
+      if (!options_.fixed_dt_given) dt = real_dt;
       renderer_->PumpEvents();
     }
     engine_->Frame(dt);

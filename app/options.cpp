@@ -48,7 +48,8 @@ int ParseOptions(int argc, char** argv, Options& out) {
   // or wraps numbers that do not fit.
   std::string fixed_dt;
   CLI::Option* fixed_dt_option =
-      cli.add_option("--fixed-dt", fixed_dt, "Seconds per frame in headless runs (1e-4 to 1)");
+      cli.add_option("--fixed-dt", fixed_dt,
+                     "Seconds per frame (1e-4 to 1): headless runs, and windowed runs where given");
   std::string frames;
   CLI::Option* frames_option = cli.add_option("--frames", frames, "End the run after N frames");
   cli.add_option("--prefs", out.prefs,
@@ -97,6 +98,7 @@ int ParseOptions(int argc, char** argv, Options& out) {
     if (fixed_dt.empty() || *end != '\0' || !std::isfinite(dt) || !(dt >= 1e-4 && dt <= 1.0))
       return Refuse("--fixed-dt", "seconds from 0.0001 to 1", fixed_dt);
     out.fixed_dt = dt;
+    out.fixed_dt_given = true;
   }
   if (frames_option->count() > 0) {
     std::optional<int64_t> n = ParseDecimal<int64_t>(frames);

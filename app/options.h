@@ -10,8 +10,9 @@ struct Options {
   std::string scene = "menu";  // a scene name or a .json file
   bool headless = false;
   double fixed_dt = 1.0 / 60.0;
-  int64_t frames = -1;  // < 0: until quit
-  std::string prefs;    // "" = the user's data directory
+  bool fixed_dt_given = false;  // a windowed run steps by fixed_dt too: the same moments each run
+  int64_t frames = -1;          // < 0: until quit
+  std::string prefs;            // "" = the user's data directory
   std::string script;
   uint64_t seed = 1;
   bool seed_from_clock = false;  // no --seed: the seed was taken from the clock

@@ -95,6 +95,24 @@ std::shared_ptr<const engine::scene_format::PrefabFile> FindPrefab(
   return nullptr;
 }
 
+// Loads one input. Everything it allocates is freed before it returns, so the fuzzer's
+// per-input leak check sees balanced mallocs and frees unless the loader really leaks.
+void LoadAndRun(const std::string& text) {
+  engine::scene_format::LoadError error;
+  auto scene = engine::scene_format::ParseScene(text, "fuzz.json", FindPrefab, error);
+  if (!scene) return;
+  engine::Engine engine;
+  engine::Scene* target = &engine.persistent_scene();
+  std::vector<engine::GameObject*> roots;
+  if (!engine::scene_format::BuildScene(engine, *target, *scene, error, roots)) {
+    for (engine::GameObject* r : roots) engine.Destroy(r);
+    engine.Frame(0.02);
+    return;
+  }
+  for (engine::GameObject* r : roots) engine.Activate(r);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.02);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,20 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)init;
+  LoadAndRun(std::string(reinterpret_cast<const char*>(data), size));
+  // The log lines of this input go now, not at the next one: freeing them later would hide a
+  // leak of the next input from the per-input check.
   engine::log::ClearCapture();
-  std::string text(reinterpret_cast<const char*>(data), size);
-  engine::scene_format::LoadError error;
-  auto scene = engine::scene_format::ParseScene(text, "fuzz.json", FindPrefab, error);
-  if (!scene) return 0;
-  engine::Engine engine;
-  engine::Scene* target = &engine.persistent_scene();
-  std::vector<engine::GameObject*> roots;
-  if (!engine::scene_format::BuildScene(engine, *target, *scene, error, roots)) {
-    for (engine::GameObject* r : roots) engine.Destroy(r);
-    engine.Frame(0.02);
-    return 0;
-  }
-  for (engine::GameObject* r : roots) engine.Activate(r);
-  for (int i = 0; i < 3; ++i) engine.Frame(0.02);
   return 0;
 }

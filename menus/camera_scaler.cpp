@@ -12,7 +12,9 @@ void CameraScaler::Apply() {
     cam->orthographic_size = static_cast<float>(engine().screen().width) / kDivisor;
 }
 
-void CameraScaler::Start() { Apply(); }
+void CameraScaler::Start() {
+  Apply();
+}
 
 void CameraScaler::Update() {
   engine::input::InputSystem* input = engine::input::InputSystem::Of(engine());

@@ -23,5 +23,6 @@ void GarageShowcase::Update() {
     shown_ = want;
   }
   if (spinWhile && !spinWhile->active_in_hierarchy()) return;
-  if (turntable) turntable->Rotate({0, degreesPerSecond * engine().time().unscaled_delta_time(), 0});
+  if (turntable)
+    turntable->Rotate({0, degreesPerSecond * engine().time().unscaled_delta_time(), 0});
 }

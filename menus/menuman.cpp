@@ -119,8 +119,7 @@ void Menuman::ApplySavedVolume() {
 }
 
 int Menuman::SceneNumberOfRace(int race) {
-  static constexpr int kScene[21] = {0, 1, 2, 3, 4, 5, 2, 1, 4, 5, 3,
-                                     1, 4, 5, 2, 3, 5, 1, 2, 4, 3};
+  static constexpr int kScene[21] = {0, 1, 2, 3, 4, 5, 2, 1, 4, 5, 3, 1, 4, 5, 2, 3, 5, 1, 2, 4, 3};
   return race >= 1 && race <= 20 ? kScene[race] : 0;
 }
 
@@ -152,7 +151,8 @@ void Menuman::Start() {
   engine::audio::SetPaused(false);
   // 7.
   SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
-  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+  SetLabel(totaldriverxpui.get(),
+           "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   ShowMoneyAndXp(false);
 }
 
@@ -448,8 +448,9 @@ void Menuman::Pauseracestatus() {
            " SILVER MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kSilver))));
   SetLabel(pause_goldui.get(),
            " GOLD MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kGold))));
-  SetLabel(pause_platinumui.get(), " PLATINUM MEDAL TIME   " +
-                                 FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kPlatinum))));
+  SetLabel(
+      pause_platinumui.get(),
+      " PLATINUM MEDAL TIME   " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kPlatinum))));
 }
 
 void Menuman::Resumebut() {
@@ -482,8 +483,10 @@ void Menuman::Gameovermenu() {
 void Menuman::Gameoverstatus() {
   engine::PrefStore& prefs = engine::PrefStore::Of(engine());
   int n = currentraceid;
-  SetLabel(racewinorlooseui.get(), RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
-  SetLabel(money_earnedui.get(), " MONEY EARNED : " + std::to_string(prefs.GetInt(key::kMoneyEarned)));
+  SetLabel(racewinorlooseui.get(),
+           RaceFlags::racewin ? "CONGRATS ! YOU WIN " : "SORRY ! TOO SLOW ");
+  SetLabel(money_earnedui.get(),
+           " MONEY EARNED : " + std::to_string(prefs.GetInt(key::kMoneyEarned)));
   SetLabel(race_timeui.get(), " RACE TIME : " + FormatRaceTime(prefs.GetFloat(key::kRaceTime)));
   SetLabel(best_timeui.get(),
            " BEST TIME : " + FormatRaceTime(prefs.GetFloat(RaceKey(n, race_key::kBestTime))));
@@ -492,7 +495,8 @@ void Menuman::Gameoverstatus() {
   SetLabel(driverxp_earneduiui.get(),
            " DRIVER XP EARNED : " + std::to_string(prefs.GetInt(key::kDriverXp)));
   SetLabel(totalmoneyui.get(), "MONEY : " + std::to_string(prefs.GetInt(key::kTotalMoney)));
-  SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+  SetLabel(totaldriverxpui.get(),
+           "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
 }
 
 void Menuman::DoubleupMoney() {
@@ -526,7 +530,8 @@ void Menuman::Watched_video() {
     SetLabel(driverxp_earneduiui.get(), " DRIVER XP EARNED : " + std::to_string(2 * xp));
     prefs.SetInt(key::kTotalDriverXp,
                  state::AddToTotal(key::kTotalDriverXp, prefs.GetInt(key::kTotalDriverXp), xp));
-    SetLabel(totaldriverxpui.get(), "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
+    SetLabel(totaldriverxpui.get(),
+             "DRIVER XP : " + std::to_string(prefs.GetInt(key::kTotalDriverXp)));
   } else {
     int money = prefs.GetInt(key::kMoneyEarned);
     SetLabel(money_earnedui.get(), " MONEY EARNED : " + std::to_string(2 * money));

@@ -28,10 +28,14 @@ void RaceObjectives::Reflect(engine::TypeBuilder<RaceObjectives>& t) {
 
 const char* RaceObjectives::DifficultyName(Difficulty d) {
   switch (d) {
-    case Difficulty::easy: return "easy";
-    case Difficulty::normal: return "normal";
-    case Difficulty::hard: return "hard";
-    case Difficulty::expert: return "expert";
+    case Difficulty::easy:
+      return "easy";
+    case Difficulty::normal:
+      return "normal";
+    case Difficulty::hard:
+      return "hard";
+    case Difficulty::expert:
+      return "expert";
   }
   return "";
 }
@@ -74,10 +78,10 @@ void RaceObjectives::OnEnable() {
   Label("platinum Text", " PLATINUM   " + FormatRaceTime(platinum));
   Label("objectivebg Image/racenum Text", "RACE " + std::to_string(n));
   Label("objectivebg Image/laps Text", " LAPS : " + std::to_string(laps));
-  Label("objectivebg Image/difficulty Text", std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
+  Label("objectivebg Image/difficulty Text",
+        std::string(" DIFFICULTY : ") + DifficultyName(difficulty));
   float best = prefs.GetFloat(RaceKey(n, race_key::kBestTime));
-  Label("objectivebg Image/besttime Text",
-        " BEST TIME : " + FormatBestTime(best));
+  Label("objectivebg Image/besttime Text", " BEST TIME : " + FormatBestTime(best));
   Label("objectivebg Image/medal Text", " MEDAL : " + medal);
 
   // The lock overlay can only be found while it shows; remember it once found.

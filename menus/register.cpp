@@ -1,6 +1,7 @@
 #include "menus/register.h"
 
 #include "menus/camera_scaler.h"
+#include "menus/frame_rate_setting.h"
 #include "menus/garage_showcase.h"
 #include "menus/graphics_quality.h"
 #include "menus/menuman.h"
@@ -23,6 +24,7 @@ void RegisterComponents() {
   r.Add<ScreenSwitch>();
   r.Add<ShowOnMobile>();
   r.Add<GraphicsQuality>();
+  r.Add<FrameRateSetting>();
 }
 
 }  // namespace menus

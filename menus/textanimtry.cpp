@@ -11,7 +11,9 @@ void Textanimtry::Reflect(engine::TypeBuilder<Textanimtry>& t) {
   t.Property("i", &Textanimtry::i);
 }
 
-void Textanimtry::Start() { numtext = GetComponent<engine::ui::Text>(); }
+void Textanimtry::Start() {
+  numtext = GetComponent<engine::ui::Text>();
+}
 
 void Textanimtry::Update() {
   if (i < -1) return;

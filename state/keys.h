@@ -26,6 +26,9 @@ inline constexpr const char* kDoubleUpChoice = "dmoney";  // int, the offer doub
 inline constexpr const char* kPlayedNum = "playednum";    // int, the advert pacing counter
 // The render quality the player chose in the settings: "high" or "low"; absent = high.
 inline constexpr const char* kGraphicsQuality = "graphics_quality";
+// The frame rate the player chose in the settings: "60" (paced to the display) or
+// "unlimited"; absent = 60.
+inline constexpr const char* kFrameRate = "frame_rate";
 }  // namespace key
 
 namespace race_key {

@@ -17,6 +17,8 @@ void CircuitTrack::Reflect(engine::TypeBuilder<CircuitTrack>& t) {
   t.Property("roadLength", &CircuitTrack::road_length);
   t.Property("roadWidth", &CircuitTrack::road_width);
   t.Property("waypointCount", &CircuitTrack::waypoint_count);
+  t.Property("drivableHalfWidth", &CircuitTrack::drivable_half_width);
+  t.Property("barrierLine", &CircuitTrack::barrier_line);
 }
 
 void CircuitTrack::Awake() {
@@ -45,8 +47,10 @@ void CircuitTrack::CreateChildren() {
   };
   auto draw = [&](const TrackPiece& piece, engine::GameObject* parent) {
     auto* r = child(piece.name, parent)->AddComponent<engine::render::MeshRenderer>();
-    if (piece.mesh) piece.mesh->drawn_only = true;  // the renderer keeps the only copy
+    for (const auto& m : {piece.mesh, piece.lod_mesh})
+      if (m) m->drawn_only = true;  // the renderer keeps the only copy
     r->set_mesh(piece.mesh, piece.name);
+    if (piece.lod_mesh) r->set_lod_mesh(piece.lod_mesh, piece.lod_distance, piece.name + " far");
     r->cast_shadows = piece.cast_shadows;
   };
   auto collide = [&](engine::GameObject* o, std::shared_ptr<engine::physics::TriangleMesh> mesh) {
@@ -118,6 +122,12 @@ void CircuitTrack::Start() {
 
 float CircuitTrack::road_length() const {
   return build_.centerline ? build_.centerline->length() : 0.0f;
+}
+
+float CircuitTrack::DistanceFromRoad(const engine::Vec3& point, float max_radius) const {
+  if (!built_) return max_radius;
+  const engine::Vec3 local = game_object()->transform().InverseTransformPoint(point);
+  return build_.centerline->DistanceXZ(local.x, local.z, max_radius);
 }
 
 engine::vehicle::RoutePoint CircuitTrack::RoadPointAt(float distance) const {

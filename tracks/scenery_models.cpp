@@ -1,5 +1,7 @@
 #include "tracks/scenery_models.h"
 
+#include <algorithm>
+#include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/primitives.h"
@@ -25,35 +27,57 @@ void Box(Mesh& m, const engine::Vec3& center, const engine::Vec3& size, const en
   m.Append(engine::render::MakeBox(size, c), At(center));
 }
 
-SceneryModel Pine(int v) {
+// `m` without the faces under its foot: those that look straight down from within a few
+// centimetres of y = 0, where a model stands sunk into the ground, so no camera sees them.
+Mesh WithoutFacesUnderfoot(const Mesh& m) {
+  Mesh out;
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const engine::render::Vertex* v[3] = {&m.vertices[m.indices[i]], &m.vertices[m.indices[i + 1]],
+                                          &m.vertices[m.indices[i + 2]]};
+    const engine::Vec3 n = v[0]->normal + v[1]->normal + v[2]->normal;
+    const float top = std::max({v[0]->position.y, v[1]->position.y, v[2]->position.y});
+    if (top <= 0.1f && n.y < -0.95f * glm::length(n)) continue;
+    const auto base = static_cast<uint32_t>(out.vertices.size());
+    for (const engine::render::Vertex* x : v) out.vertices.push_back(*x);
+    out.AddTriangle(base, base + 1, base + 2);
+  }
+  return out;
+}
+
+// Pieces round (segments) of a model, near and far.
+int Round(int near_segments, bool far) {
+  return far ? std::max(4, near_segments * 2 / 3) : near_segments;
+}
+
+SceneryModel Pine(int v, bool far) {
   SceneryModel s;
-  s.mesh.Append(engine::render::MakePineTree(3 + v % 2),
+  s.mesh.Append(engine::render::MakePineTree(3 + v % 2, far ? 5 : 7),
                 At(engine::Vec3(0), engine::Vec3(3.6f + 0.4f * v)));
   s.radius = 2.2f;
   return s;
 }
 
-SceneryModel RoundTree(int v) {
+SceneryModel RoundTree(int v, bool far) {
   SceneryModel s;
-  Mesh tree = engine::render::MakeRoundTree();
+  Mesh tree = engine::render::MakeRoundTree(far ? 5 : 7);
   if (v % 2) tree.Tint(engine::Color(0.85f, 1.0f, 0.8f, 1));
   s.mesh.Append(tree, AtYaw(engine::Vec3(0), 70.0f * v, engine::Vec3(3.6f + 0.3f * v)));
   s.radius = 2.0f;
   return s;
 }
 
-SceneryModel Bush(int v) {
+SceneryModel Bush(int v, bool far) {
   SceneryModel s;
   engine::Color green(0.3f + 0.04f * v, 0.5f, 0.22f, 1);
-  s.mesh.Append(engine::render::MakeSphere(1, 3, 6, green),
+  s.mesh.Append(engine::render::MakeSphere(1, 3, Round(6, far), green),
                 At(engine::Vec3(0, 0.5f, 0), engine::Vec3(1.4f, 0.9f, 1.2f)));
-  s.mesh.Append(engine::render::MakeSphere(1, 3, 5, Shade(green, 1.1f)),
+  s.mesh.Append(engine::render::MakeSphere(1, 3, Round(5, far), Shade(green, 1.1f)),
                 At(engine::Vec3(0.8f, 0.4f, 0.3f), engine::Vec3(0.8f, 0.7f, 0.8f)));
   s.radius = 1.6f;
   return s;
 }
 
-SceneryModel Rock(int v) {
+SceneryModel Rock(int v, bool /*far*/) {
   SceneryModel s;
   s.mesh.Append(engine::render::MakeRock(101 + v * 7),
                 At(engine::Vec3(0, 0.6f, 0), engine::Vec3(3.2f, 2.6f, 2.8f)));
@@ -61,7 +85,7 @@ SceneryModel Rock(int v) {
   return s;
 }
 
-SceneryModel RockTower(int v) {
+SceneryModel RockTower(int v, bool /*far*/) {
   SceneryModel s;
   const engine::Color sand(0.72f, 0.45f, 0.3f, 1), dark(0.62f, 0.36f, 0.24f, 1);
   float h = 9 + 3 * v;
@@ -75,20 +99,21 @@ SceneryModel RockTower(int v) {
   return s;
 }
 
-SceneryModel Cactus(int v) {
+SceneryModel Cactus(int v, bool far) {
   SceneryModel s;
   const engine::Color green(0.3f, 0.5f, 0.28f, 1);
   float h = 3.5f + 0.6f * v;
-  s.mesh.Append(engine::render::MakeCylinder(0.32f, h, 7, green), At(engine::Vec3(0, h / 2, 0)));
-  s.mesh.Append(engine::render::MakeCylinder(0.24f, 1.6f, 6, green),
+  s.mesh.Append(engine::render::MakeCylinder(0.32f, h, Round(7, far), green),
+                At(engine::Vec3(0, h / 2, 0)));
+  s.mesh.Append(engine::render::MakeCylinder(0.24f, 1.6f, Round(6, far), green),
                 At(engine::Vec3(0.8f, h * 0.55f + 0.6f, 0)));
-  s.mesh.Append(engine::render::MakeCylinder(0.2f, 0.9f, 6, green),
+  s.mesh.Append(engine::render::MakeCylinder(0.2f, 0.9f, Round(6, far), green),
                 glm::rotate(At(engine::Vec3(0.45f, h * 0.5f, 0)), glm::radians(90.0f),
                             engine::Vec3(0, 0, 1)));
   if (v % 2 == 0) {
-    s.mesh.Append(engine::render::MakeCylinder(0.22f, 1.3f, 6, green),
+    s.mesh.Append(engine::render::MakeCylinder(0.22f, 1.3f, Round(6, far), green),
                   At(engine::Vec3(-0.75f, h * 0.4f + 0.5f, 0)));
-    s.mesh.Append(engine::render::MakeCylinder(0.18f, 0.8f, 6, green),
+    s.mesh.Append(engine::render::MakeCylinder(0.18f, 0.8f, Round(6, far), green),
                   glm::rotate(At(engine::Vec3(-0.42f, h * 0.38f, 0)), glm::radians(90.0f),
                               engine::Vec3(0, 0, 1)));
   }
@@ -96,7 +121,7 @@ SceneryModel Cactus(int v) {
   return s;
 }
 
-SceneryModel Grandstand(int v) {
+SceneryModel Grandstand(int v, bool /*far*/) {
   SceneryModel s;
   const engine::Color concrete(0.7f, 0.7f, 0.68f, 1), roof(0.85f, 0.85f, 0.88f, 1);
   const engine::Color seats[3] = {
@@ -122,7 +147,7 @@ SceneryModel Grandstand(int v) {
   return s;
 }
 
-SceneryModel TyreStack(int v) {
+SceneryModel TyreStack(int v, bool far) {
   SceneryModel s;
   const engine::Color black(0.1f, 0.1f, 0.11f, 1), white(0.92f, 0.92f, 0.9f, 1),
       red(0.8f, 0.15f, 0.12f, 1);
@@ -131,15 +156,16 @@ SceneryModel TyreStack(int v) {
     float x = (k - (stacks - 1) * 0.5f) * 0.95f;
     int height = 3 + (k + v) % 2;
     for (int i = 0; i < height; ++i)
-      s.mesh.Append(engine::render::MakeCylinder(
-                        0.45f, 0.34f, 10, i == height - 1 ? ((k + v) % 2 ? red : white) : black),
-                    At(engine::Vec3(x, 0.17f + 0.35f * i, 0)));
+      s.mesh.Append(
+          engine::render::MakeCylinder(0.45f, 0.34f, Round(10, far),
+                                       i == height - 1 ? ((k + v) % 2 ? red : white) : black),
+          At(engine::Vec3(x, 0.17f + 0.35f * i, 0)));
   }
   s.radius = 1.6f;
   return s;
 }
 
-SceneryModel Container(int v) {
+SceneryModel Container(int v, bool /*far*/) {
   SceneryModel s;
   const engine::Vec3 size(12.2f, 2.6f, 2.45f);
   int levels = 1 + v % 3;
@@ -156,7 +182,7 @@ SceneryModel Container(int v) {
   return s;
 }
 
-SceneryModel Crane(int v) {
+SceneryModel Crane(int v, bool /*far*/) {
   SceneryModel s;
   const engine::Color yellow(0.92f, 0.72f, 0.12f, 1), red(0.78f, 0.2f, 0.15f, 1),
       grey(0.4f, 0.4f, 0.42f, 1);
@@ -176,7 +202,7 @@ SceneryModel Crane(int v) {
   return s;
 }
 
-SceneryModel Building(int v) {
+SceneryModel Building(int v, bool /*far*/) {
   SceneryModel s;
   const engine::Color walls[4] = {{0.78f, 0.74f, 0.66f, 1},
                                   {0.62f, 0.68f, 0.72f, 1},
@@ -209,20 +235,26 @@ SceneryModel Building(int v) {
 
 SceneryModel MakeSceneryModel(std::string_view kind, int variant) {
   int v = ((variant % kSceneryVariants) + kSceneryVariants) % kSceneryVariants;
-  if (kind == "pine") return Pine(v);
-  if (kind == "round_tree") return RoundTree(v);
-  if (kind == "bush") return Bush(v);
-  if (kind == "rock") return Rock(v);
-  if (kind == "rock_tower") return RockTower(v);
-  if (kind == "cactus") return Cactus(v);
-  if (kind == "grandstand") return Grandstand(v);
-  if (kind == "tyre_stack") return TyreStack(v);
-  if (kind == "container") return Container(v);
-  if (kind == "crane") return Crane(v);
-  if (kind == "building") return Building(v);
+  auto make = [&](SceneryModel (*model)(int, bool)) {
+    SceneryModel near = model(v, false);
+    near.far_mesh = WithoutFacesUnderfoot(model(v, true).mesh);
+    return near;
+  };
+  if (kind == "pine") return make(Pine);
+  if (kind == "round_tree") return make(RoundTree);
+  if (kind == "bush") return make(Bush);
+  if (kind == "rock") return make(Rock);
+  if (kind == "rock_tower") return make(RockTower);
+  if (kind == "cactus") return make(Cactus);
+  if (kind == "grandstand") return make(Grandstand);
+  if (kind == "tyre_stack") return make(TyreStack);
+  if (kind == "container") return make(Container);
+  if (kind == "crane") return make(Crane);
+  if (kind == "building") return make(Building);
   SceneryModel s;
   s.mesh.Append(engine::render::MakeBox(engine::Vec3(1), engine::Color(0.6f, 0.6f, 0.6f, 1)),
                 At(engine::Vec3(0, 0.5f, 0)));
+  s.far_mesh = WithoutFacesUnderfoot(s.mesh);
   return s;
 }
 

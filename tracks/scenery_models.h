@@ -12,6 +12,9 @@ namespace tracks {
 
 struct SceneryModel {
   engine::render::Mesh mesh;
+  // The same model with fewer sides round and without the faces under its foot, drawn in
+  // place of `mesh` far from the camera; the same size, colours and footprint.
+  engine::render::Mesh far_mesh;
   float radius = 1;  // footprint radius at scale 1
 };
 

@@ -21,7 +21,9 @@ constexpr float kTerrainDrop = 0.1f;   // ground under the road sits this far be
 constexpr float kSkirt = 0.35f;        // road and kerb sides reach this far down
 constexpr size_t kChunkSegments = 80;  // road segments per drawn stretch (culling unit)
 constexpr int kTerrainTile = 40;       // terrain cells per drawn tile side
-constexpr float kSceneryTile = 120;    // metres per merged scenery area
+constexpr float kSceneryTile = 80;     // metres per merged scenery area (culling and detail unit)
+// Metres from the camera to an area's bounds beyond which its simpler models are drawn.
+constexpr float kSceneryLodDistance = 60;
 
 // Deterministic across platforms: raw mt19937 output, our own scaling.
 struct Rng {
@@ -260,6 +262,8 @@ void BuildRoad(const TrackData& d, const Centerline& line, bool meshes, TrackBui
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
   out.barrier_collider = barrier_col;
+  out.drivable_half_width = reach_x;
+  out.barrier_line = barrier_offset - thickness / 2;
 }
 
 // ---- Terrain ------------------------------------------------------------------------------
@@ -428,9 +432,9 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, boo
   const float length = line.length();
 
   struct Bucket {
-    Mesh mesh;
+    Mesh mesh, far_mesh;
   };
-  std::map<std::tuple<std::string, int, int>, Bucket> buckets;
+  std::map<std::pair<int, int>, Bucket> buckets;
   std::vector<SceneryItem> large;  // items that others must not overlap
 
   for (size_t gi = 0; gi < d.scenery.size(); ++gi) {
@@ -465,8 +469,11 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, boo
                                             : g.colors[rng.Int(static_cast<int>(g.colors.size()))];
       int tx = static_cast<int>(std::floor(p.x / kSceneryTile));
       int tz = static_cast<int>(std::floor(p.z / kSceneryTile));
-      Bucket& bucket = buckets[{g.kind, tx, tz}];
-      if (meshes) AppendMerged(bucket.mesh, model.mesh, m, tint);
+      Bucket& bucket = buckets[{tx, tz}];
+      if (meshes) {
+        AppendMerged(bucket.mesh, model.mesh, m, tint);
+        AppendMerged(bucket.far_mesh, model.far_mesh, m, tint);
+      }
       SceneryItem item{g.kind, p, r};
       out.items.push_back(item);
       if (r > 3) large.push_back(item);
@@ -530,10 +537,16 @@ void BuildScenery(const TrackData& d, const Centerline& line, uint32_t seed, boo
     }
   }
   for (auto& [key, bucket] : buckets) {
-    const auto& [kind, tx, tz] = key;
-    out.scenery.push_back({kind + "_" + std::to_string(tx) + "_" + std::to_string(tz),
-                           meshes ? std::make_shared<Mesh>(std::move(bucket.mesh)) : nullptr,
-                           true});
+    TrackPiece piece{"scenery_" + std::to_string(key.first) + "_" + std::to_string(key.second)};
+    if (meshes) {
+      // An area of models that are as simple as they come (rocks) has no simpler version.
+      if (bucket.far_mesh.triangle_count() < bucket.mesh.triangle_count()) {
+        piece.lod_mesh = std::make_shared<Mesh>(std::move(bucket.far_mesh));
+        piece.lod_distance = kSceneryLodDistance;
+      }
+      piece.mesh = std::make_shared<Mesh>(std::move(bucket.mesh));
+    }
+    out.scenery.push_back(std::move(piece));
   }
 }
 
@@ -578,8 +591,8 @@ void BuildGantry(const TrackData& d, bool meshes, TrackBuild& out) {
 
 }  // namespace
 
-float WaypointThresholdFor(float road_width) {
-  return road_width / 2 + 3;
+float WaypointThresholdFor(const TrackData& data) {
+  return data.road_width / 2 + data.barrier_offset + kRunOffMargin;
 }
 
 TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
@@ -587,7 +600,7 @@ TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
   auto line = std::make_shared<Centerline>(data.points, options.sample_spacing);
   out.centerline = line;
   out.road_width = data.road_width;
-  out.waypoint_threshold = WaypointThresholdFor(data.road_width);
+  out.waypoint_threshold = WaypointThresholdFor(data);
   if (line->samples().empty()) return out;
 
   BuildRoad(data, *line, options.meshes, out);

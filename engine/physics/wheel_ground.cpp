@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/physics/world_impl.h"
 
@@ -50,6 +51,21 @@ struct BulletSweep : btCollisionWorld::ClosestConvexResultCallback {
   int child = -1;
   btVector3 up;
   btScalar min_up_dot;
+};
+
+// What Bullet's convex cast of a wheel's sphere needs, for the nearer hits than `fraction`.
+struct CastState {
+  CastState(const btVector3& start, const btVector3& end, btScalar radius, const btVector3& up,
+            btScalar min_up_dot, btScalar fraction)
+      : sweep(start, end, up, min_up_dot),
+        sphere(radius),
+        from(btQuaternion::getIdentity(), start),
+        to(btQuaternion::getIdentity(), end) {
+    sweep.m_closestHitFraction = fraction;
+  }
+  BulletSweep sweep;
+  btSphereShape sphere;
+  btTransform from, to;
 };
 
 // The static colliders in the cache's box that `mask` accepts.
@@ -228,27 +244,29 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
     if (SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
   }
 
-  // Other static colliders and the bodies: Bullet's convex cast, nearer hits only.
-  BulletSweep sweep(start, end, up, min_up_dot);
-  sweep.m_closestHitFraction = hit.fraction;
-  btSphereShape sphere(radius);
-  btTransform from(btQuaternion::getIdentity(), start), to(btQuaternion::getIdentity(), end);
+  // Other static colliders and the bodies: Bullet's convex cast, nearer hits only. Most sweeps
+  // have none in their box: the cast is set up for the first.
+  std::optional<CastState> cast;
+  auto cast_against = [&](const btCollisionObject* o) {
+    if (!cast) cast.emplace(start, end, radius, up, min_up_dot, hit.fraction);
+    btCollisionWorld::objectQuerySingle(&cast->sphere, cast->from, cast->to,
+                                        const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                        o->getWorldTransform(), cast->sweep, 0);
+  };
   for (const btCollisionObject* o : cache.objects) {
     const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy || !Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-    btCollisionWorld::objectQuerySingle(&sphere, from, to, const_cast<btCollisionObject*>(o),
-                                        o->getCollisionShape(), o->getWorldTransform(), sweep, 0);
+    cast_against(o);
   }
   for (const BodyRecord* bp : near.bodies) {
     const BodyRecord& b = *bp;
     const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
     if (!proxy || (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) continue;
     if (!Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-    btCollisionWorld::objectQuerySingle(&sphere, from, to, b.body.get(),
-                                        b.body->getCollisionShape(), b.body->getWorldTransform(),
-                                        sweep, 0);
+    cast_against(b.body.get());
   }
-  if (sweep.m_hitCollisionObject) {  // hasHit() only compares the fraction
+  if (cast && cast->sweep.m_hitCollisionObject) {  // hasHit() only compares the fraction
+    const BulletSweep& sweep = cast->sweep;
     hit.object = sweep.m_hitCollisionObject;
     hit.child = sweep.child;
     hit.fraction = sweep.m_closestHitFraction;

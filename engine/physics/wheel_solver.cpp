@@ -1,11 +1,16 @@
 // The wheel colliders' per-step work: inputs and frames once per fixed step (PrepareWheels),
 // then, before every Bullet sub-step (PreTick), ground sweeps, suspension, wheel spin and the
 // tyre friction solve for each body's wheels. Everything is applied as velocity impulses.
+// The tyre solve of a truck standing on nothing that moves touches only its own velocities, so
+// the solves of such trucks wait in a batch and run side by side (tyre_solve.h), each truck's
+// arithmetic as it would run alone; a truck standing on a moving body is solved at once.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/tyre_solve.h"
 #include "engine/physics/wheel_collider.h"
 #include "engine/physics/world_impl.h"
 
@@ -18,8 +23,6 @@ constexpr float kStickySpeed = 1.0f;       // m/s below which the tyre holds by 
 constexpr float kMaxAirSpin = 300.0f;      // rad/s
 constexpr float kWheelDamping = 0.1f;      // N·m·s of bearing drag
 constexpr float kMinUpDot = 0.5f;          // reject ground steeper than 60° from the wheel's up
-constexpr int kTyrePasses = 8;
-constexpr float kSettledImpulse = 1e-3f;  // N·s: a smaller tyre pass moves a truck by ~1e-7 m/s
 
 float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 
@@ -36,15 +39,6 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
   return b.getInvMass() + rn.dot(b.getInvInertiaTensorWorld() * rn);
 }
 
-// Inlined: the tyre passes call these for every wheel, pass after pass.
-// btRigidBody::applyImpulse step for step (Bullet's own copy is left out of line).
-[[gnu::always_inline]] inline void ApplyImpulse(btRigidBody& body, const btVector3& impulse,
-                                                const btVector3& rel) {
-  if (body.getInvMass() == 0) return;
-  body.applyCentralImpulse(impulse);
-  body.applyTorqueImpulse(rel.cross(impulse * body.getLinearFactor()));
-}
-
 [[gnu::always_inline]] inline void ApplyPair(btRigidBody& body, btRigidBody* ground,
                                              const btVector3& impulse, const btVector3& rel,
                                              const btVector3& point) {
@@ -59,35 +53,24 @@ float GripBound(const WheelFrictionCurve& c, float slip) {
   return v;
 }
 
-// The solved body's velocities held in locals over the tyre passes, changed by the very
-// arithmetic of btRigidBody's getVelocityInLocalPoint and impulses: each wheel reads what the
-// wheel before it left without a round trip through memory.
-struct HeldVelocity {
-  explicit HeldVelocity(const btRigidBody& b)
-      : lin(b.getLinearVelocity()),
-        ang(b.getAngularVelocity()),
-        inv_inertia(b.getInvInertiaTensorWorld()),
-        lin_factor(b.getLinearFactor()),
-        ang_factor(b.getAngularFactor()),
-        inv_mass(b.getInvMass()) {}
-  [[gnu::always_inline]] btVector3 At(const btVector3& rel) const { return lin + ang.cross(rel); }
-  [[gnu::always_inline]] void Apply(const btVector3& impulse, const btVector3& rel) {
-    if (inv_mass == 0) return;
-    lin += impulse * lin_factor * inv_mass;
-    ang += inv_inertia * rel.cross(impulse * lin_factor) * ang_factor;
-  }
-  void Store(btRigidBody& b) const {
-    b.setLinearVelocity(lin);
-    b.setAngularVelocity(ang);
-  }
-  btVector3 lin, ang;
-  const btMatrix3x3 inv_inertia;
-  const btVector3 lin_factor, ang_factor;
-  const btScalar inv_mass;
+// The bodies whose tyre solves are put off so that several run side by side. Only a body none
+// of whose wheels stands on a moving body goes in: its solve changes nothing another body's
+// ground work reads, and nothing else changes it.
+struct TyreBatch {
+  static constexpr int kSize = kSideBySide;
+  int count = 0;
+  std::array<TyreSolve, kSize> solves;
 };
 
-void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
+// 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel. `batch` is solved
+// first when a wheel turns out to stand on a moving body, whose velocities it then reads and
+// changes. True when a wheel stands on a moving body.
+bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch);
+void SolveTyres(WorldImpl& impl, TyreBatch& batch, float dt);
+
+bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch) {
   btRigidBody& body = *b.body;
+  bool on_body = false;
   const btTransform& tf = body.getWorldTransform();
   btVector3 com = body.getCenterOfMassPosition();
   btVector3 g = body.getGravity();
@@ -106,7 +89,6 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
   }
   FindNearBodies(impl, b, near_lo, near_hi, mask, impl.near_bodies);
 
-  // 1-6: sweep, suspension, spin, contact frame and friction bounds, per wheel.
   for (WheelRecord* w : b.wheels) {
     const WheelCollider& wc = *w->wheel;
     const float r = w->radius, dist = w->travel, inertia = w->inertia;
@@ -151,6 +133,10 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     w->ground_child = sweep.child;
     btRigidBody* gb = const_cast<btRigidBody*>(btRigidBody::upcast(w->ground));
     w->ground_body = gb && gb->getInvMass() > 0 ? gb : nullptr;
+    if (w->ground_body) {
+      if (batch.count > 0) SolveTyres(impl, batch, dt);
+      on_body = true;
+    }
     btVector3 centre = start.lerp(end, sweep.fraction);
     float travel = (top - centre).dot(up);  // below the top; negative past full compression
     float x = dist - travel;
@@ -223,51 +209,38 @@ void SolveBody(WorldImpl& impl, BodyRecord& b, float dt) {
     w->acc_side = 0;
   }
 
-  // 7: sequential impulses over the grounded wheels, until a pass changes nothing that matters.
-  const btVector3 g_dt = g * dt;  // the coming step's gravity, held against
-  HeldVelocity held(body);
-  for (int pass = 0; pass < kTyrePasses; ++pass) {
-    float change = 0;
-    for (WheelRecord* w : b.wheels) {
-      if (!w->grounded) continue;
-      const float r = w->radius, inertia = w->inertia;
-      btRigidBody* ground = w->ground_body;
-      btVector3 vg = held.At(w->rel);
-      if (ground) vg -= ground->getVelocityInLocalPoint(w->point - ground->getCenterOfMassPosition());
-      vg += g_dt;
-      float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);
-      float new_f = w->acc_fwd, new_s = w->acc_side;
-      if (w->locked) {
-        if (w->w_fwd > 0) new_f += -v_long / w->w_fwd;
-      } else {
-        new_f += -(v_long - w->omega * r) / w->w_roll;
-      }
-      if (w->w_side > 0) new_s += -v_lat / w->w_side;
-      new_f = std::clamp(new_f, -w->max_fwd, w->max_fwd);
-      new_s = std::clamp(new_s, -w->max_side, w->max_side);
-      if (w->max_fwd > 0 && w->max_side > 0) {
-        float e = (new_f / w->max_fwd) * (new_f / w->max_fwd) +
-                  (new_s / w->max_side) * (new_s / w->max_side);
-        if (e > 1) {
-          float k = 1 / std::sqrt(e);
-          new_f *= k;
-          new_s *= k;
-        }
-      }
-      float df = new_f - w->acc_fwd, ds = new_s - w->acc_side;
-      w->acc_fwd = new_f;
-      w->acc_side = new_s;
-      const btVector3 impulse = w->fwd * df + w->side * ds;
-      held.Apply(impulse, w->rel);
-      if (ground) ApplyImpulse(*ground, -impulse, w->point - ground->getCenterOfMassPosition());
-      if (!w->locked) w->omega -= df * r / inertia;
-      change = std::max({change, std::abs(df), std::abs(ds)});
-    }
-    if (change < kSettledImpulse) break;
-  }
-  held.Store(body);
+  return on_body;
+}
 
-  // 8: report the slips left after the solve.
+void ReportSlips(WorldImpl& impl, BodyRecord& b, float dt);
+
+// 7 for the bodies of the batch (side by side, or one alone, which may stand on moving
+// bodies), then 8.
+void SolveTyres(WorldImpl& impl, TyreBatch& batch, float dt) {
+  if (batch.count == 1)
+    SolveTyresAlone(batch.solves[0]);
+  else
+    SolveTyresSideBySide(batch.solves.data(), batch.count);
+  for (int k = 0; k < batch.count; ++k) {
+    TyreSolve& t = batch.solves[k];
+    t.held.Store(*t.b->body);
+    ReportSlips(impl, *t.b, dt);
+  }
+  batch.count = 0;
+}
+
+// Puts the tyre solve of `b`, whose ground work is done, into the batch; solves the batch when
+// it is full or when `b` stands on a moving body (then alone, at once).
+void QueueTyres(WorldImpl& impl, BodyRecord& b, bool on_body, TyreBatch& batch, float dt) {
+  btRigidBody& body = *b.body;
+  batch.solves[batch.count++] = TyreSolve{&b, HeldVelocity(body), body.getGravity() * dt};
+  if (on_body || batch.count == TyreBatch::kSize) SolveTyres(impl, batch, dt);
+}
+
+// 8: report the slips left after the solve.
+void ReportSlips(WorldImpl& impl, BodyRecord& b, float dt) {
+  btRigidBody& body = *b.body;
+  const btVector3 g = body.getGravity();
   for (WheelRecord* w : b.wheels) {
     const float r = w->radius;
     w->spin_angle = std::fmod(w->spin_angle + w->omega * dt, 6.2831853f);
@@ -370,12 +343,15 @@ void WorldImpl::PrepareWheels() {
 
 void WorldImpl::PreTick(btDynamicsWorld* world, btScalar dt) {
   auto* impl = static_cast<WorldImpl*>(world->getWorldUserInfo());
+  TyreBatch batch;
   for (auto& bp : impl->bodies) {
     BodyRecord& b = *bp;
     if (b.wheels.empty() || !b.body || b.rb->is_kinematic) continue;
     if (!b.body->isActive()) continue;  // asleep: keep the last contact state
-    SolveBody(*impl, b, dt);
+    const bool on_body = SolveGround(*impl, b, dt, batch);
+    QueueTyres(*impl, b, on_body, batch, dt);
   }
+  if (batch.count > 0) SolveTyres(*impl, batch, dt);
 }
 
 }  // namespace engine::physics

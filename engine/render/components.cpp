@@ -37,6 +37,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
   t.Field("castShadows", &MeshRenderer::cast_shadows);
   t.Field("receiveShadows", &MeshRenderer::receive_shadows);
   t.Field("unlit", &MeshRenderer::unlit);
+  t.Field("lodMesh", &MeshRenderer::lod_mesh);
+  t.Field("lodDistance", &MeshRenderer::lod_distance);
   t.Operation("SetTextureOffset", &MeshRenderer::SetTextureOffset);
   t.Operation("SetColor", &MeshRenderer::SetColor);
 }
@@ -44,6 +46,12 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
 void MeshRenderer::set_mesh(std::shared_ptr<Mesh> m, std::string name) {
   mesh.asset = std::move(m);
   mesh.name = std::move(name);
+}
+
+void MeshRenderer::set_lod_mesh(std::shared_ptr<Mesh> m, float distance, std::string name) {
+  lod_mesh.asset = std::move(m);
+  lod_mesh.name = std::move(name);
+  lod_distance = distance;
 }
 
 void MeshRenderer::SetTextureOffset(const std::string& uv) {

@@ -38,9 +38,27 @@ class MeshRenderer : public Component, public LiveList<MeshRenderer> {
   bool cast_shadows = true;
   bool receive_shadows = true;
   bool unlit = false;  // full colour regardless of light (lamps, signs)
+  // A simpler mesh drawn instead of `mesh` once the mesh lies further than lod_distance
+  // metres from the first camera (see lod.h); without one, or at 0, `mesh` is always drawn.
+  AssetRef<Mesh> lod_mesh;
+  float lod_distance = 0;
+  // The renderer's choice for the last drawn frame (true: lod_mesh); not a setting.
+  bool drew_lod_mesh = false;
+  // Kept by the renderer's shadow pass between frames, not settings: the pose last seen and
+  // how many frames it has held, and the kept shadow map it was drawn in, with which mesh.
+  struct ShadowState {
+    Mat4 pose{0.0f};
+    int still_frames = 0;
+    uint32_t kept_in = 0;  // the kept map's generation; 0: none
+    const void* mesh = nullptr;
+    uint64_t mesh_version = 0;
+  };
+  mutable ShadowState shadow_state;
 
   // Replaces the mesh with one made in code (ribbons, terrain, merged scenery).
   void set_mesh(std::shared_ptr<Mesh> m, std::string name = "generated");
+  // Sets the simpler mesh made in code and the distance it takes over from.
+  void set_lod_mesh(std::shared_ptr<Mesh> m, float distance, std::string name = "generated");
   void set_texture_offset(Vec2 offset) { texture_offset = offset; }
   // Script form of the setters: "u v" / "r g b [a]".
   void SetTextureOffset(const std::string& uv);

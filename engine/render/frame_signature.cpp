@@ -48,6 +48,9 @@ uint64_t FrameSignature(Engine& engine, int width, int height,
     h.Add(r);
     h.Add(r->mesh.get());
     h.Add(r->mesh->version);
+    h.Add(r->lod_mesh.get());
+    if (r->lod_mesh) h.Add(r->lod_mesh->version);
+    h.Add(r->lod_distance);
     h.Add(r->transform()->local_to_world());
     h.Add(r->game_object()->layer());
     h.Add(r->color);

@@ -5,6 +5,7 @@
 
 #include "engine/core/transform.h"
 #include "engine/render/gl_renderer_impl.h"
+#include "engine/render/lod.h"
 #include "engine/render/render_quality.h"
 
 namespace engine::render {
@@ -34,6 +35,8 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(p);
   glDeleteFramebuffers(1, &d.shadow_fbo);
   glDeleteTextures(1, &d.shadow_tex);
+  glDeleteFramebuffers(1, &d.kept_shadow_fbo);
+  glDeleteTextures(1, &d.kept_shadow_tex);
   glDeleteTextures(1, &d.white_tex);
   if (d.query_open) glEndQuery(GL_SAMPLES_PASSED);
   for (auto& frame : d.pending_queries)
@@ -106,6 +109,22 @@ void GlRenderer::Impl::CollectPixelCounts() {
     stats->passes[i].pixels = count_pixels ? pixels[i] : -1;
 }
 
+void GlRenderer::Impl::ChooseLods(Engine& engine, const Vec3& eye) {
+  for (MeshRenderer* r : MeshRenderer::All(engine)) {
+    if (!r->lod_mesh || r->lod_distance <= 0 || !r->mesh || !r->is_active_and_enabled()) continue;
+    const GpuMesh* g = Upload(r->mesh.asset);
+    const Mat4& model = r->transform()->local_to_world();
+    const float distance = std::max(
+        0.0f, glm::distance(Vec3(model * Vec4(g->center, 1)), eye) - g->radius * MaxScale(model));
+    r->drew_lod_mesh = DrawsLodMesh(r->drew_lod_mesh, distance, r->lod_distance);
+  }
+}
+
+GpuMesh* GlRenderer::Impl::MeshToDraw(const MeshRenderer& r) {
+  const bool lod = r.drew_lod_mesh && r.lod_mesh && r.lod_distance > 0;
+  return Upload(lod ? r.lod_mesh.asset : r.mesh.asset);
+}
+
 void GlRenderer::Render(Engine& engine, int width, int height,
                         const std::vector<const ui::DrawList*>& overlay) {
   Impl& d = *impl_;
@@ -147,6 +166,7 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   std::stable_sort(d.cameras.begin(), d.cameras.end(),
                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   stats_.cameras = static_cast<int>(d.cameras.size());
+  if (!d.cameras.empty()) d.ChooseLods(engine, d.cameras.front()->transform()->position());
 
   d.BeginPass(RenderPass::kScene);
   d.gl.BindFramebuffer(0);
@@ -161,8 +181,7 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   Mat4 light_vp(1.0f);
   if (GetRenderQuality(engine) == RenderQuality::kLow) light.shadows = false;
   if (!d.cameras.empty() && light.shadows) {
-    light_vp = d.ShadowViewProjection(*d.cameras.front(), light);
-    d.DrawShadows(engine, light, light_vp);
+    light_vp = d.DrawShadows(engine, *d.cameras.front(), light);
   } else {
     light.shadows = false;
   }

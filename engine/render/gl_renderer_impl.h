@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -160,6 +161,12 @@ inline Vec3 Rgb(const Color& c) {
   return Vec3(c);
 }
 
+// The largest of a pose's axis scales: what a mesh's bounding radius grows by.
+inline float MaxScale(const Mat4& model) {
+  return std::max(
+      {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+}
+
 struct GlRenderer::Impl {
   bool gles = false;
   MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
@@ -184,6 +191,17 @@ struct GlRenderer::Impl {
   GLuint ui_vao = 0, ui_vbo = 0, ui_ibo = 0;
   size_t ui_vbo_capacity = 0, ui_ibo_capacity = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
+  // The shadows of the casters at rest, kept across frames (gl_shadow_pass.cpp).
+  GLuint kept_shadow_fbo = 0, kept_shadow_tex = 0;
+  struct KeptShadows {
+    bool valid = false;
+    Mat4 light_vp{1.0f};  // the window it was drawn for
+    Vec3 focus{0}, to_light{0};
+    float extent = 0;
+    uint32_t generation = 0;  // what the renderers drawn in it carry (never 0)
+    int casters = 0;          // how many
+  } kept;
+  bool copy_image = false;  // glCopyImageSubData copies depth without drawing (GL 4.3, GLES 3.2)
   GLuint white_tex = 0;
   std::shared_ptr<Texture> soft_circle;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -196,7 +214,7 @@ struct GlRenderer::Impl {
 
   // Reused every frame so drawing does not allocate once warmed up.
   std::vector<Camera*> cameras;
-  std::vector<DrawItem> opaque, blended;
+  std::vector<DrawItem> opaque, blended, moving;
   std::vector<SpriteVertex> sprite_vertices;
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
@@ -259,10 +277,25 @@ struct GlRenderer::Impl {
   void EnsureTarget(Target& t, int w, int h, int samples);
   void Fullscreen(const PostProgram& p, GLuint source);
   void Evict();
+  // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,
+  // seen from `eye` (lod.h); then the GPU copy of the mesh a renderer draws this frame.
+  void ChooseLods(Engine& engine, const Vec3& eye);
+  GpuMesh* MeshToDraw(const MeshRenderer& r);
   // The passes, one file each, in frame order:
-  // gl_shadow_pass.cpp: the shadow map round the first camera's view.
-  Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light) const;
-  void DrawShadows(Engine& engine, const SceneLight& light, const Mat4& light_vp);
+  // gl_shadow_pass.cpp: the shadow map round the first camera's view, from the kept map of
+  // the casters that stand still and the moving ones drawn over it; returns the light's
+  // view-projection it was drawn with (the kept map's window).
+  Mat4 DrawShadows(Engine& engine, const Camera& first, const SceneLight& light);
+  // The window the shadow map should have now, and its centre on the ground.
+  Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light, Vec3& focus) const;
+  // Fills `opaque` with the still casters `light_vp` reaches and `moving` with the others;
+  // with `count_frames`, first counts every caster's frames at rest. False when the kept
+  // map no longer shows what it would be drawn with now.
+  bool SortCasters(Engine& engine, const Mat4& light_vp, bool count_frames);
+  // Draws casters into the bound shadow target, the view-projection set.
+  void DrawCasters(const std::vector<DrawItem>& casters);
+  // Copies the kept map into the frame's shadow map.
+  void CopyKeptShadows();
   // gl_camera_pass.cpp: one camera's rectangle, directly or through offscreen targets for
   // the reduced low-quality view and the image effects (motion blur, blur, FXAA, MSAA).
   void DrawCamera(Engine& engine, Camera& cam, int screen_w, int screen_h, const RenderSettings& rs,

@@ -1,7 +1,8 @@
-// GlRenderer's scene pass: a camera's clear, its visible meshes - culled by layer, frustum
-// and (low quality) reach, lit by the scene light with fog and the shadow map - the opaque
-// ones front to back in instanced batches, then the sky gradient where they left the view
-// empty, then the blended meshes back to front, then its sprites.
+// GlRenderer's scene pass: a camera's clear, its visible meshes - each at the level of detail
+// chosen for the frame, culled by layer, frustum and (low quality) reach, lit by the scene
+// light with fog and the shadow map - the opaque ones front to back in instanced batches, then
+// the sky gradient where they left the view empty, then the blended meshes back to front, then
+// its sprites.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -59,11 +60,10 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->mesh || !r->is_active_and_enabled()) continue;
     if (!(cam.culling_mask & (1 << (r->game_object()->layer() & 31)))) continue;
-    GpuMesh* g = Upload(r->mesh.asset);
+    GpuMesh* g = MeshToDraw(*r);
     if (!g->count) continue;
     const Mat4& model = r->transform()->local_to_world();
-    float scale = std::max(
-        {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+    const float scale = MaxScale(model);
     Vec3 center = Vec3(model * Vec4(g->center, 1));
     if (!frustum.Sees(center, g->radius * scale)) continue;
     DrawItem item{r, g, model, glm::distance(center, cam_pos), 0};

@@ -88,8 +88,14 @@ Mesh MakeCylinder(float radius, float height, int segments, const Color& color) 
     Face(m,
          {Ring(radius, a0, y0), Ring(radius, a1, y0), Ring(radius, a1, y1), Ring(radius, a0, y1)},
          out, color, {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}});
-    Face(m, {Vec3(0, y1, 0), Ring(radius, a0, y1), Ring(radius, a1, y1)}, Vec3(0, 1, 0), color);
-    Face(m, {Vec3(0, y0, 0), Ring(radius, a1, y0), Ring(radius, a0, y0)}, Vec3(0, -1, 0), color);
+  }
+  // Each cap a fan from its first corner: segments - 2 triangles.
+  for (int i = 1; i + 1 < segments; ++i) {
+    float a1 = kTau * i / segments, a2 = kTau * (i + 1) / segments;
+    Face(m, {Ring(radius, 0, y1), Ring(radius, a1, y1), Ring(radius, a2, y1)}, Vec3(0, 1, 0),
+         color);
+    Face(m, {Ring(radius, 0, y0), Ring(radius, a2, y0), Ring(radius, a1, y0)}, Vec3(0, -1, 0),
+         color);
   }
   return m;
 }
@@ -102,7 +108,12 @@ Mesh MakeCone(float radius, float height, int segments, const Color& color) {
     float a0 = kTau * i / segments, a1 = kTau * (i + 1) / segments;
     Vec3 out = Ring(height, (a0 + a1) / 2, radius);  // outward and up, by the slope
     Face(m, {Ring(radius, a0, y0), Ring(radius, a1, y0), Vec3(0, y1, 0)}, out, color);
-    Face(m, {Vec3(0, y0, 0), Ring(radius, a1, y0), Ring(radius, a0, y0)}, Vec3(0, -1, 0), color);
+  }
+  // The base a fan from its first corner: segments - 2 triangles.
+  for (int i = 1; i + 1 < segments; ++i) {
+    float a1 = kTau * i / segments, a2 = kTau * (i + 1) / segments;
+    Face(m, {Ring(radius, 0, y0), Ring(radius, a2, y0), Ring(radius, a1, y0)}, Vec3(0, -1, 0),
+         color);
   }
   return m;
 }
@@ -295,28 +306,32 @@ Mesh MakeRock(uint32_t seed, const Color& color) {
   return m;
 }
 
-Mesh MakePineTree(int tiers) {
+Mesh MakePineTree(int tiers, int segments) {
   Mesh m;
   tiers = std::max(1, tiers);
+  segments = std::max(4, segments);
   const Color trunk(0.45f, 0.3f, 0.2f, 1);
-  m.Append(MakeCylinder(0.12f, 0.6f, 6, trunk), glm::translate(Mat4(1), Vec3(0, 0.3f, 0)));
+  m.Append(MakeCylinder(0.12f, 0.6f, segments - 1, trunk),
+           glm::translate(Mat4(1), Vec3(0, 0.3f, 0)));
   for (int i = 0; i < tiers; ++i) {
     float t = float(i) / tiers;
     float radius = 0.55f - 0.3f * t, height = 0.7f - 0.2f * t;
     float y = 0.45f + i * 0.42f + height / 2;
     Color green(0.18f + 0.05f * i, 0.42f + 0.06f * i, 0.22f, 1);
-    m.Append(MakeCone(radius, height, 7, green), glm::translate(Mat4(1), Vec3(0, y, 0)));
+    m.Append(MakeCone(radius, height, segments, green), glm::translate(Mat4(1), Vec3(0, y, 0)));
   }
   return m;
 }
 
-Mesh MakeRoundTree() {
+Mesh MakeRoundTree(int segments) {
   Mesh m;
+  segments = std::max(4, segments);
   const Color trunk(0.47f, 0.33f, 0.22f, 1);
-  m.Append(MakeCylinder(0.1f, 0.9f, 6, trunk), glm::translate(Mat4(1), Vec3(0, 0.45f, 0)));
-  m.Append(MakeSphere(0.5f, 4, 7, Color(0.35f, 0.58f, 0.24f, 1)),
+  m.Append(MakeCylinder(0.1f, 0.9f, segments - 1, trunk),
+           glm::translate(Mat4(1), Vec3(0, 0.45f, 0)));
+  m.Append(MakeSphere(0.5f, 4, segments, Color(0.35f, 0.58f, 0.24f, 1)),
            glm::translate(Mat4(1), Vec3(0, 1.2f, 0)));
-  m.Append(MakeSphere(0.32f, 3, 6, Color(0.42f, 0.64f, 0.27f, 1)),
+  m.Append(MakeSphere(0.32f, 3, segments - 1, Color(0.42f, 0.64f, 0.27f, 1)),
            glm::translate(Mat4(1), Vec3(0.25f, 1.45f, 0.1f)));
   return m;
 }

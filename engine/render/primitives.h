@@ -85,8 +85,9 @@ Mesh MakeTerrain(const HeightField& field, const TerrainStyle& style = {});
 
 // Scenery made of primitives, with vertex colours.
 Mesh MakeRock(uint32_t seed, const Color& color = Color(0.55f, 0.53f, 0.5f, 1));
-Mesh MakePineTree(int tiers = 3);
-Mesh MakeRoundTree();
+// Trees of `segments` sides round (at least 4; fewer make the simpler versions seen far off).
+Mesh MakePineTree(int tiers = 3, int segments = 7);
+Mesh MakeRoundTree(int segments = 7);
 
 // A unit shape by asset name ("box", "cylinder@8"); nullptr plus `error` when unknown.
 std::shared_ptr<Mesh> MakeNamedMesh(std::string_view name, std::string& error);

@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/startup_marks.h"
+#include "engine/render/frame_pacing.h"
 #include "engine/render/frame_signature.h"
 #include "engine/render/frame_stats_record.h"
 #include "engine/render/gl_renderer.h"
@@ -37,6 +38,7 @@ struct Renderer::Window {
   std::unique_ptr<GlRenderer> gl = std::make_unique<GlRenderer>();
   bool video_inited = false;
   bool vsync = false;
+  bool unlimited = false;        // frames as fast as they are drawn (frame_pacing.h)
   double period = 1.0 / 60;      // seconds per frame when we pace ourselves
   Clock::time_point deadline{};  // when the next frame is due (self-paced)
   Clock::time_point last{};
@@ -137,8 +139,9 @@ bool Renderer::Open() {
   SDL_GL_MakeCurrent(w->window, w->context);
   startup::Mark("window and GL context");
   // Uncapped: no wait in the swap, none of our own (to measure the headroom).
-  w->vsync =
-      options_.uncapped ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
+  if (options_.uncapped) SetFramePacing(engine_, FramePacing::kUnlimited);
+  w->unlimited = GetFramePacing(engine_) == FramePacing::kUnlimited;
+  w->vsync = w->unlimited ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
   SDL_DisplayMode mode;
   int display = SDL_GetWindowDisplayIndex(w->window);
   double rate = 0;
@@ -153,9 +156,9 @@ bool Renderer::Open() {
   startup::Mark("shaders compiled");
   log::Info(std::string("render: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
             " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
-            (options_.uncapped ? std::string(", uncapped")
-             : w->vsync        ? std::string(", vsync")
-                        : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
+            (w->unlimited ? std::string(", uncapped")
+             : w->vsync   ? std::string(", vsync")
+                          : ", paced at " + std::to_string(static_cast<int>(rate + 0.5)) + " Hz"));
   window_ = std::move(w);
   if (options_.view_scale > 0) {
     view_scale_ = std::clamp(options_.view_scale, ViewScaleControl::kMin, 1.0f);
@@ -185,9 +188,26 @@ void Renderer::UpdateScreenSize() {
     engine_.screen().dpi = ddpi * (ww > 0 ? static_cast<float>(w) / ww : 1.0f);
 }
 
+void Renderer::ApplyPacing() {
+  Window& w = *window_;
+  w.unlimited = GetFramePacing(engine_) == FramePacing::kUnlimited;
+  w.vsync = w.unlimited ? (SDL_GL_SetSwapInterval(0), false) : SDL_GL_SetSwapInterval(1) == 0;
+  w.fast_frames = 0;
+  w.deadline = Clock::now();
+  log::Info(w.unlimited ? std::string("render: frame rate unlimited")
+            : w.vsync   ? std::string("render: frame rate paced to the display")
+                        : "render: frame rate paced at " +
+                            std::to_string(static_cast<int>(1 / w.period + 0.5)) + " Hz");
+}
+
+bool Renderer::unlimited() const {
+  return is_open() && window_->unlimited;
+}
+
 double Renderer::WaitForNextFrame() {
   if (!is_open()) return 0;
   Window& w = *window_;
+  if (w.unlimited != (GetFramePacing(engine_) == FramePacing::kUnlimited)) ApplyPacing();
   auto now = Clock::now();
   if (!w.started) {
     w.started = true;
@@ -196,7 +216,7 @@ double Renderer::WaitForNextFrame() {
     return w.period;
   }
   // Without a swap to wait on (no vsync, or nothing was drawn) sleep to the next frame time.
-  if (!options_.uncapped && (!w.vsync || w.skipped)) {
+  if (!w.unlimited && (!w.vsync || w.skipped)) {
     if (w.vsync) w.deadline = w.last;
     w.deadline +=
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(w.period));

@@ -5,6 +5,9 @@
 // EndFrame: cameras in depth order, then the UI overlay. Headless, it opens nothing, keeps
 // engine.screen() at the configured size and draws nothing; every component still runs.
 //
+// Frames are paced to the display (vsync, or sleeps to its rate) unless the engine's frame
+// pacing (frame_pacing.h) is unlimited; a change applies from the next WaitForNextFrame.
+//
 // The loop that drives it (app/main.cpp):
 //   renderer.Open()                      once; false: no display (error() says why)
 //   each frame: dt = renderer.WaitForNextFrame(); renderer.PumpEvents(); engine.Frame(dt)
@@ -54,7 +57,7 @@ struct RendererOptions {
   bool gles = false;  // ask for an OpenGL ES 3.0 context (as on Android)
   std::string title = "Truck Race";
   double fallback_fps = 60;  // pacing when vsync is unavailable and the display rate unknown
-  bool uncapped = false;     // no vsync and no pacing: frames as fast as the machine draws them
+  bool uncapped = false;     // start with the engine's frame pacing unlimited (frame_pacing.h)
   // The 3D view's resolution scale: 0 sets it by the frame time (view_scale.h), otherwise a
   // fixed scale from ViewScaleControl::kMin to 1.
   float view_scale = 0;
@@ -80,6 +83,10 @@ class Renderer : public EngineSystem {
   bool is_open() const;
   // True when the swap waits for the display; otherwise WaitForNextFrame sleeps.
   bool vsync() const;
+  // True while frames are drawn as fast as they come: the engine's frame pacing
+  // (frame_pacing.h) is unlimited, or `uncapped` opened the window (it sets that pacing).
+  // A change of the pacing takes effect in the next WaitForNextFrame.
+  bool unlimited() const;
 
   // Sleeps (never spins) until the next frame is due: the display's refresh rate, or
   // fallback_fps where that is unknown. Returns real seconds since the previous call.
@@ -134,6 +141,7 @@ class Renderer : public EngineSystem {
  private:
   struct Window;
   void UpdateScreenSize();
+  void ApplyPacing();
   void CollectOverlay();
   void Draw();
   void Record(double swap_ms);

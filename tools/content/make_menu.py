@@ -186,7 +186,7 @@ def toggle(name, caption, pos, on, op, component="Menuman", target="menuman"):
 
 def settings_panel():
     slider = {"name": "volume", "components": [
-        rect(pos=(0, 100), size=(420, 36)), image([0.18, 0.24, 0.34, 1], 18),
+        rect(pos=(0, 170), size=(420, 36)), image([0.18, 0.24, 0.34, 1], 18),
         {"type": "Slider", "settings": {
             "minValue": 0, "maxValue": 1, "value": 1,
             "fillRect": "menucanvas/settingmenu_panel/card/volume/fill",
@@ -199,24 +199,33 @@ def settings_panel():
                                               image(INK, 0, False, sprite="circle")]}]}
     card_path = "menucanvas/settingmenu_panel/card"
     quality = ("GraphicsQuality", card_path)
+    frame_rate = ("FrameRateSetting", card_path)
     body = [
-        label("title", "SETTINGS", rect((0.5, 1), (0.5, 1), (0, -50), (500, 60)), 34, INK,
+        label("title", "SETTINGS", rect((0.5, 1), (0.5, 1), (0, -45), (500, 60)), 34, INK,
               bold=True),
-        label("volume caption", "SOUND VOLUME", rect(pos=(0, 150), size=(420, 36)), 22, MUTED),
+        label("volume caption", "SOUND VOLUME", rect(pos=(0, 215), size=(420, 36)), 22, MUTED),
         slider,
-        label("unit caption", "SPEED UNIT", rect(pos=(0, 30), size=(420, 36)), 22, MUTED),
-        toggle("km toggle", "KM/H", (-110, -25), True, "SpeedometerkmToggle"),
-        toggle("mile toggle", "MPH", (110, -25), False, "SpeedometermileToggle"),
-        label("quality caption", "GRAPHICS", rect(pos=(0, -90), size=(420, 36)), 22, MUTED),
-        toggle("high quality toggle", "HIGH", (-110, -145), True, "Highchosen", *quality),
-        toggle("low quality toggle", "LOW", (110, -145), False, "Lowchosen", *quality),
-        button("settings_back", "BACK", rect((0.5, 0), (0.5, 0), (0, 55), (220, 60)), "Backbut",
+        label("unit caption", "SPEED UNIT", rect(pos=(0, 110), size=(420, 36)), 22, MUTED),
+        toggle("km toggle", "KM/H", (-110, 55), True, "SpeedometerkmToggle"),
+        toggle("mile toggle", "MPH", (110, 55), False, "SpeedometermileToggle"),
+        label("quality caption", "GRAPHICS", rect(pos=(0, -5), size=(420, 36)), 22, MUTED),
+        toggle("high quality toggle", "HIGH", (-110, -60), True, "Highchosen", *quality),
+        toggle("low quality toggle", "LOW", (110, -60), False, "Lowchosen", *quality),
+        label("frame rate caption", "FRAME RATE", rect(pos=(0, -120), size=(420, 36)), 22,
+              MUTED),
+        toggle("60 fps toggle", "60 FPS", (-110, -175), True, "Sixtychosen", *frame_rate),
+        toggle("unlimited fps toggle", "UNLIMITED", (110, -175), False, "Unlimitedchosen",
+               *frame_rate),
+        button("settings_back", "BACK", rect((0.5, 0), (0.5, 0), (0, 50), (220, 60)), "Backbut",
                "secondary", 26),
     ]
-    settings_card = card("card", (600, 560), body)
+    settings_card = card("card", (600, 660), body)
     settings_card["components"].append({"type": "GraphicsQuality", "settings": {
         "highToggle": card_path + "/high quality toggle",
         "lowToggle": card_path + "/low quality toggle"}})
+    settings_card["components"].append({"type": "FrameRateSetting", "settings": {
+        "sixtyToggle": card_path + "/60 fps toggle",
+        "unlimitedToggle": card_path + "/unlimited fps toggle"}})
     return panel("settingmenu_panel", stretch(), [0, 0, 0, 0.35], 0, [settings_card],
                  active=False)
 

@@ -45,10 +45,10 @@ TEST(Primitives, ShapesHaveExpectedCountsBoundsAndOutwardFaces) {
       {"box", [] { return MakeBox(Vec3(2, 4, 6)); }, 12, {-1, -2, -3}, {1, 2, 3}},
       {"cylinder",
        [] { return MakeCylinder(0.5f, 2, 8); },
-       8 * 4,
+       8 * 2 + 2 * (8 - 2),  // sides, and each cap a fan of segments - 2
        {-0.5f, -1, -0.5f},
        {0.5f, 1, 0.5f}},
-      {"cone", [] { return MakeCone(1, 1, 4); }, 4 * 2, {-1, -0.5f, -1}, {1, 0.5f, 1}},
+      {"cone", [] { return MakeCone(1, 1, 4); }, 4 + (4 - 2), {-1, -0.5f, -1}, {1, 0.5f, 1}},
       {"sphere", [] { return MakeSphere(1, 4, 8); }, 8 * 2 + 8 * 2 * 2, {-1, -1, -1}, {1, 1, 1}},
   };
   for (const ShapeCase& c : cases) {
@@ -161,7 +161,7 @@ TEST(Primitives, NamedMeshesParseSegmentCountsAndRejectUnknownNames) {
   std::string error;
   auto cyl = MakeNamedMesh("cylinder@8", error);
   ASSERT_TRUE(cyl) << error;
-  EXPECT_EQ(cyl->triangle_count(), 32u);
+  EXPECT_EQ(cyl->triangle_count(), 28u);
   for (const char* bad : {"teapot", "cylinder@2", "cylinder@x", "box@", "sphere@999"}) {
     error.clear();
     EXPECT_FALSE(MakeNamedMesh(bad, error)) << bad;

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/render/components.h"
 #include "engine/render/effects.h"
+#include "engine/render/frame_pacing.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/png.h"
 #include "engine/render/primitives.h"
@@ -340,4 +341,114 @@ TEST_F(RenderWindow, AScaledViewShadesFewerPixelsAndStretchesOverTheWholeRectang
 }
 
 }  // namespace
+TEST_F(RenderWindow, AMeshFarFromTheCameraDrawsItsSimplerMeshWithABandAroundTheSwitch) {
+  // A sphere of 168 triangles, 12 (a box) beyond 20 m; its bounds reach 0.87 m from its centre.
+  box_renderer->set_mesh(std::make_shared<Mesh>(MakeSphere(0.5f, 8, 12)));
+  box_renderer->set_lod_mesh(std::make_shared<Mesh>(MakeBox()), 20);
+  struct Step {
+    float z;
+    int64_t triangles;
+  } steps[] = {
+      {10, 168},  // near
+      {22, 168},  // past the switch, within its band: still the full mesh
+      {24, 12},   // beyond the band
+      {20, 12},   // back inside the switch, within its band: still the simple one
+      {19, 168},  // within the band's near edge
+  };
+  for (const Step& step : steps) {
+    box_renderer->transform()->set_position(Vec3(0, 0, step.z));
+    At(kW / 2, kH / 2);
+    EXPECT_EQ(renderer->stats().pass(RenderPass::kScene).triangles, step.triangles)
+        << "at " << step.z << " m";
+    ExpectNear(Peek(kW / 2, kH / 2), kOrange, 2, "either mesh shows in the renderer's colour");
+  }
+}
+
+TEST_F(RenderWindow, InstancesOfASharedMeshDrawInOneCallPerLevelOfDetail) {
+  box_renderer->set_enabled(false);
+  auto sphere = std::make_shared<Mesh>(MakeSphere(0.5f, 8, 12));
+  auto box = std::make_shared<Mesh>(MakeBox());
+  for (int i = 0; i < 6; ++i) {
+    GameObject* o = engine.CreateObject("item" + std::to_string(i));
+    o->transform().set_position(Vec3((i % 3 - 1) * 2.0f, 0, i < 3 ? 10 : 40));
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->set_mesh(sphere);
+    r->set_lod_mesh(box, 20);
+    r->unlit = true;
+  }
+  At(0, 0);
+  const PassStats& scene = renderer->stats().pass(RenderPass::kScene);
+  EXPECT_EQ(scene.draw_calls, 2) << "the three near spheres, then the three far boxes";
+  EXPECT_EQ(scene.triangles, 3 * 168 + 3 * 12);
+}
+
+TEST_F(RenderWindow, TheFramePacingSwitchesBothWaysBeforeTheNextFrame) {
+  EXPECT_FALSE(renderer->unlimited());
+  SetFramePacing(engine, FramePacing::kUnlimited);
+  renderer->WaitForNextFrame();
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_FALSE(renderer->vsync()) << "no wait in the swap either";
+  SetFramePacing(engine, FramePacing::kDisplay);
+  renderer->WaitForNextFrame();
+  EXPECT_FALSE(renderer->unlimited());
+  // Opened uncapped, the window starts unlimited and says so to the engine.
+  engine.RemoveSystem(renderer.get());
+  RendererOptions o;
+  o.width = kW;
+  o.height = kH;
+  o.uncapped = true;
+  renderer = std::make_unique<Renderer>(engine, o);
+  ASSERT_TRUE(renderer->Open()) << renderer->error();
+  engine.AddSystem(renderer.get());
+  EXPECT_TRUE(renderer->unlimited());
+  EXPECT_EQ(GetFramePacing(engine), FramePacing::kUnlimited);
+}
+
+TEST_F(RenderWindow, StillCastersAreDrawnIntoTheShadowMapOnceAndMovingOnesEveryFrame) {
+  // Looking down on a lit floor; the sun slants toward +Z, so a box casts onto the floor just
+  // past it. Box "still" stands; box "mover" creeps along every frame.
+  cam_object->transform().set_position(Vec3(0, 9, 0));
+  cam_object->transform().set_euler_angles(Vec3(90, 0, 0));
+  auto* sun = engine.Find("sun")->GetComponent<Light>();
+  sun->transform()->set_euler_angles(Vec3(50, 0, 0));
+  sun->shadows = true;
+  sun->shadow_strength = 1;
+  sun->shadow_distance = 30;
+  GameObject* floor = engine.CreateObject("floor");
+  auto* fr = floor->AddComponent<MeshRenderer>();
+  fr->set_mesh(std::make_shared<Mesh>(MakePlane(30, 30)));
+  fr->cast_shadows = false;
+  MeshRenderer* still = box_renderer;
+  still->unlit = false;
+  still->transform()->set_position(Vec3(-2, 1, 0));
+  GameObject* m = engine.CreateObject("mover");
+  auto* mover = m->AddComponent<MeshRenderer>();
+  mover->set_mesh(std::make_shared<Mesh>(MakeBox()));
+  auto brightness = [&](const Vec3& world) {
+    const Vec3 p = cam->WorldToScreenPoint(world);
+    const Pixel px = Peek(static_cast<int>(p.x), static_cast<int>(p.y));
+    return px.r + px.g + px.b;
+  };
+  auto frame = [&](int i) {
+    mover->transform()->set_position(Vec3(2 + 0.001f * i, 1, 0));
+    At(0, 0);
+  };
+  for (int i = 0; i < 40; ++i) frame(i);
+  // The shadow falls about a metre past each box (toward +Z); a bare patch of floor beside.
+  const Vec3 shade_of_still(-2, 0, 1.3f), bare(0, 0, 1.3f);
+  EXPECT_LT(brightness(shade_of_still), brightness(bare) * 3 / 4) << "the still box's shadow";
+  EXPECT_LT(brightness(Vec3(2, 0, 1.3f)), brightness(bare) * 3 / 4) << "the mover's shadow";
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kShadow).triangles, 12)
+      << "only the moving box is drawn again; the still one's shadow is kept";
+  // The still box moves: its shadow goes with it in the very frame it moved.
+  still->transform()->set_position(Vec3(-4, 1, 0));
+  frame(40);
+  EXPECT_LT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 3 / 4) << "the moved box's shadow";
+  EXPECT_GT(brightness(shade_of_still), brightness(bare) * 9 / 10) << "no shadow left behind";
+  // Switched off, it casts nothing.
+  still->set_enabled(false);
+  frame(41);
+  EXPECT_GT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 9 / 10) << "gone with its box";
+}
+
 }  // namespace engine::render
