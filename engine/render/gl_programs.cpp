@@ -185,12 +185,15 @@ bool GlRenderer::Impl::Init(std::string& error) {
   glBindVertexArray(0);
 
   // Shadow maps, the frame's and the kept one: depth textures with hardware comparison.
+  // 16 bits resolve the light's depth range (three times the shadow distance, 240 m by
+  // default) to 4 mm, far finer than the receivers' bias; 24 would take twice the memory
+  // (32 bits a texel in llvmpipe) and twice the copy of the kept map each frame.
   for (auto [tex, fbo] :
        {std::pair{&shadow_tex, &shadow_fbo}, {&kept_shadow_tex, &kept_shadow_fbo}}) {
     glGenTextures(1, tex);
     glBindTexture(GL_TEXTURE_2D, *tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
