@@ -93,6 +93,7 @@ struct GpuImage {
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
   int width = 0, height = 0, samples = 0;
+  int64_t last_used = 0;  // the frame it was last drawn into
 };
 
 struct SpriteVertex {
@@ -270,11 +271,14 @@ struct GlRenderer::Impl {
   bool EnsureSprite();
   bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
-  // version changes, freed when their asset is gone or unused), offscreen targets.
+  // version changes, freed when their asset is gone or unused), offscreen targets (freed
+  // when unused for a while, like UI images).
   GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t);
   GLuint ImageFor(const ui::Image* image);
   void EnsureTarget(Target& t, int w, int h, int samples);
+  // Deletes a target's framebuffer and attachments (none: nothing happens).
+  void FreeTarget(Target& t);
   void Fullscreen(const PostProgram& p, GLuint source);
   void Evict();
   // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,
