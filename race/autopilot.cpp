@@ -85,6 +85,9 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
     const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction));
     const float lateral = glm::dot(p - rp.position, right);
     const bool right_of_it = my_lateral >= lateral;
+    // A truck stopped after its last lap waits for no one: it is driven round, or pushed
+    // aside where it leaves no room, never followed.
+    const bool parked = !rival->candrive;
     const bool alongside = std::abs(gap) < kBeside && std::abs(my_lateral - lateral) >= kSideBySide;
     if (alongside) {
       // Level with it: stay on this side, a clearance away; squeezed, fall in behind it.
@@ -93,7 +96,8 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
         lo = std::max(lo, edge);
       else
         hi = std::min(hi, edge);
-      if (gap > 0 && std::abs(edge) > kRoadHalfRoom && std::abs(my_lateral - lateral) < kClearance)
+      if (!parked && gap > 0 && std::abs(edge) > kRoadHalfRoom &&
+          std::abs(my_lateral - lateral) < kClearance)
         hold_speed = std::min(hold_speed, rival->CurrentSpeed());
     }
     if (gap <= 0 || gap >= nearest_gap) continue;
@@ -110,7 +114,7 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
       target = go_left ? left : right_side;
     }
     // Until the side step has cleared it, do not drive into its tail.
-    if (std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
+    if (!parked && std::abs(lateral - offset_) < kClearance - 0.6f && gap < 14)
       hold_speed = std::min(hold_speed, rival->CurrentSpeed() + (gap - 8) * 1.5f);
   }
   // Squeezed by trucks alongside, the room they leave may lie off the road: the road's own

@@ -1,5 +1,6 @@
 #include "race/truck_recovery.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -8,6 +9,8 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/canvas.h"
 #include "race/waypoint_progress_tracker.h"
+#include "state/race_flags.h"
+#include "tracks/circuit_track.h"
 #include "vehicles/car_controller.h"
 
 using engine::Vec3;
@@ -19,11 +22,15 @@ void TruckRecovery::Reflect(engine::TypeBuilder<TruckRecovery>& t) {
   t.Field("offWorldSeconds", &TruckRecovery::offWorldSeconds);
   t.Field("fallDepth", &TruckRecovery::fallDepth);
   t.Field("boundaryDistance", &TruckRecovery::boundaryDistance);
+  t.Field("offRoadSeconds", &TruckRecovery::offRoadSeconds);
+  t.Field("offRoadMargin", &TruckRecovery::offRoadMargin);
   t.Field("lift", &TruckRecovery::lift);
   t.Field("fadeSeconds", &TruckRecovery::fadeSeconds);
   t.Field("fade", &TruckRecovery::fade);
   t.Property("recoveries", &TruckRecovery::recoveries);
   t.Property("lastReason", &TruckRecovery::lastReason);
+  t.Property("roadOffset", &TruckRecovery::roadOffset);
+  t.Property("longestOffRoad", &TruckRecovery::longestOffRoad);
   t.Operation("Recover", &TruckRecovery::RecoverNow);
 }
 
@@ -31,12 +38,37 @@ void TruckRecovery::Start() {
   car_ = GetComponent<CarController>();
   tracker_ = GetComponent<WaypointProgressTracker>();
   body_ = GetComponent<engine::physics::Rigidbody>();
+  if (auto* track = engine().FindObjectOfType<tracks::CircuitTrack>(); track && track->built())
+    track_ = track;
   if (tracker_) best_progress_ = tracker_->progressDistance;
   anchor_ = transform()->position();
 }
 
 bool TruckRecovery::PedalPressed() const {
   return car_ && car_->candrive && car_->AccelInput > 0.1f && tracker_ && !tracker_->raceover;
+}
+
+bool TruckRecovery::Racing() const {
+  return state::RaceFlags::racestart && tracker_ && !tracker_->raceover;
+}
+
+bool TruckRecovery::TrackOffRoad(float dt) {
+  const tracks::CircuitTrack* track = track_.get();
+  if (!track) return false;
+  const float beyond = track->barrier_line() + offRoadMargin;
+  roadOffset = track->DistanceFromRoad(transform()->position(), beyond + 1);
+  const bool racing = Racing();
+  if (roadOffset <= track->drivable_half_width()) {
+    spell_time_ = 0;
+    spell_beyond_ = false;
+  } else if (racing) {
+    spell_time_ += dt;
+  }
+  const bool off = roadOffset > beyond;
+  spell_beyond_ = spell_beyond_ || off;
+  if (spell_beyond_) longestOffRoad = std::max(longestOffRoad, spell_time_);
+  off_road_time_ = off && racing ? off_road_time_ + dt : 0;
+  return off;
 }
 
 RecoveryReason TruckRecovery::Check(float dt) {
@@ -60,9 +92,11 @@ RecoveryReason TruckRecovery::Check(float dt) {
   const Vec3 across{here.x - at.position.x, 0, here.z - at.position.z};
   const bool off = here.y < at.position.y - fallDepth || glm::length(across) > boundaryDistance;
   off_time_ = off ? off_time_ + dt : 0;
+  TrackOffRoad(dt);
 
   if (off_time_ >= offWorldSeconds) return RecoveryReason::OffTheWorld;
   if (upside_time_ >= upsideDownSeconds) return RecoveryReason::UpsideDown;
+  if (off_road_time_ >= offRoadSeconds) return RecoveryReason::OffTheRoad;
   if (stuck_time_ >= stuckSeconds) return RecoveryReason::Stuck;
   return RecoveryReason::None;
 }
@@ -72,17 +106,28 @@ void TruckRecovery::FixedUpdate() {
   if (reason != RecoveryReason::None) Recover(reason);
 }
 
+bool TruckRecovery::SkipsWaypoint(const Vec3& spot, const Vec3& direction) const {
+  if (tracker_->progressStyle != ProgressStyle::PointToPoint || !tracker_->target) return false;
+  const Vec3 waypoint = tracker_->target->position();
+  return glm::dot(waypoint - spot, direction) < 0 &&
+         glm::length(waypoint - spot) >= tracker_->pointToPointThreshold;
+}
+
 Vec3 TruckRecovery::ClearSpot(const engine::vehicle::RoutePoint& at) const {
-  // The centre line first, then either side of it, then a little further on: never onto a
-  // truck that stands there (one stopped after its last lap, or the one it was stuck behind).
-  static constexpr float kAlong[] = {0, 10, 20};
+  // The centre line first, then either side of it, then a little further on, then a little
+  // back: never onto a truck that stands there (one stopped after its last lap, or the one it
+  // was stuck behind), and never beyond the waypoint the lap tracker heads for, which the truck
+  // would then not reach (and its lap would not count).
+  static constexpr float kAlong[] = {0, 10, 20, -10, -20};
   static constexpr float kAcross[] = {0, -3.5f, 3.5f};
   const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), at.direction));
   const auto trucks = engine().FindObjectsOfType<TruckRecovery>();
   for (float along : kAlong)
     for (float across : kAcross) {
-      const Vec3 spot = tracker_->circuit->GetRoutePoint(tracker_->progressDistance + along)
-                            .position + right * across;
+      float distance = tracker_->progressDistance + along;
+      if (distance < 0) distance += tracker_->circuit->length();  // behind the start line
+      const Vec3 spot = tracker_->circuit->GetRoutePoint(distance).position + right * across;
+      if (SkipsWaypoint(spot, at.direction)) continue;
       bool clear = true;
       for (const TruckRecovery* other : trucks)
         if (other != this && glm::length(other->transform()->position() - spot) < kClearance)
@@ -108,7 +153,7 @@ void TruckRecovery::Recover(RecoveryReason reason) {
   tracker_->lastPosition = position;
   best_progress_ = tracker_->progressDistance;
   anchor_ = position;
-  stuck_time_ = upside_time_ = off_time_ = 0;
+  stuck_time_ = upside_time_ = off_time_ = off_road_time_ = 0;
   recoveries += 1;
   lastReason = reason;
   if (fade) {

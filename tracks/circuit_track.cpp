@@ -17,6 +17,8 @@ void CircuitTrack::Reflect(engine::TypeBuilder<CircuitTrack>& t) {
   t.Property("roadLength", &CircuitTrack::road_length);
   t.Property("roadWidth", &CircuitTrack::road_width);
   t.Property("waypointCount", &CircuitTrack::waypoint_count);
+  t.Property("drivableHalfWidth", &CircuitTrack::drivable_half_width);
+  t.Property("barrierLine", &CircuitTrack::barrier_line);
 }
 
 void CircuitTrack::Awake() {
@@ -120,6 +122,12 @@ void CircuitTrack::Start() {
 
 float CircuitTrack::road_length() const {
   return build_.centerline ? build_.centerline->length() : 0.0f;
+}
+
+float CircuitTrack::DistanceFromRoad(const engine::Vec3& point, float max_radius) const {
+  if (!built_) return max_radius;
+  const engine::Vec3 local = game_object()->transform().InverseTransformPoint(point);
+  return build_.centerline->DistanceXZ(local.x, local.z, max_radius);
 }
 
 engine::vehicle::RoutePoint CircuitTrack::RoadPointAt(float distance) const {

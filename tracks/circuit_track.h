@@ -48,6 +48,13 @@ class CircuitTrack : public engine::Component {
   float road_length() const;
   float road_width() const { return build_.road_width; }
   int waypoint_count() const { return static_cast<int>(build_.waypoint_distances.size()); }
+  // Metres from the centre line to the edge of the road and its kerbs, and to the barriers'
+  // inner faces (what lies within is the road a truck may use, its run-off included).
+  float drivable_half_width() const { return build_.drivable_half_width; }
+  float barrier_line() const { return build_.barrier_line; }
+  // Metres across the ground from a world point to the nearest point of the centre line,
+  // searching at most `max_radius` away (that value when nothing is nearer).
+  float DistanceFromRoad(const engine::Vec3& point, float max_radius) const;
 
   // Centre of the road surface and direction of travel `distance` metres from the start
   // line (wrapped; negative counts back from it), in world space.

@@ -262,6 +262,8 @@ void BuildRoad(const TrackData& d, const Centerline& line, bool meshes, TrackBui
   SweepCollider(*barrier_col, line, hold_r);
   out.road_collider = road_col;
   out.barrier_collider = barrier_col;
+  out.drivable_half_width = reach_x;
+  out.barrier_line = barrier_offset - thickness / 2;
 }
 
 // ---- Terrain ------------------------------------------------------------------------------
@@ -589,8 +591,8 @@ void BuildGantry(const TrackData& d, bool meshes, TrackBuild& out) {
 
 }  // namespace
 
-float WaypointThresholdFor(float road_width) {
-  return road_width / 2 + 3;
+float WaypointThresholdFor(const TrackData& data) {
+  return data.road_width / 2 + data.barrier_offset + kRunOffMargin;
 }
 
 TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
@@ -598,7 +600,7 @@ TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options) {
   auto line = std::make_shared<Centerline>(data.points, options.sample_spacing);
   out.centerline = line;
   out.road_width = data.road_width;
-  out.waypoint_threshold = WaypointThresholdFor(data.road_width);
+  out.waypoint_threshold = WaypointThresholdFor(data);
   if (line->samples().empty()) return out;
 
   BuildRoad(data, *line, options.meshes, out);

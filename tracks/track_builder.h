@@ -47,9 +47,14 @@ struct TrackBuildOptions {
 struct TrackBuild {
   std::shared_ptr<const Centerline> centerline;
   float road_width = 12;
-  // Distance a waypoint counts from: covers the road's half width with a margin, so any
-  // line along the road passes strictly within it of every waypoint.
-  float waypoint_threshold = 9;
+  // Distance a waypoint counts from: covers the road's half width and its run-off to the
+  // barriers with a margin, so any line between the barriers (a truck scraping one of them
+  // included) passes strictly within it of every waypoint.
+  float waypoint_threshold = 11.5f;
+  // Metres from the centre line to the edge of the drivable strip (road and kerbs) and to the
+  // barriers' inner faces (the road, its kerbs and the run-off a truck may use).
+  float drivable_half_width = 7;
+  float barrier_line = 11;
 
   std::vector<TrackPiece> road;     // surface, markings, kerbs, barriers, per stretch
   std::vector<TrackPiece> terrain;  // ground tiles
@@ -72,7 +77,9 @@ struct TrackBuild {
 
 // Builds everything. `data` must have at least 4 points (ParseTrack guarantees it).
 TrackBuild BuildTrack(const TrackData& data, const TrackBuildOptions& options);
-// The recommended waypoint threshold for a road width.
-float WaypointThresholdFor(float road_width);
+// The recommended waypoint threshold of a circuit: its road's half width, the run-off to the
+// barriers and kRunOffMargin (tools/content/make_race.py writes the same into the race scenes).
+constexpr float kRunOffMargin = 0.5f;
+float WaypointThresholdFor(const TrackData& data);
 
 }  // namespace tracks

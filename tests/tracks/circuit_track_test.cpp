@@ -51,7 +51,7 @@ TEST_F(CircuitTrackTest, BuildsTheNamedChildren) {
   for (int i = 0; i < track->waypoint_count(); ++i)
     EXPECT_EQ(circuit->waypoints[i]->game_object()->name(), "wp_" + std::to_string(i));
   EXPECT_NEAR(circuit->length(), track->road_length(), 0.02f * track->road_length());
-  EXPECT_FLOAT_EQ(track->recommended_waypoint_threshold(), 9);
+  EXPECT_FLOAT_EQ(track->recommended_waypoint_threshold(), 6 + 5 + kRunOffMargin);
 }
 
 TEST_F(CircuitTrackTest, RaysDownHitTheRoadAtRoadHeightEverywhere) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -79,10 +81,12 @@ TEST_P(ContentTrack, WaypointsSitOnTheCentreAndAreReachedFromAnyLane) {
     // Far enough apart that one threshold circle never holds two of them.
     EXPECT_GT(glm::length(wps[(i + 1) % wps.size()] - wps[i]), 2 * threshold) << i;
   }
-  // A truck holding any lateral offset across the road passes strictly within the threshold
-  // of every waypoint, in order, over one lap.
+  // A truck holding any lateral offset between the barriers (its centre 1.2 m, half its width,
+  // from a barrier it scrapes) passes strictly within the threshold of every waypoint, in
+  // order, over one lap: a lap run along the barrier counts.
   const float hw = b.data->road_width / 2;
-  for (float offset : {-hw, -hw / 2, 0.0f, hw / 2, hw}) {
+  const float scraping = hw + b.data->barrier_offset - 1.2f;
+  for (float offset : {-scraping, -hw, -hw / 2, 0.0f, hw / 2, hw, scraping}) {
     size_t next = 0;
     for (float d = -5; d < line.length() + 5 && next < wps.size(); d += 0.5f) {
       CenterSample s = line.At(d);
@@ -102,6 +106,87 @@ TEST_P(ContentTrack, SceneryStaysOffTheRoad) {
     float need = keep_out + item.radius;
     EXPECT_GE(b.build.centerline->DistanceXZ(item.position.x, item.position.z, need + 1), need)
         << item.kind << " at " << item.position.x << ", " << item.position.z;
+  }
+}
+
+// Distance along the ray from `o` (unit `dir`) to triangle abc, or a negative value.
+float RayTriangle(const engine::Vec3& o, const engine::Vec3& dir, const engine::Vec3& a,
+                  const engine::Vec3& b, const engine::Vec3& c) {
+  const engine::Vec3 e1 = b - a, e2 = c - a, p = glm::cross(dir, e2);
+  const float det = glm::dot(e1, p);
+  if (std::abs(det) < 1e-9f) return -1;
+  const engine::Vec3 t = o - a, q = glm::cross(t, e1);
+  const float u = glm::dot(t, p) / det, v = glm::dot(dir, q) / det;
+  if (u < 0 || v < 0 || u + v > 1) return -1;
+  return glm::dot(e2, q) / det;
+}
+
+TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
+  // Every metre of the lap, both sides, low, at a cab's height and near the collider's top,
+  // square to the road and slanting 30 and 60 degrees either way along it: the first thing a
+  // line from the run-off meets is a barrier's inner face, never anything beyond it. A gap at a joint, at the lap's
+  // seam or in a bend would let one through.
+  const Built& b = Get(GetParam());
+  ASSERT_TRUE(b.data);
+  const Centerline& line = *b.build.centerline;
+  const engine::physics::TriangleMesh& wall = *b.build.barrier_collider;
+  const float face = b.build.barrier_line;
+  std::vector<engine::Vec3> centres;
+  for (size_t i = 0; i + 2 < wall.indices.size(); i += 3)
+    centres.push_back((wall.vertices[wall.indices[i]] + wall.vertices[wall.indices[i + 1]] +
+                       wall.vertices[wall.indices[i + 2]]) / 3.0f);
+  constexpr float kReach = 12;  // metres: short, so that the road's height changes little
+  int failures = 0;
+  std::vector<size_t> near;
+  for (float d = 0; d < line.length(); d += 1) {
+    const CenterSample s = line.At(d);
+    near.clear();
+    for (size_t t = 0; t < centres.size(); ++t)
+      if (glm::length(engine::Vec2(centres[t].x - s.position.x, centres[t].z - s.position.z)) <
+          kReach + 5)
+        near.push_back(t);
+    for (float side : {-1.0f, 1.0f})
+      for (float height : {0.3f, 1.5f, 3.0f})
+        for (float slant : {-60.0f, -30.0f, 0.0f, 30.0f, 60.0f}) {
+          const float a = glm::radians(slant);
+          const engine::Vec3 dir = s.right * (side * std::cos(a)) + s.forward * std::sin(a);
+          // From 2 m inside the barrier: a short line keeps the height the road has there.
+          const engine::Vec3 o =
+              s.position + s.right * (side * (face - 2)) + engine::Vec3(0, height, 0);
+          float first = kReach;
+          for (size_t t : near) {
+            const uint32_t* i = &wall.indices[t * 3];
+            const float hit = RayTriangle(o, dir, wall.vertices[i[0]], wall.vertices[i[1]],
+                                          wall.vertices[i[2]]);
+            if (hit >= 0) first = std::min(first, hit);
+          }
+          // Met at the inner face; or, met nowhere, still between the barriers (a line
+          // slanting along a bend can stay in the run-off for its whole length).
+          const engine::Vec3 p = o + dir * first;
+          const float off = line.DistanceXZ(p.x, p.z, kReach + 10);
+          const bool held = first < kReach ? std::abs(off - face) < 0.3f : off < face;
+          if (!held && ++failures <= 5)
+            ADD_FAILURE() << "at " << d << " m, side " << side << ", " << height << " m up, "
+                          << slant << " deg: " << (first < kReach ? "met" : "ends") << " at "
+                          << off << " m across";
+        }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(RaceScenes, LapTrackersReachWaypointsAtTheirCircuitsThreshold) {
+  // The race scenes are generated (tools/content/make_race.py); their trackers must count a
+  // waypoint from the distance the circuit recommends, or a lap run along a barrier is lost.
+  const std::regex setting("\"pointToPointThreshold\": ([0-9.]+)");
+  for (int n = 1; n <= 5; ++n) {
+    const Built& b = Get("race_" + std::to_string(n));
+    ASSERT_TRUE(b.data);
+    std::ifstream file(TrackDir() + "/../scenes/race_scene_" + std::to_string(n) + ".json");
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    int trackers = 0;
+    for (std::sregex_iterator m(text.begin(), text.end(), setting), end; m != end; ++m, ++trackers)
+      EXPECT_FLOAT_EQ(std::stof((*m)[1]), b.build.waypoint_threshold) << "race_scene_" << n;
+    EXPECT_EQ(trackers, 10) << "race_scene_" << n;  // six player trucks and four opponents
   }
 }
 

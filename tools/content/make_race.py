@@ -22,7 +22,7 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SCENES = range(1, 6)
 PLAYER_SLOT = 4                     # the back of the grid
 AI_PREFABS = [2, 3, 4, 5]           # opponents' trucks, for variety; grid slots 0..3
-WAYPOINT_THRESHOLD = 9              # the tracks' recommended point-to-point threshold
+RUN_OFF_MARGIN = 0.5                # metres beyond the barriers' inner faces (see below)
 ONBOARD_OFFSET = [-0.45, 2.45, 3.5]  # on-board camera: the driver's eye, just ahead of the windscreen
 ONBOARD_PITCH = 4                    # degrees, looking slightly down the road
 CANVAS = {"scaleMode": "ScaleWithScreenSize", "referenceResolution": [1280, 720],
@@ -219,10 +219,20 @@ def onboard_mount():
 
 # ---- Trucks -------------------------------------------------------------------------------
 
-def truck(name, prefab, slot, active, ai):
+def waypoint_threshold(n):
+    """The circuit's recommended point-to-point threshold (tracks::WaypointThresholdFor): the
+    road's half width, its run-off to the barriers and a margin, so a truck that passes a
+    waypoint anywhere between the barriers, scraping one of them, still reaches it."""
+    with open(os.path.join(ROOT, "content", "tracks", "race_%d.json" % n)) as f:
+        track = json.load(f)
+    half_width = track.get("road", {}).get("width", 12) / 2
+    return half_width + track.get("barriers", {}).get("offset", 5) + RUN_OFF_MARGIN
+
+
+def truck(name, prefab, slot, active, ai, n):
     target = "targets/%s target" % name
     over = {"WaypointProgressTracker": {"circuit": "Circuit/waypoints",
-                                        "pointToPointThreshold": WAYPOINT_THRESHOLD,
+                                        "pointToPointThreshold": waypoint_threshold(n),
                                         "target": target}}
     if ai:
         over["CarAIControl"] = {"m_Target": target}
@@ -293,9 +303,9 @@ def scene(n):
         {"type": "RenderSettings", "settings": {"fog": True}}]}
     targets = {"name": "targets",
                "children": [{"name": name + " target"} for name in PLAYERS + AIS]}
-    players = [truck(name, "trucks/player_%d" % i, PLAYER_SLOT, False, False)
+    players = [truck(name, "trucks/player_%d" % i, PLAYER_SLOT, False, False, n)
                for i, name in enumerate(PLAYERS, start=1)]
-    ais = [truck(name, "trucks/ai_%d" % p, slot, True, True)
+    ais = [truck(name, "trucks/ai_%d" % p, slot, True, True, n)
            for slot, (name, p) in enumerate(zip(AIS, AI_PREFABS))]
     # Tilt steering has no reader yet: the object only marks where it belongs.
     tilt = {"name": "tilt_control"}
