@@ -44,6 +44,16 @@ class MeshRenderer : public Component, public LiveList<MeshRenderer> {
   float lod_distance = 0;
   // The renderer's choice for the last drawn frame (true: lod_mesh); not a setting.
   bool drew_lod_mesh = false;
+  // Kept by the renderer's shadow pass between frames, not settings: the pose last seen and
+  // how many frames it has held, and the kept shadow map it was drawn in, with which mesh.
+  struct ShadowState {
+    Mat4 pose{0.0f};
+    int still_frames = 0;
+    uint32_t kept_in = 0;  // the kept map's generation; 0: none
+    const void* mesh = nullptr;
+    uint64_t mesh_version = 0;
+  };
+  mutable ShadowState shadow_state;
 
   // Replaces the mesh with one made in code (ribbons, terrain, merged scenery).
   void set_mesh(std::shared_ptr<Mesh> m, std::string name = "generated");

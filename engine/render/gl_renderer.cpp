@@ -35,6 +35,8 @@ GlRenderer::~GlRenderer() {
     glDeleteProgram(p);
   glDeleteFramebuffers(1, &d.shadow_fbo);
   glDeleteTextures(1, &d.shadow_tex);
+  glDeleteFramebuffers(1, &d.kept_shadow_fbo);
+  glDeleteTextures(1, &d.kept_shadow_tex);
   glDeleteTextures(1, &d.white_tex);
   if (d.query_open) glEndQuery(GL_SAMPLES_PASSED);
   for (auto& frame : d.pending_queries)
@@ -179,8 +181,7 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   Mat4 light_vp(1.0f);
   if (GetRenderQuality(engine) == RenderQuality::kLow) light.shadows = false;
   if (!d.cameras.empty() && light.shadows) {
-    light_vp = d.ShadowViewProjection(*d.cameras.front(), light);
-    d.DrawShadows(engine, light, light_vp);
+    light_vp = d.DrawShadows(engine, *d.cameras.front(), light);
   } else {
     light.shadows = false;
   }

@@ -55,7 +55,8 @@ struct SkyProgram {
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
 };
 struct SpriteProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsureSprite links it
+  bool failed = false;
   GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
 };
 struct UiProgram {
@@ -63,7 +64,10 @@ struct UiProgram {
   GLint screen, texture, mode;
 };
 struct PostProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsurePost links it
+  bool failed = false;
+  const char* fragment = nullptr;  // its shader and name (set by Init)
+  const char* name = "";
   GLint source, step, scale, samples, texel;
 };
 
@@ -187,6 +191,17 @@ struct GlRenderer::Impl {
   GLuint ui_vao = 0, ui_vbo = 0, ui_ibo = 0;
   size_t ui_vbo_capacity = 0, ui_ibo_capacity = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
+  // The shadows of the casters at rest, kept across frames (gl_shadow_pass.cpp).
+  GLuint kept_shadow_fbo = 0, kept_shadow_tex = 0;
+  struct KeptShadows {
+    bool valid = false;
+    Mat4 light_vp{1.0f};  // the window it was drawn for
+    Vec3 focus{0}, to_light{0};
+    float extent = 0;
+    uint32_t generation = 0;  // what the renderers drawn in it carry (never 0)
+    int casters = 0;          // how many
+  } kept;
+  bool copy_image = false;  // glCopyImageSubData copies depth without drawing (GL 4.3, GLES 3.2)
   GLuint white_tex = 0;
   std::shared_ptr<Texture> soft_circle;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -199,7 +214,7 @@ struct GlRenderer::Impl {
 
   // Reused every frame so drawing does not allocate once warmed up.
   std::vector<Camera*> cameras;
-  std::vector<DrawItem> opaque, blended;
+  std::vector<DrawItem> opaque, blended, moving;
   std::vector<SpriteVertex> sprite_vertices;
   std::vector<std::pair<float, const ParticleSystem*>> systems;
   std::vector<ui::UiVertex> ui_vertices;
@@ -250,6 +265,10 @@ struct GlRenderer::Impl {
   void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
+  // The sprite program and a full-screen one, linked on their first use: false (and one error
+  // line) when the link failed, and the draws that need it are left out.
+  bool EnsureSprite();
+  bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets.
   GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
@@ -263,9 +282,20 @@ struct GlRenderer::Impl {
   void ChooseLods(Engine& engine, const Vec3& eye);
   GpuMesh* MeshToDraw(const MeshRenderer& r);
   // The passes, one file each, in frame order:
-  // gl_shadow_pass.cpp: the shadow map round the first camera's view.
-  Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light) const;
-  void DrawShadows(Engine& engine, const SceneLight& light, const Mat4& light_vp);
+  // gl_shadow_pass.cpp: the shadow map round the first camera's view, from the kept map of
+  // the casters that stand still and the moving ones drawn over it; returns the light's
+  // view-projection it was drawn with (the kept map's window).
+  Mat4 DrawShadows(Engine& engine, const Camera& first, const SceneLight& light);
+  // The window the shadow map should have now, and its centre on the ground.
+  Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light, Vec3& focus) const;
+  // Fills `opaque` with the still casters `light_vp` reaches and `moving` with the others;
+  // with `count_frames`, first counts every caster's frames at rest. False when the kept
+  // map no longer shows what it would be drawn with now.
+  bool SortCasters(Engine& engine, const Mat4& light_vp, bool count_frames);
+  // Draws casters into the bound shadow target, the view-projection set.
+  void DrawCasters(const std::vector<DrawItem>& casters);
+  // Copies the kept map into the frame's shadow map.
+  void CopyKeptShadows();
   // gl_camera_pass.cpp: one camera's rectangle, directly or through offscreen targets for
   // the reduced low-quality view and the image effects (motion blur, blur, FXAA, MSAA).
   void DrawCamera(Engine& engine, Camera& cam, int screen_w, int screen_h, const RenderSettings& rs,

@@ -101,9 +101,10 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   g.center = b.center();
   g.radius = glm::length(b.size()) * 0.5f;
   if (m->drawn_only) {
-    // Nothing else reads them: the GPU's copy is the only one kept.
-    m->vertices = {};
-    m->indices = {};
+    // Nothing else reads them: the GPU's copy is the only one kept. (Assigning {} would empty
+    // them and keep their memory.)
+    std::vector<Vertex>().swap(m->vertices);
+    std::vector<uint32_t>().swap(m->indices);
   }
   return &g;
 }

@@ -1,8 +1,12 @@
-// GlRenderer's shadow pass: one depth map per frame from the scene light, placed round the
-// first camera's view and snapped to whole texels, drawn from every shadow-casting mesh in
-// its reach, the instances of a mesh in one draw.
-#include "engine/render/gl_renderer_impl.h"
-
+// GlRenderer's shadow pass: a depth map from the scene light, placed round the first camera's
+// view and snapped to whole texels, the instances of a mesh in one draw.
+//
+// The casters that stand still (scenery, the road, parked trucks) are drawn into a kept map
+// that is redrawn only when it must: its window has moved by more than kKeptWindowSlack of
+// its size (or the light changed), a caster drawn in it moved, changed its mesh or left, or
+// another caster came to rest in its reach. Every frame copies the kept map into the frame's
+// and draws the moving casters (trucks, wheels) over it, so what they cast is never late.
+// A caster counts as standing still once its pose has held for kStillFrames frames.
 #include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,16 +14,22 @@
 
 #include "engine/core/transform.h"
 #include "engine/render/camera_math.h"
+#include "engine/render/gl_renderer_impl.h"
 
 namespace engine::render {
+namespace {
+constexpr float kKeptWindowSlack = 0.05f;
+constexpr int kStillFrames = 30;
+}  // namespace
 
-Mat4 GlRenderer::Impl::ShadowViewProjection(const Camera& first, const SceneLight& light) const {
+Mat4 GlRenderer::Impl::ShadowViewProjection(const Camera& first, const SceneLight& light,
+                                            Vec3& focus) const {
   const Transform& ct = *first.transform();
   Vec3 fwd = ct.forward();
   fwd.y = 0;
   fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : Vec3(0, 0, 1);
   const float extent = light.shadow_distance;
-  Vec3 focus = ct.position() + fwd * (extent * 0.35f);
+  focus = ct.position() + fwd * (extent * 0.35f);
   Mat4 light_vp = LightViewProjection(-light.to_light, focus, extent, extent * 3);
   // Snap to whole texels so edges do not crawl as the camera moves.
   Vec4 origin = light_vp * Vec4(0, 0, 0, 1);
@@ -28,38 +38,44 @@ Mat4 GlRenderer::Impl::ShadowViewProjection(const Camera& first, const SceneLigh
   return glm::translate(Mat4(1), Vec3((snapped - texels) / (kShadowSize * 0.5f), 0)) * light_vp;
 }
 
-void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4& light_vp) {
-  BeginPass(RenderPass::kShadow);
-  gl.BindFramebuffer(shadow_fbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  gl.Scissor(false);
-  gl.DepthMask(true);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  gl.DepthTest(true);
-  glDepthFunc(GL_LEQUAL);
-  gl.Blend(false);
-  gl.CullFace(false);  // thin pieces and open meshes cast from both sides
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  for (const ShadowProgram* s : {&shadow_once, &shadow}) {
-    gl.UseProgram(s->id);
-    glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-  }
+bool GlRenderer::Impl::SortCasters(Engine& engine, const Mat4& light_vp, bool count_frames) {
   Frustum frustum(light_vp);
   opaque.clear();
+  moving.clear();
+  bool holds = true;
+  int kept_seen = 0;
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->cast_shadows || !r->mesh || r->color.a < 0.5f || !r->is_active_and_enabled()) continue;
+    MeshRenderer::ShadowState& s = r->shadow_state;
+    const Mat4& model = r->transform()->local_to_world();
+    if (count_frames) {
+      if (model != s.pose) {
+        s.pose = model;
+        s.still_frames = 0;
+      } else if (s.still_frames < kStillFrames) {
+        ++s.still_frames;
+      }
+    }
     GpuMesh* g = MeshToDraw(*r);
     if (!g->count) continue;
-    const Mat4& model = r->transform()->local_to_world();
-    const float scale = MaxScale(model);
-    if (!frustum.Sees(Vec3(model * Vec4(g->center, 1)), g->radius * scale)) continue;
-    opaque.push_back({r, g, model, 0, 0});
+    if (!frustum.Sees(Vec3(model * Vec4(g->center, 1)), g->radius * MaxScale(model))) continue;
+    const bool still = s.still_frames >= kStillFrames;
+    if (kept.valid && s.kept_in == kept.generation) {
+      ++kept_seen;
+      if (!still || s.mesh != g || s.mesh_version != g->version) holds = false;
+    } else if (still) {
+      holds = false;  // it has come to rest: the kept map takes it in
+    }
+    (still ? opaque : moving).push_back({r, g, model, 0, 0});
   }
+  return holds && kept_seen == kept.casters;
+}
+
+void GlRenderer::Impl::DrawCasters(const std::vector<DrawItem>& casters) {
   gl.ForgetVertexArray();  // uploads bind the meshes' own
   batches.clear();
   instance_bytes.clear();
-  AddBatches(opaque, Grouping::kByMesh);
+  AddBatches(casters, Grouping::kByMesh);
   UploadInstances();
   for (const Batch& b : batches) {
     if (b.count > 1) {
@@ -74,8 +90,76 @@ void GlRenderer::Impl::DrawShadows(Engine& engine, const SceneLight&, const Mat4
     glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
     CountDraw(b.key.mesh->count / 3);
   }
+}
+
+void GlRenderer::Impl::CopyKeptShadows() {
+  if (copy_image) {
+    glCopyImageSubData(kept_shadow_tex, GL_TEXTURE_2D, 0, 0, 0, 0, shadow_tex, GL_TEXTURE_2D, 0, 0,
+                       0, 0, kShadowSize, kShadowSize, 1);
+  } else {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_shadow_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    gl.ForgetFramebuffer();
+  }
+  gl.CountChange();
+}
+
+Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const SceneLight& light) {
+  BeginPass(RenderPass::kShadow);
+  Vec3 focus;
+  const Mat4 wanted = ShadowViewProjection(first, light, focus);
+  const float extent = light.shadow_distance;
+  const bool window_holds = kept.valid && kept.to_light == light.to_light &&
+                            kept.extent == extent &&
+                            glm::distance(kept.focus, focus) <= extent * kKeptWindowSlack;
+  const bool kept_holds = SortCasters(engine, window_holds ? kept.light_vp : wanted, true);
+
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  gl.Scissor(false);
+  gl.DepthMask(true);
+  gl.DepthTest(true);
+  glDepthFunc(GL_LEQUAL);
+  gl.Blend(false);
+  gl.CullFace(false);  // thin pieces and open meshes cast from both sides
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  if (!window_holds || !kept_holds) {
+    // Redrawn round where the window should be now, which re-sorts if it stayed put.
+    if (window_holds) SortCasters(engine, wanted, false);
+    kept.generation = kept.generation + 1 ? kept.generation + 1 : 1;
+    for (const DrawItem& item : opaque) {
+      MeshRenderer::ShadowState& s = item.renderer->shadow_state;
+      s.kept_in = kept.generation;
+      s.mesh = item.mesh;
+      s.mesh_version = item.mesh->version;
+    }
+    kept.valid = true;
+    kept.light_vp = wanted;
+    kept.focus = focus;
+    kept.to_light = light.to_light;
+    kept.extent = extent;
+    kept.casters = static_cast<int>(opaque.size());
+    for (const ShadowProgram* s : {&shadow_once, &shadow}) {
+      gl.UseProgram(s->id);
+      glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(wanted));
+    }
+    gl.BindFramebuffer(kept_shadow_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCasters(opaque);
+  } else {
+    for (const ShadowProgram* s : {&shadow_once, &shadow}) {
+      gl.UseProgram(s->id);
+      glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
+    }
+  }
+  CopyKeptShadows();
+  gl.BindFramebuffer(shadow_fbo);
+  DrawCasters(moving);
   glDisable(GL_POLYGON_OFFSET_FILL);
   gl.BindFramebuffer(0);
+  return kept.light_vp;
 }
 
 }  // namespace engine::render

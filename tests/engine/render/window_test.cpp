@@ -125,7 +125,9 @@ TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours
   box_renderer->set_mesh(mesh);
   box_renderer->color = Color(1);
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "first frame");
-  EXPECT_TRUE(mesh->vertices.empty() && mesh->indices.empty());
+  // Their memory goes, not only their contents.
+  EXPECT_EQ(mesh->vertices.capacity(), 0u);
+  EXPECT_EQ(mesh->indices.capacity(), 0u);
   box_renderer->transform()->set_position(Vec3(0.05f, 0, 5));
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "a later frame");
   // A shared mesh keeps its own.
@@ -400,6 +402,53 @@ TEST_F(RenderWindow, TheFramePacingSwitchesBothWaysBeforeTheNextFrame) {
   engine.AddSystem(renderer.get());
   EXPECT_TRUE(renderer->unlimited());
   EXPECT_EQ(GetFramePacing(engine), FramePacing::kUnlimited);
+}
+
+TEST_F(RenderWindow, StillCastersAreDrawnIntoTheShadowMapOnceAndMovingOnesEveryFrame) {
+  // Looking down on a lit floor; the sun slants toward +Z, so a box casts onto the floor just
+  // past it. Box "still" stands; box "mover" creeps along every frame.
+  cam_object->transform().set_position(Vec3(0, 9, 0));
+  cam_object->transform().set_euler_angles(Vec3(90, 0, 0));
+  auto* sun = engine.Find("sun")->GetComponent<Light>();
+  sun->transform()->set_euler_angles(Vec3(50, 0, 0));
+  sun->shadows = true;
+  sun->shadow_strength = 1;
+  sun->shadow_distance = 30;
+  GameObject* floor = engine.CreateObject("floor");
+  auto* fr = floor->AddComponent<MeshRenderer>();
+  fr->set_mesh(std::make_shared<Mesh>(MakePlane(30, 30)));
+  fr->cast_shadows = false;
+  MeshRenderer* still = box_renderer;
+  still->unlit = false;
+  still->transform()->set_position(Vec3(-2, 1, 0));
+  GameObject* m = engine.CreateObject("mover");
+  auto* mover = m->AddComponent<MeshRenderer>();
+  mover->set_mesh(std::make_shared<Mesh>(MakeBox()));
+  auto brightness = [&](const Vec3& world) {
+    const Vec3 p = cam->WorldToScreenPoint(world);
+    const Pixel px = Peek(static_cast<int>(p.x), static_cast<int>(p.y));
+    return px.r + px.g + px.b;
+  };
+  auto frame = [&](int i) {
+    mover->transform()->set_position(Vec3(2 + 0.001f * i, 1, 0));
+    At(0, 0);
+  };
+  for (int i = 0; i < 40; ++i) frame(i);
+  // The shadow falls about a metre past each box (toward +Z); a bare patch of floor beside.
+  const Vec3 shade_of_still(-2, 0, 1.3f), bare(0, 0, 1.3f);
+  EXPECT_LT(brightness(shade_of_still), brightness(bare) * 3 / 4) << "the still box's shadow";
+  EXPECT_LT(brightness(Vec3(2, 0, 1.3f)), brightness(bare) * 3 / 4) << "the mover's shadow";
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kShadow).triangles, 12)
+      << "only the moving box is drawn again; the still one's shadow is kept";
+  // The still box moves: its shadow goes with it in the very frame it moved.
+  still->transform()->set_position(Vec3(-4, 1, 0));
+  frame(40);
+  EXPECT_LT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 3 / 4) << "the moved box's shadow";
+  EXPECT_GT(brightness(shade_of_still), brightness(bare) * 9 / 10) << "no shadow left behind";
+  // Switched off, it casts nothing.
+  still->set_enabled(false);
+  frame(41);
+  EXPECT_GT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 9 / 10) << "gone with its box";
 }
 
 }  // namespace engine::render
