@@ -21,12 +21,10 @@ import collections
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from measure_races import race_start_lines  # noqa: E402
+from measure_races import race_start_lines, run_script  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
 from catalogue import RACE_SCENE  # noqa: E402
@@ -103,14 +101,7 @@ def script(race, truck, pattern, moment, countdown_pause):
 def play(exe, run, truck):
     race, pattern, moment, countdown_pause, seed = run
     lines = script(race, truck, pattern, moment, countdown_pause)
-    with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "run.script")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        out = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"), "--seed",
-                              str(seed), "--scene", "menu", "--script", path],
-                             capture_output=True, text=True)
-    text = out.stdout + out.stderr
+    text = run_script(exe, "\n".join(lines) + "\n", seed)
     finished = FINISHED.search(text)
     return {
         "recoveries": RECOVERED.findall(text),
