@@ -1,6 +1,7 @@
 #include "race/truck_recovery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -29,7 +30,7 @@ void TruckRecovery::Reflect(engine::TypeBuilder<TruckRecovery>& t) {
   t.Field("fade", &TruckRecovery::fade);
   t.Property("recoveries", &TruckRecovery::recoveries);
   t.Property("lastReason", &TruckRecovery::lastReason);
-  t.Property("roadOffset", &TruckRecovery::roadOffset);
+  t.Property("roadOffset", &TruckRecovery::road_offset);
   t.Property("longestOffRoad", &TruckRecovery::longestOffRoad);
   t.Operation("Recover", &TruckRecovery::RecoverNow);
 }
@@ -52,19 +53,40 @@ bool TruckRecovery::Racing() const {
   return state::RaceFlags::racestart && tracker_ && !tracker_->raceover;
 }
 
+float TruckRecovery::road_offset() const {
+  const tracks::CircuitTrack* track = track_.get();
+  if (!track) return 0;
+  return track->DistanceFromRoad(transform()->position(), track->barrier_line() + offRoadMargin + 1);
+}
+
 bool TruckRecovery::TrackOffRoad(float dt) {
   const tracks::CircuitTrack* track = track_.get();
   if (!track) return false;
+  const float road = track->drivable_half_width();
   const float beyond = track->barrier_line() + offRoadMargin;
-  roadOffset = track->DistanceFromRoad(transform()->position(), beyond + 1);
+  const float cap = beyond + 1;
+  const Vec3 here = track->ToTrackSpace(transform()->position());
+  // The distance from the centre line changes by no more than the truck moved across the
+  // ground since it was measured: while that keeps it on one side of both lines, which side
+  // is known without searching the road again (most steps, away from the road's edges).
+  const float moved =
+      std::hypot(here.x - measured_at_.x, here.z - measured_at_.z) + kMeasureSlack;
+  const float low = measured_offset_ - moved, high = measured_offset_ + moved;
+  const bool known = measured_offset_ >= 0 && measured_cap_ == cap &&
+                     (high <= road || low > beyond || (low > road && high <= beyond));
+  if (!known) {
+    measured_offset_ = track->LocalDistanceFromRoad(here, cap);
+    measured_at_ = here;
+    measured_cap_ = cap;
+  }
   const bool racing = Racing();
-  if (roadOffset <= track->drivable_half_width()) {
+  if (measured_offset_ <= road) {
     spell_time_ = 0;
     spell_beyond_ = false;
   } else if (racing) {
     spell_time_ += dt;
   }
-  const bool off = roadOffset > beyond;
+  const bool off = measured_offset_ > beyond;
   spell_beyond_ = spell_beyond_ || off;
   if (spell_beyond_) longestOffRoad = std::max(longestOffRoad, spell_time_);
   off_road_time_ = off && racing ? off_road_time_ + dt : 0;

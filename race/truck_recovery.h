@@ -71,8 +71,10 @@ class TruckRecovery : public engine::Component {
   // Run-time state, readable by scripts.
   int recoveries = 0;
   RecoveryReason lastReason = RecoveryReason::None;
-  float roadOffset = 0;      // metres from the road's centre line at the last step (capped)
   float longestOffRoad = 0;  // seconds, see above
+  // "roadOffset": metres from the road's centre line to where the truck stands, capped a metre
+  // beyond the off-road line; 0 without a circuit.
+  float road_offset() const;
 
   // Puts the truck back on the road now (also what the checks call).
   void Recover(RecoveryReason reason);
@@ -101,6 +103,12 @@ class TruckRecovery : public engine::Component {
   WaypointProgressTracker* tracker_ = nullptr;
   engine::physics::Rigidbody* body_ = nullptr;
   engine::Ref<tracks::CircuitTrack> track_;
+  // The last measured distance from the centre line (negative before the first), where it was
+  // taken (in the track's space) and the cap it was measured with.
+  float measured_offset_ = -1;
+  engine::Vec3 measured_at_{0, 0, 0};
+  float measured_cap_ = 0;
+  static constexpr float kMeasureSlack = 0.01f;  // metres of rounding allowed in the bound
   float best_progress_ = 0;
   engine::Vec3 anchor_{0, 0, 0};  // where the truck last moved on from
   float stuck_time_ = 0;

@@ -125,9 +125,16 @@ float CircuitTrack::road_length() const {
 }
 
 float CircuitTrack::DistanceFromRoad(const engine::Vec3& point, float max_radius) const {
+  return LocalDistanceFromRoad(ToTrackSpace(point), max_radius);
+}
+
+float CircuitTrack::LocalDistanceFromRoad(const engine::Vec3& local, float max_radius) const {
   if (!built_) return max_radius;
-  const engine::Vec3 local = game_object()->transform().InverseTransformPoint(point);
   return build_.centerline->DistanceXZ(local.x, local.z, max_radius);
+}
+
+engine::Vec3 CircuitTrack::ToTrackSpace(const engine::Vec3& point) const {
+  return game_object()->transform().InverseTransformPoint(point);
 }
 
 engine::vehicle::RoutePoint CircuitTrack::RoadPointAt(float distance) const {

@@ -55,6 +55,11 @@ class CircuitTrack : public engine::Component {
   // Metres across the ground from a world point to the nearest point of the centre line,
   // searching at most `max_radius` away (that value when nothing is nearer).
   float DistanceFromRoad(const engine::Vec3& point, float max_radius) const;
+  // The same for a point in this object's space (see ToTrackSpace): moving the point d metres
+  // across the ground changes the answer by at most d.
+  float LocalDistanceFromRoad(const engine::Vec3& local, float max_radius) const;
+  // A world point in this object's space, where the road's distances are measured.
+  engine::Vec3 ToTrackSpace(const engine::Vec3& point) const;
 
   // Centre of the road surface and direction of travel `distance` metres from the start
   // line (wrapped; negative counts back from it), in world space.

@@ -132,6 +132,33 @@ TEST_F(TruckRecoveryTest, ASpellOffTheRoadLastsFromLeavingTheRoadToComingBack) {
   EXPECT_NEAR(recovery->longestOffRoad, 2, 0.05f);
 }
 
+TEST_F(TruckRecoveryTest, ATruckCreepingOffTheRoadIsCaughtOnTime) {
+  // Sideways a tenth of a metre a step from the centre line to beyond the barriers and on: the
+  // checks see every line it crosses in the step it crosses it, however slowly it creeps.
+  const float beyond = track->barrier_line() + recovery->offRoadMargin;
+  int left_road = -1, passed_line = -1;
+  for (int step = 0; step < 400 && recovery->recoveries == 0; ++step) {
+    StandAt(-0.1f * static_cast<float>(step));
+    ctx.Simulate(1);
+    if (recovery->recoveries > 0) break;
+    const float offset = track->DistanceFromRoad(recovery->transform()->position(), beyond + 1);
+    ASSERT_NEAR(recovery->road_offset(), offset, 1e-4f) << step;
+    if (left_road < 0 && offset > track->drivable_half_width()) left_road = step;
+    if (passed_line < 0 && offset > beyond) passed_line = step;
+    if (passed_line < 0) continue;
+    // Beyond the line for as many steps as the reason's time: recovered in the step after.
+    const float beyond_for = 0.02f * static_cast<float>(step - passed_line + 1);
+    ASSERT_LE(beyond_for, recovery->offRoadSeconds + 0.021f) << step;
+  }
+  ASSERT_EQ(recovery->recoveries, 1);
+  EXPECT_EQ(recovery->lastReason, RecoveryReason::OffTheRoad);
+  ASSERT_GE(passed_line, 0);
+  Seconds(0.5f);
+  // The spell ran from leaving the kerbs to the recovery.
+  const float spell = recovery->offRoadSeconds + 0.02f * static_cast<float>(passed_line - left_road);
+  EXPECT_NEAR(recovery->longestOffRoad, spell, 0.05f);
+}
+
 }  // namespace
 
 namespace {
