@@ -20,10 +20,13 @@ game reads (default: this checkout's), for measuring another commit's build.
 Finishing times (--finish-times). Runs career races (--races, default 16-20: the strongest
 opponents, one race on each circuit) at one physics step a frame and finds, for each truck, the
 frame after the green light in which it crossed the line after its last lap; prints those, how
-far each truck had come three quarters into the race, and the player's race time as the game stores it. With
---against OTHER_EXE (and --against-content DIR) it runs the same races on that build too and
-compares: every finish within one fixed step, the player's race time within one step and every
-truck's distance within a metre (a step's travel at top speed), or the run exits 1.
+far each truck had come three quarters into the race, and the player's race time as the game
+stores it ("not stored" when the player's truck never stopped after its last lap: in big fields
+it can be held up behind the trucks that stopped before it, and the race is then never handed
+over). With --against OTHER_EXE (and --against-content DIR) it runs the same races on that build
+too and compares: every finish within one fixed step, the player's race time within one step (or
+stored by neither) and every truck's distance within a metre (a step's travel at top speed), or
+the run exits 1.
 
     bench/race_headless.py BUILD/app/truckrace --finish-times [--races 16-20] [--trucks 5]
                            [--against OTHER/app/truckrace --against-content OTHER/content]
@@ -82,7 +85,10 @@ def run(exe, content, race, trucks, fixed_dt):
                               "--scene", "menu", "--script", script, "--fixed-dt", str(fixed_dt)],
                              capture_output=True, text=True, env=env)
         wall = time.monotonic() - start
-        race_time = json.load(open(dump))["race_time"]["value"]
+        race_time = stored_race_time(dump)
+        if race_time is None:
+            sys.exit("race %d with %d trucks: the game stored no race time (the player's truck "
+                     "was not handed over within the script's wait)" % (race, field))
         log = out.stdout + out.stderr
         peak = re.search(r"memory: peak resident (\d+) MB", log)
         # The race alone, from the race manager's start-up to the last truck stopped at the
@@ -158,6 +164,16 @@ def finish_script(race, trucks, frames, sampled, snapshot, dump):
     return "\n".join(lines) + "\n", where, progress_from
 
 
+def stored_race_time(dump):
+    """The player's race time in the prefs dumped at `dump`; None when the game stored none
+    (the dump is missing, or the player's truck never stopped after its last lap, as when it
+    is held up behind trucks that stopped before it, and so was never handed over)."""
+    if not os.path.exists(dump):
+        return None
+    with open(dump) as f:
+        return json.load(f).get("race_time", {}).get("value")
+
+
 def run_finish(exe, content, race, trucks, frames, sampled, snapshot):
     with tempfile.TemporaryDirectory() as d:
         env, content = game(exe, content, race, trucks, d)
@@ -181,8 +197,7 @@ def run_finish(exe, content, race, trucks, frames, sampled, snapshot):
                     finish[truck] = frame
             elif 0 <= line - progress_from < field:
                 progress[line - progress_from] = float(actual)
-        race_time = json.load(open(dump))["race_time"]["value"] if os.path.exists(dump) else None
-        return finish, progress, race_time
+        return finish, progress, stored_race_time(dump)
 
 
 def finish_times(exe, content, race, trucks, limit):
@@ -220,9 +235,10 @@ def finishing(a):
         results = [finish_times(exe, content, race, a.trucks_for_finish, limit)
                    for exe, content in builds]
         for (exe, _), (finish, progress, race_time) in zip(builds, results):
-            print("race %d (circuit %d), %s: player's race time %s s; finishing frames %s; "
+            print("race %d (circuit %d), %s: player's race time %s; finishing frames %s; "
                   "distance at %.0f s (m) %s" %
-                  (race, RACE_SCENE[race], exe, race_time,
+                  (race, RACE_SCENE[race], exe,
+                   "not stored" if race_time is None else "%s s" % race_time,
                    ", ".join("-" if f is None else str(f) for f in finish),
                    0.75 * min(MEASURED_SECONDS[race]),
                    ", ".join("%.2f" % p if p is not None else "?" for p in progress)), flush=True)
@@ -230,7 +246,8 @@ def finishing(a):
             (fa, pa, ta), (fb, pb, tb) = results
             steps = [abs(x - y) if x is not None and y is not None else (0 if x == y else 1e9)
                      for x, y in zip(fa, fb)]
-            steps.append(abs(ta - tb) / STEP if ta is not None and tb is not None else 1e9)
+            steps.append(abs(ta - tb) / STEP if ta is not None and tb is not None else
+                         (0 if ta == tb else 1e9))
             metres = [abs(x - y) if x is not None and y is not None else 1e9
                       for x, y in zip(pa, pb)]
             worst = max(worst, max(steps))
