@@ -15,7 +15,9 @@ bool Component::is_active_and_enabled() const {
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (!owner_ || !owner_->active_in_hierarchy() || !awoken_) return;
+  if (!owner_) return;
+  engine().SetMayRun(this, enabled);
+  if (!owner_->active_in_hierarchy() || !awoken_) return;
   if (enabled)
     engine().EnableComponent(this);
   else

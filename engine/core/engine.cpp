@@ -140,16 +140,24 @@ void Engine::AttachComponent(GameObject* object, std::unique_ptr<Component> comp
   }
 }
 
+std::vector<Engine::HookEntry>& Engine::HookList(int id) {
+  return id == kFixedList ? fixed_list_ : id == kUpdateList ? update_list_ : late_list_;
+}
+
 void Engine::JoinHookLists(Component* c) {
   const HookMask& hooks = c->type_->hooks();
-  auto add = [c](std::vector<Component*>& list, int id, bool wanted) {
-    if (!wanted) return;
+  const bool wanted[3] = {hooks.fixed_update, hooks.update, hooks.late_update};
+  for (int id = 0; id < 3; ++id) {
+    if (!wanted[id]) continue;
+    std::vector<HookEntry>& list = HookList(id);
     c->slots_[id] = static_cast<int>(list.size());
-    list.push_back(c);
-  };
-  add(fixed_list_, kFixedList, hooks.fixed_update);
-  add(update_list_, kUpdateList, hooks.update);
-  add(late_list_, kLateList, hooks.late_update);
+    list.push_back({c, true});
+  }
+}
+
+void Engine::SetMayRun(Component* c, bool may_run) {
+  for (int id = 0; id < 3; ++id)
+    if (c->slots_[id] >= 0) HookList(id)[c->slots_[id]].may_run = may_run;
 }
 
 void Engine::OnBecameActive(GameObject* object) {
@@ -171,8 +179,11 @@ void Engine::OnBecameActive(GameObject* object) {
 }
 
 void Engine::OnBecameInactive(GameObject* object) {
-  for (size_t i = 0; i < object->components_.size(); ++i)
-    DisableComponent(object->components_[i].get());
+  for (size_t i = 0; i < object->components_.size(); ++i) {
+    Component* c = object->components_[i].get();
+    DisableComponent(c);
+    if (!object->active_in_hierarchy_) SetMayRun(c, false);  // unless OnDisable reactivated it
+  }
 }
 
 void Engine::EnableComponent(Component* c) {
@@ -326,10 +337,7 @@ void Engine::DontDestroyOnLoad(GameObject* object) {
 void Engine::ForgetComponent(Component* c) {
   for (int id = 0; id < 3; ++id) {
     if (c->slots_[id] < 0) continue;
-    std::vector<Component*>& list = id == kFixedList ? fixed_list_
-                                    : id == kUpdateList ? update_list_
-                                                        : late_list_;
-    list[c->slots_[id]] = nullptr;
+    HookList(id)[c->slots_[id]] = {nullptr, false};
     c->slots_[id] = -1;
     lists_dirty_ = true;
   }
@@ -410,13 +418,11 @@ void Engine::ProcessDestroyQueue() {
   }
   if (lists_dirty_) {
     for (int id = 0; id < 3; ++id) {
-      std::vector<Component*>& list = id == kFixedList ? fixed_list_
-                                      : id == kUpdateList ? update_list_
-                                                          : late_list_;
+      std::vector<HookEntry>& list = HookList(id);
       size_t w = 0;
       for (size_t r = 0; r < list.size(); ++r)
-        if (list[r]) {
-          list[r]->slots_[id] = static_cast<int>(w);
+        if (list[r].component) {
+          list[r].component->slots_[id] = static_cast<int>(w);
           list[w++] = list[r];
         }
       list.resize(w);
@@ -754,8 +760,9 @@ void Engine::Frame(double real_dt) {
     time_.in_fixed_step_ = true;
     RunStarts();
     for (size_t i = 0, n = fixed_list_.size(); i < n; ++i) {
-      Component* c = fixed_list_[i];
-      if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->FixedUpdate();
+      if (!fixed_list_[i].may_run) continue;
+      Component* c = fixed_list_[i].component;
+      if (c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->FixedUpdate();
     }
     for (EngineSystem* s : systems_) s->FixedStep(*this, kFixedStep);
     time_.fixed_time_ += kFixedStep;
@@ -766,15 +773,17 @@ void Engine::Frame(double real_dt) {
 
   RunStarts();
   for (size_t i = 0, n = update_list_.size(); i < n; ++i) {
-    Component* c = update_list_[i];
-    if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->Update();
+    if (!update_list_[i].may_run) continue;
+    Component* c = update_list_[i].component;
+    if (c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->Update();
   }
   RunInvokes();
   RunTimedDestroys();
   RunRoutines();
   for (size_t i = 0, n = late_list_.size(); i < n; ++i) {
-    Component* c = late_list_[i];
-    if (c && c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->LateUpdate();
+    if (!late_list_[i].may_run) continue;
+    Component* c = late_list_[i].component;
+    if (c->started_ && c->enabled_ && c->owner_->active_in_hierarchy_) c->LateUpdate();
   }
   for (EngineSystem* s : systems_) s->EndFrame(*this);
   ProcessDestroyQueue();

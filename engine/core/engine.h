@@ -275,6 +275,9 @@ class Engine {
                        const ComponentType& type);
   void ActivateSubtree(GameObject* object);
   void JoinHookLists(Component* c);
+  // Marks whether `c` may run its per-frame hooks: false only while it is disabled or its
+  // object inactive, so the frame loops pass over it without reading the component.
+  void SetMayRun(Component* c, bool may_run);
   void OnBecameActive(GameObject* object);
   void OnBecameInactive(GameObject* object);
   void EnableComponent(Component* c);
@@ -313,7 +316,12 @@ class Engine {
   std::vector<std::vector<Component*>> live_by_type_;
 
   // Per-hook lists; destroyed components leave null holes that are compacted after the frame.
-  std::vector<Component*> fixed_list_, update_list_, late_list_;
+  struct HookEntry {
+    Component* component;
+    bool may_run;  // see SetMayRun
+  };
+  std::vector<HookEntry> fixed_list_, update_list_, late_list_;
+  std::vector<HookEntry>& HookList(int id);
   std::vector<Component*> start_queue_;
   std::vector<GameObject*> destroy_objects_;
   std::vector<Component*> destroy_components_;

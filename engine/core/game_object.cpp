@@ -24,6 +24,10 @@ void GameObject::CollectActivationChanges(std::vector<std::pair<GameObject*, boo
   if (now != active_in_hierarchy_) {
     active_in_hierarchy_ = now;
     changed.emplace_back(this, now);
+    // Runnable from now on (its OnEnable comes in the second phase), as far as the frame
+    // loops know.
+    if (now)
+      for (const auto& c : components_) engine_->SetMayRun(c.get(), true);
   }
   for (Transform* c : transform_.children())
     if (c->game_object()->live_) c->game_object()->CollectActivationChanges(changed);

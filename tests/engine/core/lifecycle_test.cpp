@@ -198,6 +198,56 @@ class SiblingProbe : public Component {
 };
 void SiblingProbe::Reflect(TypeBuilder<SiblingProbe>&) {}
 
+// Switches a Recorder on or off from its Update, or its own object back on from its OnDisable.
+class Switcher : public Component {
+  ENGINE_COMPONENT(Switcher)
+ public:
+  Recorder* target = nullptr;
+  bool target_on = true;
+  bool revive = false;
+  void Update() override {
+    if (target) target->set_enabled(target_on);
+  }
+  void OnDisable() override {
+    if (revive) game_object()->SetActive(true);
+    revive = false;
+  }
+};
+void Switcher::Reflect(TypeBuilder<Switcher>&) {}
+
+TEST(Activation, AComponentSwitchedDuringAnUpdateRunsOrRestsFromThatFrameOn) {
+  // Later in the list than the one switching it: it runs, or rests, in the same frame.
+  RegisterTestComponents();
+  Registry::Global().Add<Switcher>();
+  for (bool on : {true, false}) {
+    Engine engine;
+    Switcher* s = engine.CreateObject("s")->AddComponent<Switcher>();
+    Recorder* r = engine.CreateObject("r")->AddComponent<Recorder>();
+    engine.Frame(0.001);
+    r->set_enabled(!on);
+    s->target = r;
+    s->target_on = on;
+    Recorder::Journal().clear();
+    engine.Frame(0.001);
+    EXPECT_EQ(Recorder::CountOf("r:Update"), on ? 1 : 0) << on;
+  }
+}
+
+TEST(Activation, AnObjectReactivatedWhileItGoesInactiveKeepsRunning) {
+  RegisterTestComponents();
+  Registry::Global().Add<Switcher>();
+  Engine engine;
+  GameObject* a = engine.CreateObject("a");
+  a->AddComponent<Switcher>()->revive = true;
+  a->AddComponent<Recorder>();
+  engine.Frame(0.001);
+  a->SetActive(false);
+  ASSERT_TRUE(a->active_in_hierarchy());
+  Recorder::Journal().clear();
+  engine.Frame(0.001);
+  EXPECT_EQ(Recorder::CountOf("a:Update"), 1);
+}
+
 TEST(Activation, OnEnableSeesTheWholeNewlyActiveSubtree) {
   Registry::Global().Add<SiblingProbe>();
   Engine engine;
