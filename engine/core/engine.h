@@ -326,6 +326,9 @@ class Engine {
   std::vector<GameObject*> destroy_objects_;
   std::vector<Component*> destroy_components_;
   bool lists_dirty_ = false;
+  // Activation changes being delivered (GameObject::RefreshActiveInHierarchy), nested ones
+  // above the ones whose hooks started them.
+  std::vector<std::pair<GameObject*, bool>> activation_changes_;
 
   struct TimedDestroy {
     Ref<GameObject> object;

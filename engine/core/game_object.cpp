@@ -35,16 +35,22 @@ void GameObject::CollectActivationChanges(std::vector<std::pair<GameObject*, boo
 
 void GameObject::RefreshActiveInHierarchy() {
   // Two phases: the whole subtree takes its new state first, then the hooks run in
-  // hierarchy order, so an OnEnable already sees its siblings and children as active.
-  std::vector<std::pair<GameObject*, bool>> changed;
+  // hierarchy order, so an OnEnable already sees its siblings and children as active. The
+  // changes go on the engine's list, above those of an activation whose hook runs this one,
+  // and leave it after: once the list has grown, a change allocates nothing.
+  std::vector<std::pair<GameObject*, bool>>& changed = engine_->activation_changes_;
+  const size_t begin = changed.size();
   CollectActivationChanges(changed);
-  for (auto [object, state] : changed) {
+  const size_t end = changed.size();
+  for (size_t i = begin; i < end; ++i) {
+    auto [object, state] = changed[i];  // a copy: the hooks may grow the list
     if (object->active_in_hierarchy_ != state) continue;  // flipped again by a hook
     if (state)
       engine_->OnBecameActive(object);
     else
       engine_->OnBecameInactive(object);
   }
+  changed.resize(begin);
 }
 
 void GameObject::OnParentChanged() {

@@ -198,13 +198,18 @@ class SiblingProbe : public Component {
 };
 void SiblingProbe::Reflect(TypeBuilder<SiblingProbe>&) {}
 
-// Switches a Recorder on or off from its Update, or its own object back on from its OnDisable.
+// Switches a Recorder on or off from its Update, its own object back on from its OnDisable,
+// or another object on from its OnEnable.
 class Switcher : public Component {
   ENGINE_COMPONENT(Switcher)
  public:
   Recorder* target = nullptr;
   bool target_on = true;
   bool revive = false;
+  GameObject* wake = nullptr;
+  void OnEnable() override {
+    if (wake) wake->SetActive(true);
+  }
   void Update() override {
     if (target) target->set_enabled(target_on);
   }
@@ -246,6 +251,32 @@ TEST(Activation, AnObjectReactivatedWhileItGoesInactiveKeepsRunning) {
   Recorder::Journal().clear();
   engine.Frame(0.001);
   EXPECT_EQ(Recorder::CountOf("a:Update"), 1);
+}
+
+TEST(Activation, AnActivationStartedByAHookLeavesTheRestOfTheOuterOneToRun) {
+  RegisterTestComponents();
+  Registry::Global().Add<Switcher>();
+  Engine engine;
+  GameObject* other = engine.CreateObject("other");
+  other->SetActive(false);
+  engine.CreateObject("other_kid", other)->AddComponent<Recorder>();
+  GameObject* panel = engine.CreateObject("panel");
+  panel->SetActive(false);
+  engine.CreateObject("first", panel)->AddComponent<Switcher>()->wake = other;
+  engine.CreateObject("second", panel)->AddComponent<Recorder>();
+  engine.CreateObject("third", panel)->AddComponent<Recorder>();
+  Recorder::Journal().clear();
+  panel->SetActive(true);
+  EXPECT_THAT(Recorder::Journal(), ElementsAre("other_kid:Awake", "other_kid:OnEnable",
+                                               "second:Awake", "second:OnEnable", "third:Awake",
+                                               "third:OnEnable"));
+  // Done twice, the second time from a list that has grown.
+  panel->SetActive(false);
+  other->SetActive(false);
+  Recorder::Journal().clear();
+  panel->SetActive(true);
+  EXPECT_THAT(Recorder::Journal(),
+              ElementsAre("other_kid:OnEnable", "second:OnEnable", "third:OnEnable"));
 }
 
 TEST(Activation, OnEnableSeesTheWholeNewlyActiveSubtree) {
