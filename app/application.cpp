@@ -25,6 +25,7 @@ union SDL_Event;  // only passed through to the input layer
 #include "engine/core/startup_marks.h"
 #include "engine/input/input_system.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/heap_trim.h"
 #include "engine/platform/local_ad_provider.h"
 #include "engine/platform/system_services.h"
 #include "engine/prefs/pref_store.h"
@@ -174,6 +175,8 @@ bool Application::Boot(std::future<std::unique_ptr<engine::PrefStore>>& store) {
   ads_->set_deterministic(scripted);
   engine.AddSystem(ads_.get());
   engine.AddSystem(prefs_.get());  // the engine's store; flushes at scene switches, focus loss
+  heap_trimmer_ = std::make_unique<engine::platform::HeapTrimmer>();
+  engine.AddSystem(heap_trimmer_.get());
   return true;
 }
 

@@ -2,8 +2,8 @@
 // wires them together, opens the first scene and runs frames until the game quits.
 //
 // The systems join the frame in this order: input, physics, UI layout, renderer, audio, the
-// race's and the craft's autopilots, the advert provider, the preference store (see
-// docs/architecture.md). Input
+// race's and the craft's autopilots, the advert provider, the preference store, the heap
+// trimmer (see docs/architecture.md). Input
 // feeds the UI's pointers and navigation; the renderer draws the UI's lists over the scene;
 // the advert provider shows its cards through the house-advert presenter. Each system is
 // reached by components through its engine (X::Of(engine)), never through a global.
@@ -36,6 +36,9 @@ class ScriptRunner;
 }
 namespace input {
 class InputSystem;
+}
+namespace platform {
+class HeapTrimmer;
 }
 namespace physics {
 class PhysicsWorld;
@@ -103,6 +106,7 @@ class Application {
   std::unique_ptr<race::Autopilot> autopilot_;
   std::unique_ptr<endless::CraftAutopilot> craft_pilot_;
   std::unique_ptr<engine::ads::LocalAdProvider> ads_;
+  std::unique_ptr<engine::platform::HeapTrimmer> heap_trimmer_;
   std::unique_ptr<::ads::HouseAdPresenter> ad_card_;
   std::unique_ptr<engine::scene_format::SceneLibrary> library_;
   std::unique_ptr<engine::automation::ScriptRunner> runner_;

@@ -3,7 +3,8 @@
 // cleared frames swapped, then the resident memory printed. Whatever the game holds beyond
 // this is its own share; the rest belongs to SDL, the X client libraries and the GL driver.
 //
-//   gl_floor [--size WxH] [--frames N] [--gles]
+//   gl_floor [--size WxH] [--frames N] [--gles] [--hold S]
+// --hold keeps the window open S seconds after the frames (for bench/smaps.py to read).
 // Prints one line: "floor: resident R MB, peak P MB (GL_VERSION on GL_RENDERER)".
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -41,6 +42,7 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
   int width = 1280, height = 720, frames = 10;
   bool gles = false;
+  double hold_seconds = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2)
@@ -49,8 +51,12 @@ int main(int argc, char** argv) {
       frames = std::atoi(argv[++i]);
     else if (arg == "--gles")
       gles = true;
+    else if (arg == "--hold" && i + 1 < argc)
+      hold_seconds = std::atof(argv[++i]);
     else
-      return std::fprintf(stderr, "usage: gl_floor [--size WxH] [--frames N] [--gles]\n"), 2;
+      return std::fprintf(stderr,
+                          "usage: gl_floor [--size WxH] [--frames N] [--gles] [--hold S]\n"),
+             2;
   }
 
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -85,6 +91,7 @@ int main(int argc, char** argv) {
     SDL_GL_SwapWindow(window);
   }
   glFinish();
+  SDL_Delay(static_cast<Uint32>(hold_seconds * 1000));
 
   std::printf("floor: resident %.1f MB, peak %.1f MB (%s on %s)\n", StatusKib("VmRSS") / 1024.0,
               StatusKib("VmHWM") / 1024.0, reinterpret_cast<const char*>(glGetString(GL_VERSION)),

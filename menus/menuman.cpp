@@ -174,7 +174,12 @@ void Menuman::Update() {
       SetActive(loadingui.get(), false);
       SetActive(menucanvas.get(), false);
       SetActive(camtruck.get(), false);
-      if (bgaudios) bgaudios->Pause();
+      if (bgaudios) {
+        bgaudios->Pause();
+        // Silent through the race: its 3 MB come back with the next Play (game over, or back
+        // to the menu), read from the clip cache at once.
+        bgaudios->ReleaseClip();
+      }
       loadscenenew.reset();
     }
   }

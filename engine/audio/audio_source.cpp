@@ -3,6 +3,7 @@
 #include "engine/audio/audio_listener.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace engine::audio {
 
@@ -46,6 +47,13 @@ void AudioSource::Play() {
   synced_volume_ = mute ? 0.0f : volume;
   synced_pitch_ = pitch;
   synced_loop_ = loop;
+  if (!clip && !clip.name.empty()) {
+    // Let go by ReleaseClip: loaded again under the same name.
+    std::string error;
+    clip.asset = std::static_pointer_cast<AudioClip>(
+        Assets::Global().Get(AudioClip::kAssetKind, clip.name, error));
+    if (!clip) log::Error("audio: clip " + clip.name + " did not load again: " + error);
+  }
   if (!clip) return;
   VoiceSettings s;
   s.group_volume = synced_volume_;
@@ -65,6 +73,13 @@ void AudioSource::Stop() {
   if (!m) return;
   m->StopGroup(group_);
   voice_ = 0;
+}
+
+void AudioSource::ReleaseClip() {
+  Mixer* m = mixer();
+  if (m && voice_) m->Stop(voice_);
+  voice_ = 0;
+  clip.asset.reset();
 }
 
 void AudioSource::Pause() {

@@ -6,7 +6,8 @@
 // enabled), mute, ignoreListenerPause (keeps sounding through the global pause, e.g. pause
 // menu clicks), spatialBlend (accepted and ignored: the output is 2D).
 // Read-only properties: isPlaying, time.
-// Operations: Play (restarts from the start, or from set_time), Stop, Pause, UnPause.
+// Operations: Play (restarts from the start, or from set_time), Stop, Pause, UnPause;
+// ReleaseClip (code only) frees the clip until the next Play.
 //
 // Changes to volume, pitch, loop and mute reach the sound in LateUpdate (and at once on Play).
 // PlayOneShot sounds overlap the source's own clip and each other; they follow the source's
@@ -43,6 +44,11 @@ class AudioSource : public Component {
   // Holds the clip and the one-shots; UnPause resumes them where they stopped.
   void Pause();
   void UnPause();
+  // Ends the clip's sound and lets the clip go, its name kept: memory only this source held
+  // (a menu's music through a race) is freed. The next Play loads it again (from the clip
+  // cache: well under a millisecond); UnPause has nothing to resume. One-shots and the paused
+  // state stay as they are.
+  void ReleaseClip();
   // Plays `clip` once over whatever the source is playing, at volume * volume_scale.
   void PlayOneShot(const std::shared_ptr<AudioClip>& one_shot, float volume_scale = 1.0f);
   void PlayOneShot(const AssetRef<AudioClip>& one_shot, float volume_scale = 1.0f) {

@@ -27,6 +27,10 @@ void PhysicsWorld::set_gravity(const Vec3& g) {
 
 void PhysicsWorld::set_substeps(int n) { substeps_ = std::clamp(n, 1, 8); }
 
+int PhysicsWorld::tyre_batch() const { return impl_->tyre_batch; }
+
+void PhysicsWorld::set_tyre_batch(int n) { impl_->tyre_batch = std::clamp(n, 1, kSideBySide); }
+
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
   if (a < 0 || a >= layers::kCount || b < 0 || b >= layers::kCount) return;
   if (GetLayerCollision(a, b) == collide) return;

@@ -56,6 +56,10 @@ class PhysicsWorld : public EngineSystem {
   // Bullet sub-steps per fixed step (1..8, default 1); wheels run once per sub-step.
   int substeps() const { return substeps_; }
   void set_substeps(int n);
+  // How many trucks' tyre solves may wait to run side by side (1: each at once; default and
+  // most 16). Results are the same whatever it is; only the speed changes.
+  int tyre_batch() const;
+  void set_tyre_batch(int n);
 
   // Collision matrix (symmetric). Layers are 0..31; out-of-range indices are ignored.
   void SetLayerCollision(int a, int b, bool collide);

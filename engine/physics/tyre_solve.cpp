@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -12,6 +13,10 @@
 #endif
 
 #include "engine/physics/world_impl.h"
+
+// The lane vectors below are wider than the base instruction set's registers: GCC notes that
+// passing them by value would change the calling convention, which no inlined helper here has.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace engine::physics {
 namespace {
@@ -56,19 +61,30 @@ constexpr float kSettledImpulse = 1e-3f;  // N·s: a smaller tyre pass moves a t
   change = std::max({change, std::abs(df), std::abs(ds)});
 }
 
-// Four floats or four lane masks (all bits set for true). Every operation acts on each lane
-// alone with the rounding of the scalar one, so a lane computes what the scalar code does.
-using F4 = float __attribute__((vector_size(16)));
-using M4 = int32_t __attribute__((vector_size(16)));
+// The bodies solved in one vector group, one in each lane.
+constexpr int kLanes = 4;
+
+// kLanes floats or lane masks (all bits set for true). Every operation acts on each lane alone
+// with the rounding of the scalar one, so a lane computes what the scalar code does. Wider than
+// the vector unit, an operation becomes one instruction per four lanes, side by side.
+using F4 = float __attribute__((vector_size(4 * kLanes)));
+using M4 = int32_t __attribute__((vector_size(4 * kLanes)));
 
 [[gnu::always_inline]] inline F4 Sqrt(F4 v) {
+  F4 r;
+  for (int i = 0; i < kLanes; i += 4) {
+    float in[4], out[4];
+    std::memcpy(in, reinterpret_cast<const float*>(&v) + i, sizeof in);
 #if defined(__SSE__)
-  return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+    _mm_storeu_ps(out, _mm_sqrt_ps(_mm_loadu_ps(in)));
 #elif defined(__ARM_NEON) && defined(__aarch64__)
-  return reinterpret_cast<F4>(vsqrtq_f32(reinterpret_cast<float32x4_t>(v)));
+    vst1q_f32(out, vsqrtq_f32(vld1q_f32(in)));
 #else
-  return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+    for (int k = 0; k < 4; ++k) out[k] = std::sqrt(in[k]);
 #endif
+    std::memcpy(reinterpret_cast<float*>(&r) + i, out, sizeof out);
+  }
+  return r;
 }
 
 [[gnu::always_inline]] inline F4 Abs(F4 v) {
@@ -111,10 +127,10 @@ struct HeldLanes {
 
 constexpr size_t kMostLaneWheels = 8;
 
-V3 Lanes(const std::array<const btVector3*, 4>& v) {
-  return {F4{v[0]->x(), v[1]->x(), v[2]->x(), v[3]->x()},
-          F4{v[0]->y(), v[1]->y(), v[2]->y(), v[3]->y()},
-          F4{v[0]->z(), v[1]->z(), v[2]->z(), v[3]->z()}};
+V3 Lanes(const std::array<const btVector3*, kLanes>& v) {
+  V3 r;
+  for (int k = 0; k < kLanes; ++k) r.x[k] = v[k]->x(), r.y[k] = v[k]->y(), r.z[k] = v[k]->z();
+  return r;
 }
 
 }  // namespace
@@ -141,21 +157,21 @@ const WheelRecord& IdleWheel() {
   return idle;
 }
 
-// Up to four bodies in the lanes of one group: their held velocities and wheels.
+// Up to kLanes bodies in the lanes of one group: their held velocities and wheels.
 struct LaneGroup {
   int n = 0;
   HeldLanes h;
   M4 moves, settled;
   std::array<WheelLanes, kMostLaneWheels> lanes;
-  std::array<std::array<WheelRecord*, 4>, kMostLaneWheels> records;
+  std::array<std::array<WheelRecord*, kLanes>, kMostLaneWheels> records;
 };
 
 void Load(LaneGroup& g, TyreSolve* s, int n, size_t most) {
   static const btVector3 kZero(0, 0, 0), kOne(1, 1, 1);
   g.n = n;
-  std::array<const btVector3*, 4> lin, ang, r0, r1, r2, lf, af, gd;
+  std::array<const btVector3*, kLanes> lin, ang, r0, r1, r2, lf, af, gd;
   F4 inv_mass{};
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < kLanes; ++k) {
     const HeldVelocity* v = k < n ? &s[k].held : nullptr;
     lin[k] = v ? &v->lin : &kZero;
     ang[k] = v ? &v->ang : &kZero;
@@ -171,19 +187,21 @@ void Load(LaneGroup& g, TyreSolve* s, int n, size_t most) {
          Lanes(lf),  Lanes(af),  Lanes(gd), inv_mass};
   g.moves = inv_mass != 0;  // HeldVelocity::Apply leaves a body of no inverse mass be
   g.settled = M4{};
-  for (int k = n; k < 4; ++k) g.settled[k] = -1;
+  for (int k = n; k < kLanes; ++k) g.settled[k] = -1;
   for (size_t i = 0; i < most; ++i) {
-    std::array<const WheelRecord*, 4> w;
-    for (int k = 0; k < 4; ++k) {
+    std::array<const WheelRecord*, kLanes> w;
+    std::array<const btVector3*, kLanes> rel, fwd, side;
+    for (int k = 0; k < kLanes; ++k) {
       WheelRecord* real = k < n && i < s[k].b->wheels.size() ? s[k].b->wheels[i] : nullptr;
       g.records[i][k] = real;
       w[k] = real ? real : &IdleWheel();
+      rel[k] = &w[k]->rel, fwd[k] = &w[k]->fwd, side[k] = &w[k]->side;
     }
     WheelLanes& l = g.lanes[i];
-    l.rel = Lanes({&w[0]->rel, &w[1]->rel, &w[2]->rel, &w[3]->rel});
-    l.fwd = Lanes({&w[0]->fwd, &w[1]->fwd, &w[2]->fwd, &w[3]->fwd});
-    l.side = Lanes({&w[0]->side, &w[1]->side, &w[2]->side, &w[3]->side});
-    for (int k = 0; k < 4; ++k) {
+    l.rel = Lanes(rel);
+    l.fwd = Lanes(fwd);
+    l.side = Lanes(side);
+    for (int k = 0; k < kLanes; ++k) {
       l.w_fwd[k] = w[k]->w_fwd;
       l.w_side[k] = w[k]->w_side;
       l.w_roll[k] = w[k]->w_roll;
@@ -226,9 +244,10 @@ void Store(const LaneGroup& g, TyreSolve* s, size_t most) {
                  h.lin.z + spin.z + h.g_dt.z};
   const F4 v_long = Dot(vg, l.fwd), v_lat = Dot(vg, l.side);
   F4 new_f = l.acc_fwd, new_s = l.acc_side;
-  const F4 locked_f = l.w_fwd > 0 ? new_f + -v_long / l.w_fwd : new_f;
-  const F4 rolling_f = new_f + -(v_long - l.omega * l.radius) / l.w_roll;
-  new_f = l.locked ? locked_f : rolling_f;
+  // A locked wheel holds against the ground, a rolling one against its own spin.
+  const F4 gap_f = l.locked ? -v_long : -(v_long - l.omega * l.radius);
+  const F4 step_f = gap_f / (l.locked ? l.w_fwd : l.w_roll);
+  new_f = ~l.locked | (l.w_fwd > 0) ? new_f + step_f : new_f;
   new_s = l.w_side > 0 ? new_s + -v_lat / l.w_side : new_s;
   new_f = Min(Max(new_f, -l.max_fwd), l.max_fwd);
   new_s = Min(Max(new_s, -l.max_side), l.max_side);
@@ -260,7 +279,9 @@ void Store(const LaneGroup& g, TyreSolve* s, size_t most) {
 }
 
 bool AllSet(M4 m) {
-  return m[0] && m[1] && m[2] && m[3];
+  for (int k = 0; k < kLanes; ++k)
+    if (!m[k]) return false;
+  return true;
 }
 
 }  // namespace
@@ -273,11 +294,13 @@ void SolveTyresSideBySide(TyreSolve* s, int n) {
     return;
   }
   // Several groups, so that the processor works on one while the others' wheels settle.
-  std::array<LaneGroup, kSideBySide / 4> groups;
-  const int used = (n + 3) / 4;
-  for (int g = 0; g < used; ++g) Load(groups[g], s + 4 * g, std::min(n - 4 * g, 4), most);
+  constexpr int kGroups = kSideBySide / kLanes;
+  std::array<LaneGroup, kGroups> groups;
+  const int used = (n + kLanes - 1) / kLanes;
+  for (int g = 0; g < used; ++g)
+    Load(groups[g], s + kLanes * g, std::min(n - kLanes * g, kLanes), most);
   for (int pass = 0; pass < kTyrePasses; ++pass) {
-    F4 change[kSideBySide / 4] = {};
+    F4 change[kGroups] = {};
     for (size_t i = 0; i < most; ++i)
       for (int g = 0; g < used; ++g)
         LaneImpulse(groups[g].lanes[i], groups[g].h, groups[g].moves, groups[g].settled, change[g]);
@@ -288,7 +311,7 @@ void SolveTyresSideBySide(TyreSolve* s, int n) {
     }
     if (all) break;
   }
-  for (int g = 0; g < used; ++g) Store(groups[g], s + 4 * g, most);
+  for (int g = 0; g < used; ++g) Store(groups[g], s + kLanes * g, most);
 }
 
 }  // namespace engine::physics

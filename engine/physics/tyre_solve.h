@@ -60,7 +60,7 @@ struct TyreSolve {
 // and leaves the result in `s.held` and the wheels.
 void SolveTyresAlone(TyreSolve& s);
 
-// The most bodies SolveTyresSideBySide takes at once.
+// The most bodies SolveTyresSideBySide takes at once (the world's tyre batch by default).
 constexpr int kSideBySide = 16;
 
 // Solves `n` (1 to kSideBySide) bodies none of whose wheels stands on a moving body, side by

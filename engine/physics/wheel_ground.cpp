@@ -28,9 +28,10 @@ bool Contains(const btVector3& lo, const btVector3& hi, const btVector3& in_lo,
          hi.x() >= in_hi.x() && hi.y() >= in_hi.y() && hi.z() >= in_hi.z();
 }
 
+// All six comparisons at once: a scan over many boxes takes one branch per box.
 bool Overlaps(const GroundBox& b, const btVector3& lo, const btVector3& hi) {
-  return b.lo_x <= hi.x() && b.hi_x >= lo.x() && b.lo_y <= hi.y() && b.hi_y >= lo.y() &&
-         b.lo_z <= hi.z() && b.hi_z >= lo.z();
+  return (b.lo_x <= hi.x()) & (b.hi_x >= lo.x()) & (b.lo_y <= hi.y()) & (b.hi_y >= lo.y()) &
+         (b.lo_z <= hi.z()) & (b.hi_z >= lo.z());
 }
 
 // Bullet's convex cast for the colliders that are not static triangle meshes; remembers the

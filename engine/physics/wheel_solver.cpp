@@ -195,13 +195,16 @@ bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch) {
     float v_long = vg.dot(f), v_lat = vg.dot(s);
     float denom = std::max(std::abs(v_long), kSlipEpsilon);
     float slip_f = (w->omega * r - v_long) / denom;
-    float slip_s = std::atan2(v_lat, denom);
     float speed = std::max({std::abs(v_long), std::abs(v_lat), std::abs(w->omega * r)});
     float blend = std::clamp(speed / kStickySpeed, 0.0f, 1.0f);
     w->sticky = blend < 1.0f;
     const float peak_f = w->peak_fwd, peak_s = w->peak_side;
     float mu_f = peak_f + (GripBound(wc.forward_friction, slip_f) - peak_f) * blend;
-    float mu_s = peak_s + (GripBound(wc.sideways_friction, slip_s) - peak_s) * blend;
+    // Within the extremum the slip angle's value does not matter: its arc tangent is left out.
+    const float grip_s = std::abs(v_lat) <= denom * w->side_peak_ratio
+                             ? peak_s
+                             : GripBound(wc.sideways_friction, std::atan2(v_lat, denom));
+    float mu_s = peak_s + (grip_s - peak_s) * blend;
     w->max_fwd = mu_f * load * dt;
     w->max_side = mu_s * load * dt;
     if (w->locked) w->max_fwd = std::min(w->max_fwd, w->brake_budget);
@@ -230,11 +233,11 @@ void SolveTyres(WorldImpl& impl, TyreBatch& batch, float dt) {
 }
 
 // Puts the tyre solve of `b`, whose ground work is done, into the batch; solves the batch when
-// it is full or when `b` stands on a moving body (then alone, at once).
+// it holds the world's tyre batch or when `b` stands on a moving body (then alone, at once).
 void QueueTyres(WorldImpl& impl, BodyRecord& b, bool on_body, TyreBatch& batch, float dt) {
   btRigidBody& body = *b.body;
   batch.solves[batch.count++] = TyreSolve{&b, HeldVelocity(body), body.getGravity() * dt};
-  if (on_body || batch.count == TyreBatch::kSize) SolveTyres(impl, batch, dt);
+  if (on_body || batch.count >= impl.tyre_batch) SolveTyres(impl, batch, dt);
 }
 
 // 8: report the slips left after the solve.
@@ -328,6 +331,13 @@ void WorldImpl::PrepareWheels() {
           std::max(wc.forward_friction.extremum_value * wc.forward_friction.stiffness, 0.0f);
       w->peak_side =
           std::max(wc.sideways_friction.extremum_value * wc.sideways_friction.stiffness, 0.0f);
+      const float extremum = wc.sideways_friction.extremum_slip;
+      if (!(extremum == w->side_extremum)) {
+        w->side_extremum = extremum;
+        // A ten-thousandth inside the bound: far more than the rounding of the slip angle.
+        w->side_peak_ratio =
+            extremum > 1e-6f && extremum < 1.5f ? std::tan(extremum) * (1 - 1e-4f) : -1.0f;
+      }
       // The wheel's axes in the body's frame; the body turns them within the step.
       w->up_local = basis.getColumn(1).normalized();
       w->right_local = basis.getColumn(0).normalized();

@@ -5,12 +5,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/physics/physics_types.h"
+#include "engine/physics/tyre_solve.h"
 #include "engine/physics/wheel_ground.h"
 
 namespace engine::physics {
@@ -91,6 +93,9 @@ struct WheelRecord {
   // only turn them by the body's current rotation.
   float radius = 0.5f, travel = 0.3f, inertia = 1, target = 0, force_offset = 0;
   float peak_fwd = 0, peak_side = 0;
+  // A sideways slip ratio (lateral over forward speed) below which the slip angle is surely
+  // within the sideways curve's extremum, worked out for extremum slip `side_extremum`.
+  float side_extremum = NAN, side_peak_ratio = -1;
   btVector3 up_local{0, 1, 0}, right_local{1, 0, 0}, heading_local{0, 0, 1};
   // State.
   float omega = 0, spin_angle = 0;
@@ -187,6 +192,7 @@ struct WorldImpl : public btOverlapFilterCallback {
   uint64_t static_version = 1;
 
   NearBodies near_bodies;  // the wheels' scratch: one truck's neighbours in a sub-step
+  int tyre_batch = kSideBySide;  // PhysicsWorld::set_tyre_batch
 
   // Contact scratch, reused every step.
   struct Entry {

@@ -23,11 +23,16 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   auto* motion_fx = obj->GetComponent<MotionBlurEffect>();
   const bool high = GetRenderQuality(engine) == RenderQuality::kHigh;
   const bool use_msaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kMsaa;
-  const bool use_fxaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa;
-  const bool use_blur = high && blur_fx && blur_fx->enabled() && blur_fx->radius > 0;
+  // An effect's program is linked when a view first needs it; one that does not link is left
+  // out, and every offscreen view ends in the copy to the window.
+  const bool use_fxaa =
+      high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa && EnsurePost(fxaa);
+  const bool use_blur =
+      high && blur_fx && blur_fx->enabled() && blur_fx->radius > 0 && EnsurePost(blur);
   const bool use_motion = high && motion_fx && motion_fx->enabled() &&
-                          glm::length(motion_fx->preview_scale * motion_fx->strength) > 1e-5f;
-  const bool offscreen = use_msaa || use_fxaa || use_blur || use_motion;
+                          glm::length(motion_fx->preview_scale * motion_fx->strength) > 1e-5f &&
+                          EnsurePost(motion);
+  const bool offscreen = (use_msaa || use_fxaa || use_blur || use_motion) && EnsurePost(copy);
   const bool keeps_colour =
       cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
 
@@ -35,7 +40,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   // Never under half the size: the automatic scale goes no further over the low quality's.
   const float scale =
       high ? view_scale : std::max(std::min(0.5f, kLowQualityScale), kLowQualityScale * view_scale);
-  if (scale < 0.999f && !keeps_colour && !offscreen) {
+  if (scale < 0.999f && !keeps_colour && !offscreen && EnsurePost(copy)) {
     // The view at a reduced size, stretched over its rectangle.
     const int sw = std::max(1, static_cast<int>(w * scale));
     const int sh = std::max(1, static_cast<int>(h * scale));

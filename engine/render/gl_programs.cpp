@@ -1,11 +1,13 @@
-// GlRenderer's set-up: shaders compiled and linked with their uniforms located, the vertex
-// layouts of sprites and UI, the shadow map and the 1x1 white texture.
+// GlRenderer's set-up: shaders compiled and linked with their uniforms located (those of
+// sprites and image effects on first use), the vertex layouts of sprites and UI, the shadow
+// map and the 1x1 white texture.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
+#include "engine/core/log.h"
 #include "engine/render/shaders.h"
 
 namespace engine::render {
@@ -136,39 +138,17 @@ bool GlRenderer::Impl::Init(std::string& error) {
   sky.fog = loc(p, "u_fog");
   sky.fog_color = loc(p, "u_fog_color");
 
-  if (!(sprite.id = Link(gles, shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite", error)))
-    return false;
-  p = sprite.id;
-  sprite.view_proj = loc(p, "u_view_proj");
-  sprite.texture = loc(p, "u_texture");
-  sprite.camera_position = loc(p, "u_camera_position");
-  sprite.fog = loc(p, "u_fog");
-  sprite.fog_color = loc(p, "u_fog_color");
-  sprite.light_tint = loc(p, "u_light_tint");
-
   if (!(ui.id = Link(gles, shaders::kUiVertex, shaders::kUiFragment, "ui", error))) return false;
   ui.screen = loc(ui.id, "u_screen");
   ui.texture = loc(ui.id, "u_texture");
   ui.mode = loc(ui.id, "u_mode");
 
-  struct {
-    PostProgram* program;
-    const char* fs;
-    const char* name;
-  } posts[] = {{&copy, shaders::kCopyFragment, "copy"},
-               {&blur, shaders::kBlurFragment, "blur"},
-               {&motion, shaders::kMotionBlurFragment, "motion blur"},
-               {&fxaa, shaders::kFxaaFragment, "fxaa"}};
-  for (auto& post : posts) {
-    if (!(post.program->id = Link(gles, shaders::kFullscreenVertex, post.fs, post.name, error)))
-      return false;
-    p = post.program->id;
-    post.program->source = loc(p, "u_source");
-    post.program->step = loc(p, "u_step");
-    post.program->scale = loc(p, "u_scale");
-    post.program->samples = loc(p, "u_samples");
-    post.program->texel = loc(p, "u_texel");
-  }
+  // Linked when first drawn with (EnsureSprite, EnsurePost): the truck game's scenes use no
+  // image effects, and its menu has no particles.
+  copy.fragment = shaders::kCopyFragment, copy.name = "copy";
+  blur.fragment = shaders::kBlurFragment, blur.name = "blur";
+  motion.fragment = shaders::kMotionBlurFragment, motion.name = "motion blur";
+  fxaa.fragment = shaders::kFxaaFragment, fxaa.name = "fxaa";
 
   glGenVertexArrays(1, &empty_vao);
 
@@ -205,12 +185,15 @@ bool GlRenderer::Impl::Init(std::string& error) {
   glBindVertexArray(0);
 
   // Shadow maps, the frame's and the kept one: depth textures with hardware comparison.
+  // 16 bits resolve the light's depth range (three times the shadow distance, 240 m by
+  // default) to 4 mm, far finer than the receivers' bias; 24 would take twice the memory
+  // (32 bits a texel in llvmpipe) and twice the copy of the kept map each frame.
   for (auto [tex, fbo] :
        {std::pair{&shadow_tex, &shadow_fbo}, {&kept_shadow_tex, &kept_shadow_fbo}}) {
     glGenTextures(1, tex);
     glBindTexture(GL_TEXTURE_2D, *tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -241,10 +224,52 @@ bool GlRenderer::Impl::Init(std::string& error) {
   std::string ignored;
   soft_circle = MakeNamedTexture("soft_circle", ignored);
 
+  // The compiler's own tables (Mesa's: its built-in functions, several MB) wait for the next
+  // compile, if any.
+  glReleaseShaderCompiler();
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {
     error = "GL error " + std::to_string(e) + " while setting up";
     return false;
   }
+  return true;
+}
+
+bool GlRenderer::Impl::EnsureSprite() {
+  if (sprite.id || sprite.failed) return sprite.id != 0;
+  std::string error;
+  const GLuint p = Link(gles, shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite", error);
+  glReleaseShaderCompiler();
+  if (!p) {
+    sprite.failed = true;
+    log::Error("render: " + error + "; particles and trails are not drawn");
+    return false;
+  }
+  sprite.id = p;
+  sprite.view_proj = Loc(p, "u_view_proj");
+  sprite.texture = Loc(p, "u_texture");
+  sprite.camera_position = Loc(p, "u_camera_position");
+  sprite.fog = Loc(p, "u_fog");
+  sprite.fog_color = Loc(p, "u_fog_color");
+  sprite.light_tint = Loc(p, "u_light_tint");
+  return true;
+}
+
+bool GlRenderer::Impl::EnsurePost(PostProgram& post) {
+  if (post.id || post.failed) return post.id != 0;
+  std::string error;
+  const GLuint p = Link(gles, shaders::kFullscreenVertex, post.fragment, post.name, error);
+  glReleaseShaderCompiler();
+  if (!p) {
+    post.failed = true;
+    log::Error("render: " + error + "; the views that need it are drawn without it");
+    return false;
+  }
+  post.id = p;
+  post.source = Loc(p, "u_source");
+  post.step = Loc(p, "u_step");
+  post.scale = Loc(p, "u_scale");
+  post.samples = Loc(p, "u_samples");
+  post.texel = Loc(p, "u_texel");
   return true;
 }
 

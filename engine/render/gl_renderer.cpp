@@ -22,14 +22,8 @@ GlRenderer::~GlRenderer() {
   }
   for (auto& [k, t] : d.textures) glDeleteTextures(1, &t.id);
   for (auto& [k, t] : d.images) glDeleteTextures(1, &t.id);
-  for (Target* t : {&d.targets[0], &d.targets[1], &d.half[0], &d.half[1], &d.msaa}) {
-    glDeleteFramebuffers(1, &t->fbo);
-    if (t->samples)
-      glDeleteRenderbuffers(1, &t->color);
-    else
-      glDeleteTextures(1, &t->color);
-    glDeleteRenderbuffers(1, &t->depth);
-  }
+  for (Target* t : {&d.targets[0], &d.targets[1], &d.half[0], &d.half[1], &d.msaa})
+    d.FreeTarget(*t);
   for (GLuint p : {d.mesh.id, d.mesh_once.id, d.shadow.id, d.shadow_once.id, d.sky.id, d.sprite.id,
                    d.ui.id, d.copy.id, d.blur.id, d.motion.id, d.fxaa.id})
     glDeleteProgram(p);

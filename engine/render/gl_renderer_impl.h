@@ -55,7 +55,8 @@ struct SkyProgram {
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
 };
 struct SpriteProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsureSprite links it
+  bool failed = false;
   GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
 };
 struct UiProgram {
@@ -63,7 +64,10 @@ struct UiProgram {
   GLint screen, texture, mode;
 };
 struct PostProgram {
-  GLuint id = 0;
+  GLuint id = 0;  // 0 until EnsurePost links it
+  bool failed = false;
+  const char* fragment = nullptr;  // its shader and name (set by Init)
+  const char* name = "";
   GLint source, step, scale, samples, texel;
 };
 
@@ -89,6 +93,7 @@ struct GpuImage {
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
   int width = 0, height = 0, samples = 0;
+  int64_t last_used = 0;  // the frame it was last drawn into
 };
 
 struct SpriteVertex {
@@ -269,12 +274,19 @@ struct GlRenderer::Impl {
   void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
+  // The sprite program and a full-screen one, linked on their first use: false (and one error
+  // line) when the link failed, and the draws that need it are left out.
+  bool EnsureSprite();
+  bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
-  // version changes, freed when their asset is gone or unused), offscreen targets.
+  // version changes, freed when their asset is gone or unused), offscreen targets (freed
+  // when unused for a while, like UI images).
   GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t);
   GLuint ImageFor(const ui::Image* image);
   void EnsureTarget(Target& t, int w, int h, int samples);
+  // Deletes a target's framebuffer and attachments (none: nothing happens).
+  void FreeTarget(Target& t);
   void Fullscreen(const PostProgram& p, GLuint source);
   void Evict();
   // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,

@@ -101,9 +101,10 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   g.center = b.center();
   g.radius = glm::length(b.size()) * 0.5f;
   if (m->drawn_only) {
-    // Nothing else reads them: the GPU's copy is the only one kept.
-    m->vertices = {};
-    m->indices = {};
+    // Nothing else reads them: the GPU's copy is the only one kept. (Assigning {} would empty
+    // them and keep their memory.)
+    std::vector<Vertex>().swap(m->vertices);
+    std::vector<uint32_t>().swap(m->indices);
   }
   return &g;
 }
@@ -157,16 +158,22 @@ GLuint GlRenderer::Impl::ImageFor(const ui::Image* image) {
   return g.id;
 }
 
+void GlRenderer::Impl::FreeTarget(Target& t) {
+  if (!t.fbo) return;
+  glDeleteFramebuffers(1, &t.fbo);
+  if (t.samples)
+    glDeleteRenderbuffers(1, &t.color);
+  else
+    glDeleteTextures(1, &t.color);
+  glDeleteRenderbuffers(1, &t.depth);
+  t = {};
+}
+
 void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples) {
+  t.last_used = frame;
   if (t.fbo && t.width == w && t.height == h && t.samples == samples) return;
-  if (t.fbo) {
-    glDeleteFramebuffers(1, &t.fbo);
-    if (t.samples)
-      glDeleteRenderbuffers(1, &t.color);
-    else
-      glDeleteTextures(1, &t.color);
-    glDeleteRenderbuffers(1, &t.depth);
-  }
+  FreeTarget(t);
+  t.last_used = frame;
   t.width = w, t.height = h, t.samples = samples;
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
@@ -207,7 +214,7 @@ void GlRenderer::Impl::Fullscreen(const PostProgram& p, GLuint source) {
 }
 
 void GlRenderer::Impl::Evict() {
-  // Meshes and textures whose assets are gone; UI images unused for a few seconds.
+  // Meshes and textures whose assets are gone; UI images and targets unused for a few seconds.
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.owner.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -226,6 +233,10 @@ void GlRenderer::Impl::Evict() {
       ++it;
     }
   }
+  // Offscreen targets no view drew into for a few seconds: the reduced view's pair, for one,
+  // once the automatic scale is back at the full size (6 MB at 1280x720).
+  for (Target* t : {&targets[0], &targets[1], &half[0], &half[1], &msaa})
+    if (frame - t->last_used > 300) FreeTarget(*t);
   for (auto it = images.begin(); it != images.end();) {
     if (frame - it->second.last_used > 300) {
       glDeleteTextures(1, &it->second.id);

@@ -26,7 +26,7 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
   bool any_trail = false;
   for (TrailRenderer* t : TrailRenderer::All(engine))
     any_trail |= visible(*t) && t->point_count() > 1;
-  if (systems.empty() && !any_trail) return;
+  if ((systems.empty() && !any_trail) || !EnsureSprite()) return;
   std::sort(systems.begin(), systems.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
 

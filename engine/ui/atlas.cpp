@@ -22,7 +22,7 @@ UiAtlas& UiAtlas::Of(Engine& engine) {
 
 void UiAtlas::DropPixels() {
   keeps_pixels_ = false;
-  image_.pixels = {};
+  std::vector<uint8_t>().swap(image_.pixels);  // = {} would keep the memory
   ++image_.version;
 }
 

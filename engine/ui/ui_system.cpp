@@ -73,8 +73,15 @@ void UiSystem::CollectCanvases() {
   for (Canvas* c : Canvas::Enabled(engine_))
     if (c->is_active_and_enabled() && c->is_root())
       canvases_.push_back(c);
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
+  // Stable by sort order, in place: std::stable_sort would take a buffer from the heap every
+  // frame for a handful of canvases.
+  for (size_t i = 1; i < canvases_.size(); ++i) {
+    Canvas* c = canvases_[i];
+    size_t j = i;
+    for (; j > 0 && c->sort_order < canvases_[j - 1]->sort_order; --j)
+      canvases_[j] = canvases_[j - 1];
+    canvases_[j] = c;
+  }
 }
 
 void UiSystem::RebuildIfStale(Canvas& canvas) {

@@ -48,6 +48,22 @@ void WaypointCircuit::Rebuild() {
   for (size_t i = 0; i + 1 < samples_.size(); ++i)
     bounds_[i] = Vec4((samples_[i] + samples_[i + 1]) * 0.5f,
                       0.5f * glm::length(samples_[i + 1] - samples_[i]));
+  block_bounds_.clear();
+  for (size_t first = 0; first < bounds_.size(); first += kBlock) {
+    const size_t last = std::min(first + kBlock, bounds_.size());
+    Vec3 lo = Vec3(bounds_[first]), hi = lo;
+    for (size_t i = first; i < last; ++i) {
+      lo = glm::min(lo, Vec3(bounds_[i]));
+      hi = glm::max(hi, Vec3(bounds_[i]));
+    }
+    const Vec3 centre = (lo + hi) * 0.5f;
+    float radius = 0;
+    for (size_t i = first; i < last; ++i)
+      radius = std::max(radius, glm::length(Vec3(bounds_[i]) - centre) + bounds_[i].w);
+    // A centimetre and a hundred-thousandth of the distance from the origin: far above the
+    // rounding of the squared distances the tests compare.
+    block_bounds_.push_back(Vec4(centre, radius + 0.01f + 1e-5f * glm::length(centre)));
+  }
 }
 
 RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
@@ -95,6 +111,16 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
   float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
   for (size_t k = 0; k < count; ++k) {
     const size_t i = (first + k) % segments;
+    if (i % kBlock == 0 && k + kBlock <= count && i + kBlock <= segments) {
+      // Every segment of this block is further than `beyond`: none would be measured.
+      const Vec4& block = block_bounds_[i / kBlock];
+      const Vec3 pm = p - Vec3(block);
+      const float limit = beyond + block.w;
+      if (glm::dot(pm, pm) > limit * limit) {
+        k += kBlock - 1;
+        continue;
+      }
+    }
     const Vec4& bound = bounds_[i];
     const Vec3 pm = p - Vec3(bound);
     const float limit = beyond + bound.w;

@@ -61,6 +61,10 @@ class WaypointCircuit : public Component {
   // nearest one found already, by this bound, is passed over without working out its nearest
   // point.
   std::vector<Vec4> bounds_;
+  // The same for each run of kBlock segments from a multiple of kBlock, padded for rounding: a
+  // point further from a block than the nearest found passes over all of its segments at once.
+  static constexpr size_t kBlock = 8;
+  std::vector<Vec4> block_bounds_;
   float length_ = 0;
 };
 

@@ -124,8 +124,8 @@ float RayTriangle(const engine::Vec3& o, const engine::Vec3& dir, const engine::
 TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
   // Every metre of the lap, both sides, low, at a cab's height and near the collider's top,
   // square to the road and slanting 30 and 60 degrees either way along it: the first thing a
-  // line from the run-off meets is a barrier's inner face, never anything beyond it. A gap at a joint, at the lap's
-  // seam or in a bend would let one through.
+  // line from the run-off meets is a barrier's inner face, never anything beyond it. A gap at a
+  // joint, at the lap's seam or in a bend would let one through.
   const Built& b = Get(GetParam());
   ASSERT_TRUE(b.data);
   const Centerline& line = *b.build.centerline;
@@ -134,7 +134,8 @@ TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
   std::vector<engine::Vec3> centres;
   for (size_t i = 0; i + 2 < wall.indices.size(); i += 3)
     centres.push_back((wall.vertices[wall.indices[i]] + wall.vertices[wall.indices[i + 1]] +
-                       wall.vertices[wall.indices[i + 2]]) / 3.0f);
+                       wall.vertices[wall.indices[i + 2]]) /
+                      3.0f);
   constexpr float kReach = 12;  // metres: short, so that the road's height changes little
   int failures = 0;
   std::vector<size_t> near;
@@ -156,8 +157,8 @@ TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
           float first = kReach;
           for (size_t t : near) {
             const uint32_t* i = &wall.indices[t * 3];
-            const float hit = RayTriangle(o, dir, wall.vertices[i[0]], wall.vertices[i[1]],
-                                          wall.vertices[i[2]]);
+            const float hit =
+                RayTriangle(o, dir, wall.vertices[i[0]], wall.vertices[i[1]], wall.vertices[i[2]]);
             if (hit >= 0) first = std::min(first, hit);
           }
           // Met at the inner face; or, met nowhere, still between the barriers (a line
@@ -167,8 +168,8 @@ TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
           const bool held = first < kReach ? std::abs(off - face) < 0.3f : off < face;
           if (!held && ++failures <= 5)
             ADD_FAILURE() << "at " << d << " m, side " << side << ", " << height << " m up, "
-                          << slant << " deg: " << (first < kReach ? "met" : "ends") << " at "
-                          << off << " m across";
+                          << slant << " deg: " << (first < kReach ? "met" : "ends") << " at " << off
+                          << " m across";
         }
   }
   EXPECT_EQ(failures, 0);

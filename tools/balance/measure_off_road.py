@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays clumsy drivers on every circuit and measures how long trucks stay off the road.
 
-Each run takes a fresh profile to the start of a career race on one of the five circuits,
+Each run takes a fresh profile in a chosen truck to the start of a career race (races 1-5
+are the five circuits),
 plays one clumsy pattern of held keys at one moment of the race (swerves into one side and
 back into the other, a single key held, reversing into a wall, a pause in the countdown or in
 the middle of a swerve), then hands the player's truck to the autopilot to finish the race.
@@ -12,27 +13,28 @@ checks, whose reports carry the values. It prints the runs, the recoveries by re
 and opponents), the longest time off the road, the runs that did not finish, and the worst
 runs with the lines that replay them.
 
-    tools/balance/measure_off_road.py BUILD/app/truckrace [--seeds 1-8] [-j 8] [--worst 10]
+    tools/balance/measure_off_road.py BUILD/app/truckrace [--seeds 1-4] [--races 1-5]
+        [--truck 1] [-j 8] [--worst 10]
 """
 import argparse
 import collections
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from measure_races import race_start_lines  # noqa: E402
+from measure_races import race_start_lines, run_script  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
+from catalogue import RACE_SCENE  # noqa: E402
 
 RECOVERED = re.compile(r"Recovered (\S+) \((\w+)\) at (\d+) m")
 CHECK = re.compile(r"line \d+: expect-value (\S+)::TruckRecovery\.longestOffRoad == -1\n"
                    r"\s+expected: -1\n\s+actual:\s+(\S+)")
 FINISHED = re.compile(r"line \d+: expect-static Game_man\.finished == -1\n"
                       r"\s+expected: -1\n\s+actual:\s+(\S+)")
-TRUCKS = ["player_truck_1"] + ["ai_truck_%d" % i for i in range(1, 5)]
-CIRCUITS = {1: 1, 2: 2, 3: 3, 4: 4, 5: 5}  # a race on each circuit (race n on circuit n)
+AIS = ["ai_truck_%d" % i for i in range(1, 5)]
 
 
 def swerve(first, second, first_s, second_s):
@@ -68,11 +70,11 @@ def pause_lines(seconds):
             "click menucanvas/pausemenu_panel/card/resume"]
 
 
-def script(circuit, pattern, moment, countdown_pause):
-    lines = race_start_lines(circuit)
+def script(race, truck, pattern, moment, countdown_pause):
+    lines = ["set-pref int selectedtruckid %d" % truck] + race_start_lines(race)
     if countdown_pause is not None:
         # The start lines wait for the green light; this one pauses before it.
-        lines = lines[:-1] + ["wait-until 10 expect-scene race_scene_%d" % CIRCUITS[circuit],
+        lines = lines[:-1] + ["wait-until 10 expect-scene race_scene_%d" % RACE_SCENE[race],
                               "wait-seconds %g" % countdown_pause] + pause_lines(1) + [
                                   "wait-until 10 expect-static Game_man.racestart true"]
     elapsed = 0.0
@@ -91,21 +93,15 @@ def script(circuit, pattern, moment, countdown_pause):
     lines += ["key-up Up", "key-up Down", "key-up Left", "key-up Right", "autopilot on",
               "wait-until 900 expect-static Game_man.finished true",
               "expect-static Game_man.finished == -1"]
-    lines += ["expect-value %s::TruckRecovery.longestOffRoad == -1" % t for t in TRUCKS]
+    lines += ["expect-value %s::TruckRecovery.longestOffRoad == -1" % t
+              for t in ["player_truck_%d" % truck] + AIS]
     return lines
 
 
-def play(exe, run):
-    circuit, pattern, moment, countdown_pause, seed = run
-    lines = script(circuit, pattern, moment, countdown_pause)
-    with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "run.script")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        out = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"), "--seed",
-                              str(seed), "--scene", "menu", "--script", path],
-                             capture_output=True, text=True)
-    text = out.stdout + out.stderr
+def play(exe, run, truck):
+    race, pattern, moment, countdown_pause, seed = run
+    lines = script(race, truck, pattern, moment, countdown_pause)
+    text = run_script(exe, "\n".join(lines) + "\n", seed)
     finished = FINISHED.search(text)
     return {
         "recoveries": RECOVERED.findall(text),
@@ -118,14 +114,20 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("exe")
     ap.add_argument("--seeds", default="1-4", help="A-B: the seeds of every combination")
+    ap.add_argument("--races", default="1-5",
+                    help="A-B: career races (1-5 are the five circuits at the first tier's "
+                         "pace, 16-20 the same at the last tier's)")
+    ap.add_argument("--truck", type=int, default=1, help="the player's truck, 1-6")
     ap.add_argument("-j", type=int, default=8)
     ap.add_argument("--worst", type=int, default=10, help="runs listed with the longest spells")
     a = ap.parse_args()
     first, last = (int(x) for x in a.seeds.split("-"))
-    runs = [(c, p, m, cp, s) for c in CIRCUITS for p in PATTERNS for m in MOMENTS
+    race_first, race_last = (int(x) for x in a.races.split("-"))
+    races = range(race_first, race_last + 1)
+    runs = [(r, p, m, cp, s) for r in races for p in PATTERNS for m in MOMENTS
             for cp in PAUSE_IN_COUNTDOWN for s in range(first, last + 1)]
     with concurrent.futures.ThreadPoolExecutor(a.j) as pool:
-        results = list(pool.map(lambda r: play(a.exe, r), runs))
+        results = list(pool.map(lambda r: play(a.exe, r, a.truck), runs))
 
     player = collections.Counter()
     others = collections.Counter()
@@ -135,16 +137,16 @@ def main():
     for run, res in zip(runs, results):
         for name, reason, _ in res["recoveries"]:
             (player if name.startswith("player") else others)[reason] += 1
-            per_circuit[run[0]][reason] += 1
+            per_circuit[RACE_SCENE[run[0]]][reason] += 1
         longest = max(res["off_road"].values(), default=0.0)
         truck = max(res["off_road"], key=res["off_road"].get) if res["off_road"] else "-"
         worst.append((longest, truck, run))
         if not res["finished"]:
             unfinished.append(run)
     worst.sort(key=lambda w: w[0], reverse=True)
-    print("runs: %d (%d circuits x %d patterns x %d moments x %d countdown pauses x %d seeds)" % (
-        len(runs), len(CIRCUITS), len(PATTERNS), len(MOMENTS), len(PAUSE_IN_COUNTDOWN),
-        last - first + 1))
+    print("runs: %d (%d races x %d patterns x %d moments x %d countdown pauses x %d seeds), "
+          "truck %d" % (len(runs), len(races), len(PATTERNS), len(MOMENTS),
+                        len(PAUSE_IN_COUNTDOWN), last - first + 1, a.truck))
     print("recoveries: player %d %s, opponents %d %s" % (
         sum(player.values()), dict(player), sum(others.values()), dict(others)))
     for c in sorted(per_circuit):
@@ -154,9 +156,9 @@ def main():
         worst[0][0], worst[0][1], over))
     print("runs not finished by the autopilot: %d" % len(unfinished))
     for run in unfinished[:a.worst]:
-        print("  not finished: circuit %d, %s at %g s, countdown pause %s, seed %d" % run)
+        print("  not finished: race %d, %s at %g s, countdown pause %s, seed %d" % run)
     for longest, truck, run in worst[:a.worst]:
-        print("  %.2f s %-15s circuit %d, %s at %g s, countdown pause %s, seed %d" % (
+        print("  %.2f s %-15s race %d, %s at %g s, countdown pause %s, seed %d" % (
             (longest, truck) + run))
 
 

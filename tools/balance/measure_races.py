@@ -40,15 +40,20 @@ def script(race, truck):
     return "\n".join(lines) + "\n"
 
 
-def measure(exe, race, truck):
+def run_script(exe, text, seed=1):
+    """Runs the game headless on script `text` from a fresh profile; returns what it printed."""
     with tempfile.TemporaryDirectory() as d:
         path = os.path.join(d, "run.script")
         with open(path, "w") as f:
-            f.write(script(race, truck))
-        out = subprocess.run([exe, "--headless", "--seed", "1", "--prefs", os.path.join(d, "p.db"),
-                              "--scene", "menu", "--script", path],
-                             capture_output=True, text=True).stdout
-    actual = re.findall(r"actual:\s+(\S+)", out)
+            f.write(text)
+        run = subprocess.run([exe, "--headless", "--seed", str(seed), "--prefs",
+                              os.path.join(d, "p.db"), "--scene", "menu", "--script", path],
+                             capture_output=True, text=True)
+    return run.stdout + run.stderr
+
+
+def measure(exe, race, truck):
+    actual = re.findall(r"actual:\s+(\S+)", run_script(exe, script(race, truck)))
     try:
         return int(actual[-2]), float(actual[-1])
     except (IndexError, ValueError):

@@ -14,11 +14,9 @@ import collections
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
-from measure_races import race_start_lines
+from measure_races import race_start_lines, run_script
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "content"))
 from catalogue import RACE_SCENE  # noqa: E402
@@ -27,14 +25,7 @@ RECOVERED = re.compile(r"Recovered (\S+) \((\w+)\) at (\d+) m")
 
 
 def play(exe, lines, seed):
-    with tempfile.TemporaryDirectory() as d:
-        path = os.path.join(d, "run.script")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        run = subprocess.run([exe, "--headless", "--prefs", os.path.join(d, "p.db"), "--seed",
-                              str(seed), "--scene", "menu", "--script", path],
-                             capture_output=True, text=True)
-    return RECOVERED.findall(run.stdout + run.stderr)
+    return RECOVERED.findall(run_script(exe, "\n".join(lines) + "\n", seed))
 
 
 def autopilot_race(race):

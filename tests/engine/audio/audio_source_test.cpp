@@ -233,5 +233,29 @@ TEST(AudioSystemTest, SourcesWithoutAnAudioSystemDoNothing) {
   engine.Frame(kFrame);
 }
 
+TEST_F(AudioSourceTest, AReleasedClipIsFreedAndTheNextPlayLoadsItAgain) {
+  // A music loop: kept only while something holds it.
+  source->clip.asset = GetClip("MenuMusic");
+  source->clip.name = "MenuMusic";
+  ASSERT_TRUE(source->clip);
+  source->loop = true;
+  source->Play();
+  Frames(3);
+  source->Pause();
+  const std::weak_ptr<AudioClip> held = source->clip.asset;
+  source->ReleaseClip();
+  Frames(10);  // the mixer lets the stopped voice go
+  EXPECT_TRUE(held.expired());
+  EXPECT_FALSE(source->is_playing());
+  source->UnPause();  // nothing to resume
+  EXPECT_FALSE(source->is_playing());
+  source->Play();
+  ASSERT_TRUE(source->clip);
+  EXPECT_EQ(source->clip->name(), "MenuMusic");
+  EXPECT_TRUE(source->is_playing());
+  Frames(3);
+  EXPECT_GT(source->time(), 0.0);
+}
+
 }  // namespace
 }  // namespace engine::audio::testing

@@ -1,6 +1,7 @@
 // The tyre solve of several bodies side by side leaves every body exactly (bit for bit) as its
 // solve alone does: fields of bodies with differing wheel counts, locked, airborne and
-// gripless wheels, bodies that settle early and late.
+// gripless wheels, bodies that settle early and late; and a world of trucks, one standing on
+// another, runs the same with its tyre solves batched as one at a time.
 #include "engine/physics/tyre_solve.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/physics/testing/physics_test_context.h"
 #include "engine/physics/world_impl.h"
 
 namespace engine::physics {
@@ -81,7 +83,7 @@ bool Same(const btVector3& a, const btVector3& b) {
 TEST(TyreSolveTest, SideBySideEqualsAloneBitForBit) {
   for (int n : {2, 3, 5, 8, 11, kSideBySide}) {
     for (unsigned seed : {1u, 2u, 3u}) {
-      SCOPED_TRACE(testing::Message() << n << " bodies, seed " << seed);
+      SCOPED_TRACE(::testing::Message() << n << " bodies, seed " << seed);
       auto alone = MakeField(n, seed), together = MakeField(n, seed);
       for (TyreSolve& s : alone->solves) SolveTyresAlone(s);
       SolveTyresSideBySide(together->solves.data(), n);
@@ -100,6 +102,68 @@ TEST(TyreSolveTest, SideBySideEqualsAloneBitForBit) {
             << "wheel " << i;
       }
     }
+  }
+}
+
+struct TruckRun {
+  std::vector<Vec3> poses;  // position and velocity of each truck, in order
+  bool stood_on_truck = false;
+};
+
+bool Same(const Vec3& a, const Vec3& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Seven trucks driving on a mesh floor, one of them dropped onto another's roof (made before
+// or after the one below it), for 150 steps with tyre batch `batch`.
+TruckRun StackedTrucks(int batch, bool lower_first) {
+  using testing::BuildTestVehicle;
+  using testing::TestVehicle;
+  using testing::TestVehicleRideHeight;
+  testing::PhysicsTestContext ctx;
+  ctx.world().set_tyre_batch(batch);
+  ctx.CreateMeshFloor(24, 4.0f, [](float x, float z) { return 0.02f * x + 0.01f * z; });
+  const float ride = TestVehicleRideHeight();
+  std::vector<TestVehicle> trucks;
+  auto lower = [&] { trucks.push_back(BuildTestVehicle(ctx.engine(), Vec3(0, ride, 0))); };
+  auto upper = [&] {
+    trucks.push_back(BuildTestVehicle(ctx.engine(), Vec3(0, 2 * ride + 0.6f, 0.3f)));
+  };
+  if (lower_first)
+    lower(), upper();
+  else
+    upper(), lower();
+  for (int i = 0; i < 5; ++i)
+    trucks.push_back(BuildTestVehicle(ctx.engine(), Vec3(-20.0f + 10 * i, ride, 12)));
+  TruckRun run;
+  for (int step = 0; step < 150; ++step) {
+    for (size_t i = 0; i < trucks.size(); ++i)
+      trucks[i].Drive(i == 2 ? 0 : 2000.0f * (1 + i % 3), i == 4 ? 3000.0f : 0, 10.0f * (i % 2));
+    ctx.Simulate(1);
+    const TestVehicle& top = trucks[lower_first ? 1 : 0];
+    const TestVehicle& below = trucks[lower_first ? 0 : 1];
+    for (WheelCollider* w : top.wheels) {
+      WheelHit hit;
+      if (w->GetGroundHit(hit) && hit.collider && hit.collider->game_object() == below.object)
+        run.stood_on_truck = true;
+    }
+  }
+  for (const TestVehicle& t : trucks) {
+    run.poses.push_back(t.object->transform().position());
+    run.poses.push_back(t.body->velocity());
+    run.poses.push_back(t.body->angular_velocity());
+  }
+  return run;
+}
+
+TEST(TyreSolveTest, BatchedWorldRunsAsOneTruckAtATime) {
+  for (bool lower_first : {true, false}) {
+    SCOPED_TRACE(lower_first ? "lower truck made first" : "upper truck made first");
+    const TruckRun alone = StackedTrucks(1, lower_first), batched = StackedTrucks(16, lower_first);
+    EXPECT_TRUE(alone.stood_on_truck);
+    ASSERT_EQ(alone.poses.size(), batched.poses.size());
+    for (size_t i = 0; i < alone.poses.size(); ++i)
+      EXPECT_TRUE(Same(alone.poses[i], batched.poses[i])) << "value " << i;
   }
 }
 

@@ -125,7 +125,9 @@ TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours
   box_renderer->set_mesh(mesh);
   box_renderer->color = Color(1);
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "first frame");
-  EXPECT_TRUE(mesh->vertices.empty() && mesh->indices.empty());
+  // Their memory goes, not only their contents.
+  EXPECT_EQ(mesh->vertices.capacity(), 0u);
+  EXPECT_EQ(mesh->indices.capacity(), 0u);
   box_renderer->transform()->set_position(Vec3(0.05f, 0, 5));
   ExpectNear(At(kW / 2, kH / 2), {51, 204, 102}, 2, "a later frame");
   // A shared mesh keeps its own.
@@ -174,7 +176,7 @@ TEST_F(RenderWindow, DisabledCameraDrawsNothingAndASecondCameraFillsItsViewport)
   EXPECT_EQ(renderer->stats().cameras, 2);
 }
 
-TEST_F(RenderWindow, BlurSoftensTheEdgeOnlyWhileEnabled) {
+TEST_F(RenderWindow, BlurSoftensTheEdgeOnlyWhileEnabledAndAgainAfterItsTargetsWereFreed) {
   // A pixel just outside the box's left edge: sky when sharp, tinted orange when blurred.
   box_renderer->transform()->set_local_scale(Vec3(1, 3, 1));
   At(kW / 2, kH / 2);
@@ -188,6 +190,15 @@ TEST_F(RenderWindow, BlurSoftensTheEdgeOnlyWhileEnabled) {
   EXPECT_GT(At(x, kH / 2).r, kSky.r + 20) << "blurred";
   blur->set_enabled(false);
   ExpectNear(At(x, kH / 2), kSky, 2, "blur off again");
+  // Unused for a few seconds of drawn frames, its targets are freed; back on, it blurs again.
+  Transform* t = box_renderer->transform();
+  for (int i = 0; i < 400; ++i) {
+    t->set_position(Vec3(i % 2 ? 0.001f : 0.0f, 0, 5));  // a change, so the frame is drawn
+    engine.Frame(1.0 / 60);
+  }
+  t->set_position(Vec3(0, 0, 5));
+  blur->set_enabled(true);
+  EXPECT_GT(At(x, kH / 2).r, kSky.r + 20) << "blurred after its targets were freed";
 }
 
 TEST_F(RenderWindow, MotionBlurFollowsPreviewScaleAndAntialiasingKeepsFlatColour) {

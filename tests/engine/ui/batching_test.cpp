@@ -106,6 +106,21 @@ TEST_F(UiTest, CanvasesDrawInSortOrder) {
   EXPECT_EQ(ui.Raycast({640, 360}).object, Obj("Top/P"));  // the top canvas takes the ray
 }
 
+TEST_F(UiTest, CanvasesOfOneSortOrderDrawInSceneOrder) {
+  auto canvas = [&](const char* name, int order, const char* color) {
+    return Widget(name, R"({"type": "Canvas", "settings": {"sortOrder": )" + std::to_string(order) +
+                            "}}",
+                  "", Widget("P", R"({"type": "Image", "settings": {"color": )" +
+                                      std::string(color) + "}}"));
+  };
+  Load("[" + canvas("A", 2, "[1, 0, 0]") + "," + canvas("B", 0, "[0, 1, 0]") + "," +
+       canvas("C", 2, "[0, 0, 1]") + "," + canvas("D", 0, "[1, 1, 0]") + "]");
+  ASSERT_EQ(ui.draw_lists().size(), 4u);
+  const Color expected[] = {{0, 1, 0, 1}, {1, 1, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}};  // B D A C
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(ui.draw_lists()[i]->vertices[0].color, expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace engine::ui::testing
 

@@ -34,7 +34,7 @@ TEST_F(TextLayoutTest, AnAtlasWithoutPixelsPacksGlyphsAndMeasuresTextTheSame) {
           << *c;
     }
   }
-  EXPECT_TRUE(bare.image().pixels.empty());
+  EXPECT_EQ(bare.image().pixels.capacity(), 0u);  // the memory goes, not only the contents
   EXPECT_EQ(bare.image().height, atlas.image().height);
   EXPECT_FALSE(atlas.image().pixels.empty());
 }
