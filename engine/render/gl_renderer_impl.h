@@ -149,6 +149,11 @@ struct Frustum {
   }
 };
 
+// A rectangle of shadow-map texels.
+struct ShadowRect {
+  int x, y, width, height;
+};
+
 struct SceneLight {
   Vec3 to_light;
   Vec3 color;
@@ -203,6 +208,9 @@ struct GlRenderer::Impl {
     int casters = 0;          // how many
   } kept;
   bool copy_image = false;  // glCopyImageSubData copies depth without drawing (GL 4.3, GLES 3.2)
+  // The frame's map holds the kept map but for the squares the last moving casters drew on.
+  bool frame_map_filled = false;
+  std::vector<ShadowRect> moving_footprints;
   GLuint white_tex = 0;
   std::shared_ptr<Texture> soft_circle;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -298,8 +306,10 @@ struct GlRenderer::Impl {
   bool SortCasters(Engine& engine, const Mat4& light_vp, bool count_frames);
   // Draws casters into the bound shadow target, the view-projection set.
   void DrawCasters(const std::vector<DrawItem>& casters);
-  // Copies the kept map into the frame's shadow map.
-  void CopyKeptShadows();
+  // The texels of the frame's shadow map a drawn caster may have written to.
+  ShadowRect ShadowFootprint(const DrawItem& item) const;
+  // Copies a square of the kept map into the frame's shadow map.
+  void CopyKeptShadows(const ShadowRect& r);
   // gl_camera_pass.cpp: one camera's rectangle, directly or through offscreen targets for
   // the reduced low-quality view and the image effects (motion blur, blur, FXAA, MSAA).
   void DrawCamera(Engine& engine, Camera& cam, int screen_w, int screen_h, const RenderSettings& rs,

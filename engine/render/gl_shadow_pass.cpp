@@ -4,10 +4,13 @@
 // The casters that stand still (scenery, the road, parked trucks) are drawn into a kept map
 // that is redrawn only when it must: its window has moved by more than kKeptWindowSlack of
 // its size (or the light changed), a caster drawn in it moved, changed its mesh or left, or
-// another caster came to rest in its reach. Every frame copies the kept map into the frame's
-// and draws the moving casters (trucks, wheels) over it, so what they cast is never late.
+// another caster came to rest in its reach. Every frame draws the moving casters (trucks,
+// wheels) into the frame's map over a copy of the kept one, so what they cast is never late;
+// once the frame's map holds the whole kept map, only the rectangles the moving casters
+// covered the frame before are copied back.
 // A caster counts as standing still once its pose has held for kStillFrames frames.
 #include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -92,18 +95,31 @@ void GlRenderer::Impl::DrawCasters(const std::vector<DrawItem>& casters) {
   }
 }
 
-void GlRenderer::Impl::CopyKeptShadows() {
+void GlRenderer::Impl::CopyKeptShadows(const ShadowRect& r) {
   if (copy_image) {
-    glCopyImageSubData(kept_shadow_tex, GL_TEXTURE_2D, 0, 0, 0, 0, shadow_tex, GL_TEXTURE_2D, 0, 0,
-                       0, 0, kShadowSize, kShadowSize, 1);
+    glCopyImageSubData(kept_shadow_tex, GL_TEXTURE_2D, 0, r.x, r.y, 0, shadow_tex, GL_TEXTURE_2D, 0,
+                       r.x, r.y, 0, r.width, r.height, 1);
   } else {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_shadow_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
-    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
-                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width,
+                      r.y + r.height, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     gl.ForgetFramebuffer();
   }
   gl.CountChange();
+}
+
+ShadowRect GlRenderer::Impl::ShadowFootprint(const DrawItem& item) const {
+  // The map spans kept.extent metres across; a caster covers at most its bounding sphere.
+  const Vec4 c = kept.light_vp * (item.model * Vec4(item.mesh->center, 1));
+  const float texels_per_metre = kShadowSize / kept.extent;
+  const float radius = item.mesh->radius * MaxScale(item.model) * texels_per_metre + 2;
+  const float cx = (c.x * 0.5f + 0.5f) * kShadowSize, cy = (c.y * 0.5f + 0.5f) * kShadowSize;
+  const int x0 = std::clamp(static_cast<int>(std::floor(cx - radius)), 0, kShadowSize);
+  const int y0 = std::clamp(static_cast<int>(std::floor(cy - radius)), 0, kShadowSize);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(cx + radius)), 0, kShadowSize);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(cy + radius)), 0, kShadowSize);
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const SceneLight& light) {
@@ -125,7 +141,8 @@ Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
   gl.CullFace(false);  // thin pieces and open meshes cast from both sides
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
-  if (!window_holds || !kept_holds) {
+  const bool redrawn = !window_holds || !kept_holds;
+  if (redrawn) {
     // Redrawn round where the window should be now, which re-sorts if it stayed put.
     if (window_holds) SortCasters(engine, wanted, false);
     kept.generation = kept.generation + 1 ? kept.generation + 1 : 1;
@@ -154,7 +171,15 @@ Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
       glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
     }
   }
-  CopyKeptShadows();
+  if (redrawn || !frame_map_filled) {
+    CopyKeptShadows({0, 0, kShadowSize, kShadowSize});
+    frame_map_filled = true;
+  } else {
+    for (const ShadowRect& r : moving_footprints)
+      if (r.width > 0 && r.height > 0) CopyKeptShadows(r);
+  }
+  moving_footprints.clear();
+  for (const DrawItem& item : moving) moving_footprints.push_back(ShadowFootprint(item));
   gl.BindFramebuffer(shadow_fbo);
   DrawCasters(moving);
   glDisable(GL_POLYGON_OFFSET_FILL);

@@ -449,6 +449,12 @@ TEST_F(RenderWindow, StillCastersAreDrawnIntoTheShadowMapOnceAndMovingOnesEveryF
   EXPECT_LT(brightness(Vec3(2, 0, 1.3f)), brightness(bare) * 3 / 4) << "the mover's shadow";
   EXPECT_EQ(renderer->stats().pass(RenderPass::kShadow).triangles, 12)
       << "only the moving box is drawn again; the still one's shadow is kept";
+  // A jump of the mover leaves nothing where it was.
+  mover->transform()->set_position(Vec3(5, 1, 0));
+  At(0, 0);
+  EXPECT_GT(brightness(Vec3(2, 0, 1.3f)), brightness(bare) * 9 / 10) << "no shadow left behind";
+  EXPECT_LT(brightness(Vec3(5, 0, 1.3f)), brightness(bare) * 3 / 4) << "the mover's new shadow";
+  EXPECT_LT(brightness(shade_of_still), brightness(bare) * 3 / 4) << "the still box's, kept";
   // The still box moves: its shadow goes with it in the very frame it moved.
   still->transform()->set_position(Vec3(-4, 1, 0));
   frame(40);
