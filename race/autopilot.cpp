@@ -172,12 +172,15 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   float wanted = car->MaxSpeed() / 3.6f;
   Vec3 prev_dir = circuit->GetRoutePoint(here).direction;
   for (float d = kSample; d <= kPreview; d += kSample) {
+    // No bend from here on can ask for less than the tightest one taken at the braking room
+    // left before it, and that room only grows further on.
+    const float room = std::max(d - kSample - 0.5f * speed / 3.6f, 0.0f);
+    if (std::sqrt(kMinCornerSpeed * kMinCornerSpeed + 2 * kBrakeAccel * room) >= wanted) break;
     const Vec3 dir = circuit->GetRoutePoint(here + d).direction;
     const float curvature = math::Angle(prev_dir, dir) * math::kDegToRad / kSample;
     prev_dir = dir;
     if (curvature <= 1e-4f) continue;
     const float corner = std::max(std::sqrt(kCornerAccel / curvature), kMinCornerSpeed);
-    const float room = std::max(d - kSample - 0.5f * speed / 3.6f, 0.0f);
     wanted = std::min(wanted, std::sqrt(corner * corner + 2 * kBrakeAccel * room));
   }
   wanted = std::min(wanted * 3.6f, hold_speed);

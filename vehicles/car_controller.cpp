@@ -148,11 +148,14 @@ void CarController::ApplyDrive(float accel, float footbrake) {
       if (Wheel(2)) Wheel(2)->motor_torque = thrust;
       break;
   }
+  // The pedal's negative half brakes while the truck rolls forward, else it reverses.
+  const Vec3 velocity = m_Rigidbody ? m_Rigidbody->velocity() : Vec3(0);
+  const bool rolling_forward =
+      CurrentSpeed() > 5 && math::Angle(transform()->forward(), velocity) < 50.0f;
   for (int i = 0; i < 4; ++i) {
     engine::physics::WheelCollider* w = Wheel(i);
     if (!w) continue;
-    Vec3 velocity = m_Rigidbody ? m_Rigidbody->velocity() : Vec3(0);
-    if (CurrentSpeed() > 5 && math::Angle(transform()->forward(), velocity) < 50.0f) {
+    if (rolling_forward) {
       w->brake_torque = m_BrakeTorque * footbrake;
     } else if (footbrake > 0) {
       w->brake_torque = 0;
