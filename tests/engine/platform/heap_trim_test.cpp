@@ -9,8 +9,17 @@
 
 namespace engine::platform {
 namespace {
-// Only glibc's malloc keeps freed pages; elsewhere the trim does nothing to test.
-#if defined(__GLIBC__)
+// Only glibc's malloc keeps freed pages; elsewhere, and under a sanitizer whose own malloc
+// replaces it (it reports no free heap and trims nothing), the trim has nothing to test.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TRUCK_SANITIZER_MALLOC 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TRUCK_SANITIZER_MALLOC 1
+#endif
+#if defined(__GLIBC__) && !defined(TRUCK_SANITIZER_MALLOC)
 
 // Resident bytes of this process (Linux), 0 where /proc cannot be read.
 size_t ResidentBytes() {
