@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -178,15 +177,17 @@ TEST_P(ContentTrack, NoLineFromTheRoadPassesTheBarriers) {
 TEST(RaceScenes, LapTrackersReachWaypointsAtTheirCircuitsThreshold) {
   // The race scenes are generated (tools/content/make_race.py); their trackers must count a
   // waypoint from the distance the circuit recommends, or a lap run along a barrier is lost.
-  const std::regex setting("\"pointToPointThreshold\": ([0-9.]+)");
+  const std::string setting = "\"pointToPointThreshold\": ";
   for (int n = 1; n <= 5; ++n) {
     const Built& b = Get("race_" + std::to_string(n));
     ASSERT_TRUE(b.data);
     std::ifstream file(TrackDir() + "/../scenes/race_scene_" + std::to_string(n) + ".json");
     const std::string text((std::istreambuf_iterator<char>(file)), {});
     int trackers = 0;
-    for (std::sregex_iterator m(text.begin(), text.end(), setting), end; m != end; ++m, ++trackers)
-      EXPECT_FLOAT_EQ(std::stof((*m)[1]), b.build.waypoint_threshold) << "race_scene_" << n;
+    for (size_t at = text.find(setting); at != std::string::npos;
+         at = text.find(setting, at + 1), ++trackers)
+      EXPECT_FLOAT_EQ(std::stof(text.substr(at + setting.size(), 16)), b.build.waypoint_threshold)
+          << "race_scene_" << n;
     EXPECT_EQ(trackers, 10) << "race_scene_" << n;  // six player trucks and four opponents
   }
 }
