@@ -58,6 +58,21 @@ GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::st
   return p;
 }
 
+// Links a program the first time something draws with it, then releases the compiler's
+// tables. A failed link logs one line saying what is `left_out` and is not tried again.
+bool LinkOnFirstUse(bool gles, GLuint& id, bool& failed, const char* vs, const char* fs,
+                    const char* name, const char* left_out) {
+  if (id || failed) return id != 0;
+  std::string error;
+  id = Link(gles, vs, fs, name, error);
+  glReleaseShaderCompiler();
+  if (!id) {
+    failed = true;
+    log::Error(std::string("render: ") + error + "; " + left_out);
+  }
+  return id != 0;
+}
+
 GLint Loc(GLuint p, const char* n) {
   return glGetUniformLocation(p, n);
 }
@@ -235,16 +250,11 @@ bool GlRenderer::Impl::Init(std::string& error) {
 }
 
 bool GlRenderer::Impl::EnsureSprite() {
-  if (sprite.id || sprite.failed) return sprite.id != 0;
-  std::string error;
-  const GLuint p = Link(gles, shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite", error);
-  glReleaseShaderCompiler();
-  if (!p) {
-    sprite.failed = true;
-    log::Error("render: " + error + "; particles and trails are not drawn");
+  if (sprite.id) return true;
+  if (!LinkOnFirstUse(gles, sprite.id, sprite.failed, shaders::kSpriteVertex,
+                      shaders::kSpriteFragment, "sprite", "particles and trails are not drawn"))
     return false;
-  }
-  sprite.id = p;
+  const GLuint p = sprite.id;
   sprite.view_proj = Loc(p, "u_view_proj");
   sprite.texture = Loc(p, "u_texture");
   sprite.camera_position = Loc(p, "u_camera_position");
@@ -255,16 +265,11 @@ bool GlRenderer::Impl::EnsureSprite() {
 }
 
 bool GlRenderer::Impl::EnsurePost(PostProgram& post) {
-  if (post.id || post.failed) return post.id != 0;
-  std::string error;
-  const GLuint p = Link(gles, shaders::kFullscreenVertex, post.fragment, post.name, error);
-  glReleaseShaderCompiler();
-  if (!p) {
-    post.failed = true;
-    log::Error("render: " + error + "; the views that need it are drawn without it");
+  if (post.id) return true;
+  if (!LinkOnFirstUse(gles, post.id, post.failed, shaders::kFullscreenVertex, post.fragment,
+                      post.name, "the views that need it are drawn without it"))
     return false;
-  }
-  post.id = p;
+  const GLuint p = post.id;
   post.source = Loc(p, "u_source");
   post.step = Loc(p, "u_step");
   post.scale = Loc(p, "u_scale");
