@@ -97,7 +97,7 @@ RecoveryReason TruckRecovery::Check(float dt) {
   if (!tracker_ || !tracker_->circuit || !car_) return RecoveryReason::None;
   const Vec3 here = transform()->position();
   const engine::vehicle::RoutePoint at =
-      tracker_->circuit->GetRoutePoint(tracker_->progressDistance);
+      tracker_->circuit->GetRoutePoint(tracker_->progressDistance, progress_cursor_);
   // Moving on: progress grew, or the truck went forward along the road since the last time it
   // did (on the grid, behind the start line, progress waits for the line). Backwards never
   // counts, so a truck reversing off a wall keeps its stuck time.

@@ -59,7 +59,7 @@ void WaypointProgressTracker::Reset() {
 
 void WaypointProgressTracker::UpdateProgress(float factor) {
   if (!circuit) return;
-  progressPoint = circuit->GetRoutePoint(progressDistance);
+  progressPoint = circuit->GetRoutePoint(progressDistance, progress_cursor_);
   Vec3 d = progressPoint.position - transform()->position();
   if (glm::dot(d, progressPoint.direction) < 0) progressDistance += factor * glm::length(d);
 }
@@ -97,10 +97,12 @@ void WaypointProgressTracker::Update() {
     if (dt > 0) speed = engine::math::Lerp(speed, glm::length(lastPosition - here) / dt, dt);
     target->set_position(
         circuit->GetRoutePoint(progressDistance + lookAheadForTargetOffset +
-                               lookAheadForTargetFactor * speed)
+                                   lookAheadForTargetFactor * speed,
+                               target_cursor_)
             .position);
     Vec3 heading = circuit->GetRoutePoint(progressDistance + lookAheadForSpeedOffset +
-                                          lookAheadForSpeedFactor * speed)
+                                              lookAheadForSpeedFactor * speed,
+                                          heading_cursor_)
                        .direction;
     target->set_rotation(engine::math::LookRotation(heading));
     UpdateProgress(0.5f);
