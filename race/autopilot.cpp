@@ -66,8 +66,8 @@ float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const V
   return last < 0 ? circuit.NearestDistance(p) : circuit.NearestDistance(p, last, 40, cursor);
 }
 
-float Autopilot::TurnBetween(size_t a, size_t b, const Vec3& from, const Vec3& to) {
-  Turn& turn = turns_[(a * 7 + b) % kTurns];
+float Autopilot::TurnBetween(size_t at, const Vec3& from, const Vec3& to) {
+  Turn& turn = turns_[at % kTurns];
   // Compared by value, so a rebuilt or another circuit never reads a stale turn.
   if (!turn.known || turn.from != from || turn.to != to)
     turn = {from, to, math::Angle(from, to), true};
@@ -179,7 +179,7 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   float wanted = car->MaxSpeed() / 3.6f;
   Vec3 prev_dir = at.direction;
   engine::vehicle::RouteCursor ahead = at_;
-  size_t prev_segment = ahead.sample;
+  size_t prev_at = ahead.sample;
   for (float d = kSample; d <= kPreview; d += kSample) {
     // No bend from here on can ask for less than the tightest one taken at the braking room
     // left before it, and that room only grows further on.
@@ -187,9 +187,9 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     if (std::sqrt(kMinCornerSpeed * kMinCornerSpeed + 2 * kBrakeAccel * room) >= wanted) break;
     const Vec3 dir = circuit->GetRoutePoint(here + d, ahead).direction;
     const float curvature =
-        TurnBetween(prev_segment, ahead.sample, prev_dir, dir) * math::kDegToRad / kSample;
+        TurnBetween(prev_at, prev_dir, dir) * math::kDegToRad / kSample;
     prev_dir = dir;
-    prev_segment = ahead.sample;
+    prev_at = ahead.sample;
     if (curvature <= 1e-4f) continue;
     const float corner = std::max(std::sqrt(kCornerAccel / curvature), kMinCornerSpeed);
     wanted = std::min(wanted, std::sqrt(corner * corner + 2 * kBrakeAccel * room));

@@ -65,8 +65,8 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   // Where along `circuit` a truck at `p` is, searched near `last` (< 0: the whole lap).
   static float Locate(const engine::vehicle::WaypointCircuit& circuit, const engine::Vec3& p,
                       float last, engine::vehicle::RouteCursor& cursor);
-  // math::Angle(from, to) for the directions of route segments `a` and `b`.
-  float TurnBetween(size_t a, size_t b, const engine::Vec3& from, const engine::Vec3& to);
+  // math::Angle(from, to), `from` the direction read at route sample `at` (RouteCursor).
+  float TurnBetween(size_t at, const engine::Vec3& from, const engine::Vec3& to);
   // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way or one
   // alongside leaves less room; `my_lateral` is where the truck is, metres right of the route.
   float PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
@@ -84,8 +84,8 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   // The player's truck's last lookups: where it is, its point there, its aim, and the
   // look-ahead's first step.
   engine::vehicle::RouteCursor near_, at_, aim_;
-  static constexpr size_t kTurns = 64;
-  std::array<Turn, kTurns> turns_;      // by segment numbers
+  static constexpr size_t kTurns = 128;  // more segments than kPreview of road holds
+  std::array<Turn, kTurns> turns_;       // by the route sample turned from
   static constexpr double kSearchEvery = 0.25;  // real seconds between searches for a truck
   double next_search_ = 0;              // real time of the next search while none was found
   size_t searched_made_ = 0;            // objects of the engine at the last fruitless search

@@ -149,28 +149,31 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
   };
   float t = 0;
   float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count;) {
+    // The segments of the window in the block that holds segment i: a point further from the
+    // block than `beyond` passes over all of them at once, whole block or part of it.
     const size_t i = (first + k) % segments;
-    if (i % kBlock == 0 && k + kBlock <= count && i + kBlock <= segments) {
-      // Every segment of this block is further than `beyond`: none would be measured.
-      const Vec4& block = block_bounds_[i / kBlock];
-      const Vec3 pm = p - Vec3(block);
-      const float limit = beyond + block.w;
-      if (glm::dot(pm, pm) > limit * limit) {
-        k += kBlock - 1;
-        continue;
-      }
+    const size_t run = std::min(std::min((i / kBlock + 1) * kBlock, segments) - i, count - k);
+    const Vec4& block = block_bounds_[i / kBlock];
+    const Vec3 pb = p - Vec3(block);
+    const float reach = beyond + block.w;
+    if (run > 1 && glm::dot(pb, pb) > reach * reach) {
+      k += run;
+      continue;
     }
-    const Vec4& bound = bounds_[i];
-    const Vec3 pm = p - Vec3(bound);
-    const float limit = beyond + bound.w;
-    if (glm::dot(pm, pm) > limit * limit) continue;
-    float d2 = SegmentDistance2(p, i, t);
-    if (d2 < best_d2) {
-      best_d2 = d2;
-      best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
-      segment = k;
-      beyond = std::min(beyond, slack(best_d2));
+    for (const size_t end = k + run; k < end; ++k) {
+      const size_t j = (first + k) % segments;
+      const Vec4& bound = bounds_[j];
+      const Vec3 pm = p - Vec3(bound);
+      const float limit = beyond + bound.w;
+      if (glm::dot(pm, pm) > limit * limit) continue;
+      float d2 = SegmentDistance2(p, j, t);
+      if (d2 < best_d2) {
+        best_d2 = d2;
+        best = distances_[j] + (distances_[j + 1] - distances_[j]) * t;
+        segment = k;
+        beyond = std::min(beyond, slack(best_d2));
+      }
     }
   }
   distance2 = best_d2;

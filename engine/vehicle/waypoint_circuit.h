@@ -81,7 +81,8 @@ class WaypointCircuit : public Component {
   // point.
   std::vector<Vec4> bounds_;
   // The same for each run of kBlock segments from a multiple of kBlock, padded for rounding: a
-  // point further from a block than the nearest found passes over all of its segments at once.
+  // point further from a block than the nearest found passes over all of its segments at once
+  // (those of a window that begins or ends inside it too).
   static constexpr size_t kBlock = 8;
   std::vector<Vec4> block_bounds_;
   float length_ = 0;

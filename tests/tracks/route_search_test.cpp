@@ -1,8 +1,12 @@
-// Lookups on the route of every circuit through a RouteCursor answer exactly what the same
-// lookups without one answer, wherever the cursor was left: on the boundaries between curve
-// samples, where a walk that stops one sample short or long would show, and far from them.
+// The route searches of every circuit, to the last bit. Lookups through a RouteCursor answer
+// exactly what the same lookups without one answer, wherever the cursor was left: on the
+// boundaries between curve samples, where a walk that stops one sample short or long would
+// show, and far from them. The nearest-point searches, which pass over whole blocks of the
+// curve, answer what a plain pass over every segment answers, ties (a point nearest to the
+// sample two segments share) going to the first segment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -46,6 +50,43 @@ std::vector<float> SegmentStarts(const WaypointCircuit& circuit) {
     starts.push_back(hi);
   }
   return starts;
+}
+
+// The curve as samples and their distances along the route, read back through lookups at
+// the segment starts (where a route point is its sample exactly).
+struct Polyline {
+  std::vector<Vec3> points;
+  std::vector<float> distances;
+};
+Polyline Samples(const WaypointCircuit& circuit) {
+  Polyline line;
+  std::vector<float> starts = SegmentStarts(circuit);
+  starts.insert(starts.begin(), 0.0f);
+  for (float d : starts) {
+    line.points.push_back(circuit.GetRoutePoint(d).position);
+    line.distances.push_back(d);
+  }
+  line.points.push_back(line.points.front());
+  line.distances.push_back(circuit.length());
+  return line;
+}
+
+// Distance along the route of the point of the curve nearest to `p`: every segment measured
+// in order, the first of equally near ones kept.
+float PlainNearest(const Polyline& line, const Vec3& p) {
+  float best = 0, best_d2 = INFINITY;
+  for (size_t i = 0; i + 1 < line.points.size(); ++i) {
+    const Vec3 a = line.points[i], ab = line.points[i + 1] - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
+    const Vec3 q = a + ab * t;
+    const float d2 = glm::dot(p - q, p - q);
+    if (d2 < best_d2) {
+      best_d2 = d2;
+      best = line.distances[i] + (line.distances[i + 1] - line.distances[i]) * t;
+    }
+  }
+  return best;
 }
 
 class RouteCursorTest : public ::testing::TestWithParam<std::string> {
@@ -108,6 +149,31 @@ TEST_P(RouteCursorTest, NearestDistancesNearAHintAreTheOnesWithoutACursor) {
         RouteCursor fresh;
         EXPECT_EQ(circuit->NearestDistance(p, near, 40, fresh), whole) << s << " " << side;
       }
+  }
+}
+
+TEST_P(RouteCursorTest, NearestDistancesAreThoseOfAPlainPassOverEverySegment) {
+  if (GetParam() == "proving_ground")
+    GTEST_SKIP() << "its straight legs hold segments of one direction, which lookups cannot tell apart";
+  const Polyline line = Samples(*circuit);
+  // Every segment was found (none hides behind a neighbour of the same direction).
+  ASSERT_EQ(line.points.size(), circuit->waypoint_count() * circuit->samplesPerLeg + 1);
+  const float lap = circuit->length();
+  RouteCursor follows;
+  for (size_t i = 0; i + 1 < line.points.size(); ++i) {
+    const float s = line.distances[i];
+    const RoutePoint rp = circuit->GetRoutePoint(s + 0.4f);
+    const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction));
+    // On the sample itself (equally near two segments), beside the road and off it.
+    for (const Vec3& p : {line.points[i], rp.position + right * 3.5f, rp.position - right * 6.0f,
+                          rp.position + Vec3(0, 2, 0)}) {
+      const float plain = PlainNearest(line, p);
+      EXPECT_EQ(circuit->NearestDistance(p), plain) << s;
+      // Hints near the point, the windows not running over the lap's end.
+      if (s < 60 || s > lap - 60) continue;
+      for (float near : {s, s - 1.5f, s + 7.0f})
+        EXPECT_EQ(circuit->NearestDistance(p, near, 40, follows), plain) << s << " " << near;
+    }
   }
 }
 
