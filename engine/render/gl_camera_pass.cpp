@@ -58,7 +58,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
     BeginPass(RenderPass::kEffects);
     EnsureTarget(targets[0], sw, sh, 0, false);
     gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
-    gl.Scissor(false);  // it would clip the copy too
+    gl.Scissor(false);                            // it would clip the copy too
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets[0].fbo);
     glBlitFramebuffer(rect[0], rect[1], rect[0] + sw, rect[1] + sh, 0, 0, sw, sh,

@@ -184,8 +184,7 @@ void GlRenderer::Impl::FreeTarget(Target& t) {
 
 void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples, bool with_depth) {
   t.last_used = frame;
-  if (t.fbo && t.width == w && t.height == h && t.samples == samples &&
-      t.with_depth == with_depth)
+  if (t.fbo && t.width == w && t.height == h && t.samples == samples && t.with_depth == with_depth)
     return;
   FreeTarget(t);
   t.last_used = frame;
