@@ -60,8 +60,8 @@ void Autopilot::set_line(float line) {
   offset_ = line_ * kHalfLine;
 }
 
-float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const Vec3& p,
-                         float last, engine::vehicle::RouteCursor& cursor) {
+float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const Vec3& p, float last,
+                        engine::vehicle::RouteCursor& cursor) {
   // A truck covers a few metres a frame; the search window leaves room for a spin.
   return last < 0 ? circuit.NearestDistance(p) : circuit.NearestDistance(p, last, 40, cursor);
 }
@@ -186,8 +186,7 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     const float room = std::max(d - kSample - 0.5f * speed / 3.6f, 0.0f);
     if (std::sqrt(kMinCornerSpeed * kMinCornerSpeed + 2 * kBrakeAccel * room) >= wanted) break;
     const Vec3 dir = circuit->GetRoutePoint(here + d, ahead).direction;
-    const float curvature =
-        TurnBetween(prev_at, prev_dir, dir) * math::kDegToRad / kSample;
+    const float curvature = TurnBetween(prev_at, prev_dir, dir) * math::kDegToRad / kSample;
     prev_dir = dir;
     prev_at = ahead.sample;
     if (curvature <= 1e-4f) continue;

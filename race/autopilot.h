@@ -46,7 +46,7 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   // Another truck of the race and where it was last frame.
   struct Rival {
     engine::Ref<CarController> car;
-    float at = -1;  // along the route (-1: unknown)
+    float at = -1;                             // along the route (-1: unknown)
     engine::vehicle::RouteCursor near, point;  // its last lookups (see RouteCursor)
   };
   // The turn (degrees) between two directions of the route, kept from an earlier frame when
@@ -79,13 +79,13 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   float stuck_for_ = 0;     // seconds on the throttle without moving
   float reverse_left_ = 0;  // seconds of backing off still to go
   engine::Ref<CarUserControlmy> user_;              // the truck driven; null once destroyed
-  std::vector<Rival> rivals_;           // every other truck of the race scene
+  std::vector<Rival> rivals_;                       // every other truck of the race scene
   float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
   // The player's truck's last lookups: where it is, its point there, its aim, and the
   // look-ahead's first step.
   engine::vehicle::RouteCursor near_, at_, aim_;
-  static constexpr size_t kTurns = 128;  // more segments than kPreview of road holds
-  std::array<Turn, kTurns> turns_;       // by the route sample turned from
+  static constexpr size_t kTurns = 128;         // more segments than kPreview of road holds
+  std::array<Turn, kTurns> turns_;              // by the route sample turned from
   static constexpr double kSearchEvery = 0.25;  // real seconds between searches for a truck
   double next_search_ = 0;              // real time of the next search while none was found
   size_t searched_made_ = 0;            // objects of the engine at the last fruitless search

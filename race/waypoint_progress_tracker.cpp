@@ -95,14 +95,15 @@ void WaypointProgressTracker::Update() {
   const Vec3 here = transform()->position();
   if (progressStyle == ProgressStyle::SmoothAlongRoute) {
     if (dt > 0) speed = engine::math::Lerp(speed, glm::length(lastPosition - here) / dt, dt);
-    target->set_position(
-        circuit->GetRoutePoint(progressDistance + lookAheadForTargetOffset +
-                                   lookAheadForTargetFactor * speed,
-                               target_cursor_)
-            .position);
-    Vec3 heading = circuit->GetRoutePoint(progressDistance + lookAheadForSpeedOffset +
-                                              lookAheadForSpeedFactor * speed,
-                                          heading_cursor_)
+    target->set_position(circuit
+                             ->GetRoutePoint(progressDistance + lookAheadForTargetOffset +
+                                                 lookAheadForTargetFactor * speed,
+                                             target_cursor_)
+                             .position);
+    Vec3 heading = circuit
+                       ->GetRoutePoint(progressDistance + lookAheadForSpeedOffset +
+                                           lookAheadForSpeedFactor * speed,
+                                       heading_cursor_)
                        .direction;
     target->set_rotation(engine::math::LookRotation(heading));
     UpdateProgress(0.5f);

@@ -35,7 +35,9 @@ void Component::SetResting(FrameHook hook, bool resting) {
   Rest(resting ? resting_ | bit : resting_ & ~bit);
 }
 
-void Component::set_resting(bool resting) { Rest(resting ? 7u : 0u); }
+void Component::set_resting(bool resting) {
+  Rest(resting ? 7u : 0u);
+}
 
 void Component::Invoke(std::string_view operation, float delay) {
   engine().Invoke(*this, operation, delay, 0.0f);

@@ -75,7 +75,7 @@ class WaypointCircuit : public Component {
   std::vector<Vec3> points_;     // waypoint positions at the last rebuild
   std::vector<Vec3> samples_;    // curve samples, closed (first sample repeated at the end)
   std::vector<float> distances_; // cumulative distance at each sample
-  std::vector<Vec3> directions_; // unit direction of each segment (sample i to i + 1)
+  std::vector<Vec3> directions_;  // unit direction of each segment (sample i to i + 1)
   // Each segment's middle (xyz) and half length (w): a segment further from a point than a
   // nearest one found already, by this bound, is passed over without working out its nearest
   // point.

@@ -26,7 +26,9 @@ using engine::vehicle::RouteCursor;
 using engine::vehicle::RoutePoint;
 using engine::vehicle::WaypointCircuit;
 
-bool Same(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const Vec3& a, const Vec3& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 bool Same(const RoutePoint& a, const RoutePoint& b) {
   return Same(a.position, b.position) && Same(a.direction, b.direction);
 }
@@ -117,7 +119,8 @@ TEST_P(RouteCursorTest, RoutePointsAreTheOnesOfTheWholeSearch) {
     for (float d : {std::nextafter(s, 0.0f), s, std::nextafter(s, lap), s + 0.3f * lap, s + lap})
       table.push_back(d);
   ASSERT_GT(table.size(), 500u);
-  for (float d : {-5.0f, 0.0f, lap, std::nextafter(lap, 0.0f), 3 * lap + 1, NAN}) table.push_back(d);
+  for (float d : {-5.0f, 0.0f, lap, std::nextafter(lap, 0.0f), 3 * lap + 1, NAN})
+    table.push_back(d);
   // A truck's cursor follows its lookups; the others come from elsewhere: a fresh one, one left
   // half a lap away, one past the end of the table.
   RouteCursor follows, half_a_lap, beyond{1u << 30};
@@ -154,7 +157,8 @@ TEST_P(RouteCursorTest, NearestDistancesNearAHintAreTheOnesWithoutACursor) {
 
 TEST_P(RouteCursorTest, NearestDistancesAreThoseOfAPlainPassOverEverySegment) {
   if (GetParam() == "proving_ground")
-    GTEST_SKIP() << "its straight legs hold segments of one direction, which lookups cannot tell apart";
+    GTEST_SKIP()
+        << "its straight legs hold segments of one direction, which lookups cannot tell apart";
   const Polyline line = Samples(*circuit);
   // Every segment was found (none hides behind a neighbour of the same direction).
   ASSERT_EQ(line.points.size(), circuit->waypoint_count() * circuit->samplesPerLeg + 1);
@@ -178,8 +182,8 @@ TEST_P(RouteCursorTest, NearestDistancesAreThoseOfAPlainPassOverEverySegment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCircuit, RouteCursorTest,
-                         ::testing::Values("proving_ground", "race_1", "race_2", "race_3",
-                                           "race_4", "race_5"));
+                         ::testing::Values("proving_ground", "race_1", "race_2", "race_3", "race_4",
+                                           "race_5"));
 
 }  // namespace
 }  // namespace tracks
