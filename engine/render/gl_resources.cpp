@@ -237,6 +237,16 @@ void GlRenderer::Impl::Evict() {
   // once the automatic scale is back at the full size (6 MB at 1280x720).
   for (Target* t : {&targets[0], &targets[1], &half[0], &half[1], &msaa})
     if (frame - t->last_used > 300) FreeTarget(*t);
+  // The frame's shadow map once nothing moved for as long, and both once nothing was
+  // shadowed (the low quality, a scene without shadows).
+  if (frame - frame_map_used > 300) {
+    FreeShadowMap(shadow_tex, shadow_fbo);
+    frame_map_filled = false;
+  }
+  if (frame - shadows_used > 300) {
+    FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);
+    kept.valid = false;
+  }
   for (auto it = images.begin(); it != images.end();) {
     if (frame - it->second.last_used > 300) {
       glDeleteTextures(1, &it->second.id);
