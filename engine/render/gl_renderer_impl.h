@@ -74,6 +74,7 @@ struct PostProgram {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  GLenum index_type = GL_UNSIGNED_INT;  // 16-bit where every vertex number fits
   uint64_t version = 0;
   std::weak_ptr<Mesh> owner;
   Vec3 center{0};

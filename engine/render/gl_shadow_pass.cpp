@@ -139,7 +139,7 @@ void GlRenderer::Impl::DrawCasters(const std::vector<DrawItem>& casters) {
     const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
     glUniformMatrix4fv(shadow_once.model, 1, GL_FALSE, inst.model);
     gl.BindVertexArray(b.key.mesh->vao);
-    glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr);
     CountDraw(b.key.mesh->count / 3);
   }
 }
