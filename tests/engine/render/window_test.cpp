@@ -139,17 +139,22 @@ TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours
 
 TEST_F(RenderWindow, MeshesOfEveryVertexCountDrawTheirLastVertices) {
   // Indices go to the GPU in 16 bits while every vertex number fits: the box's vertices sit
-  // at the very end, just inside and just beyond that range.
+  // at the very end, just inside and just beyond that range, after unused ones far below it
+  // (a triangle reaching one of those would streak down the view).
   for (size_t total : {size_t{65536}, size_t{65537}, size_t{70000}}) {
     const Mesh box = MakeBox();
     auto mesh = std::make_shared<Mesh>();
-    mesh->vertices.assign(total - box.vertices.size(), Vertex{});  // at the box's centre
+    Vertex below;
+    below.position = Vec3(0, -1000, 0);
+    mesh->vertices.assign(total - box.vertices.size(), below);
     const auto first = static_cast<uint32_t>(mesh->vertices.size());
     mesh->vertices.insert(mesh->vertices.end(), box.vertices.begin(), box.vertices.end());
     for (uint32_t i : box.indices) mesh->indices.push_back(first + i);
     box_renderer->set_mesh(mesh);
     box_renderer->transform()->set_position(Vec3(0.01f * static_cast<float>(total % 7), 0, 5));
-    ExpectNear(At(kW / 2, kH / 2), kOrange, 2, ("vertices: " + std::to_string(total)).c_str());
+    const std::string what = "vertices: " + std::to_string(total);
+    ExpectNear(At(kW / 2, kH / 2), kOrange, 2, what.c_str());
+    ExpectNear(Peek(kW / 2, kH - 3), kSky, 2, what.c_str());
   }
 }
 
