@@ -15,28 +15,38 @@ void Transform::MarkDirty() {
 }
 
 void Transform::ForceDirty() {
+  // The engine's copies write local values directly: every local matrix below is remade too.
+  for (Transform* c : children_) c->ForceDirty();
+  local_dirty_ = true;
   dirty_ = rotation_dirty_ = false;
   MarkDirty();
 }
 
 void Transform::set_local_position(const Vec3& p) {
   local_position_ = p;
+  local_dirty_ = true;
   MarkDirty();
 }
 void Transform::set_local_rotation(const Quat& q) {
   local_rotation_ = glm::normalize(q);
+  local_dirty_ = true;
   MarkDirty();
 }
 void Transform::set_local_scale(const Vec3& s) {
   local_scale_ = s;
+  local_dirty_ = true;
   MarkDirty();
 }
 
 const Mat4& Transform::local_to_world() const {
   if (dirty_) {
-    Mat4 local = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
-                 glm::scale(Mat4(1.0f), local_scale_);
-    world_ = parent_ ? parent_->local_to_world() * local : local;
+    // A child whose parent moved keeps its local matrix: only the product is new.
+    if (local_dirty_) {
+      local_ = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+               glm::scale(Mat4(1.0f), local_scale_);
+      local_dirty_ = false;
+    }
+    world_ = parent_ ? parent_->local_to_world() * local_ : local_;
     dirty_ = false;
     inverse_dirty_ = true;
   }
@@ -73,11 +83,13 @@ Vec3 Transform::lossy_scale() const {
 
 void Transform::set_position(const Vec3& p) {
   local_position_ = parent_ ? Vec3(parent_->world_to_local() * Vec4(p, 1.0f)) : p;
+  local_dirty_ = true;
   MarkDirty();
 }
 
 void Transform::set_rotation(const Quat& q) {
   local_rotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  local_dirty_ = true;
   MarkDirty();
 }
 
@@ -133,6 +145,7 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
     Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3(1);
     local_scale_ = Vec3(ps.x != 0 ? world_scale.x / ps.x : 0, ps.y != 0 ? world_scale.y / ps.y : 0,
                         ps.z != 0 ? world_scale.z / ps.z : 0);
+    local_dirty_ = true;
     MarkDirty();
   }
   owner_->OnParentChanged();

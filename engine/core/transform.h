@@ -1,8 +1,9 @@
 // Transform: position, rotation and scale of a scene object, relative to its parent.
 //
 // Every GameObject owns exactly one Transform. The parent/child links live here; the
-// world matrix, its inverse and the world rotation are cached and recomputed lazily after a
-// change anywhere above (by the same arithmetic each time, so a cached value equals a fresh one).
+// local matrix, the world matrix, its inverse and the world rotation are cached and recomputed
+// lazily after a change of its own values (the local matrix) or anywhere above (the rest), by
+// the same arithmetic each time, so a cached value equals a fresh one.
 // Main thread only.
 #pragma once
 
@@ -84,7 +85,8 @@ class Transform {
  private:
   friend class Engine;
   void MarkDirty();
-  // Marks this subtree dirty whatever its flags say (after a change of parent).
+  // Marks this subtree dirty whatever its flags say, local matrices included (after a change
+  // of parent, or local values written directly).
   void ForceDirty();
 
   GameObject* owner_;
@@ -93,11 +95,13 @@ class Transform {
   Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
+  mutable Mat4 local_{1.0f};  // of the local values, when local_dirty_ is false
   mutable Mat4 world_{1.0f};
   mutable Mat4 inverse_{1.0f};  // of world_, when inverse_dirty_ is false
   mutable Quat rotation_{1, 0, 0, 0};
   // A transform whose world_ (rotation_) is stale has every descendant's stale too: each is
   // brought up to date only after its parent's.
+  mutable bool local_dirty_ = true;  // set by every change of the local values
   mutable bool dirty_ = true;
   mutable bool rotation_dirty_ = true;
   mutable bool inverse_dirty_ = true;

@@ -6,6 +6,8 @@
 
 #include <LinearMath/btVector3.h>
 
+#include <cmath>
+
 namespace engine::physics {
 
 struct SphereSweepHit {
@@ -43,5 +45,168 @@ bool SweepSphereTriangle(const btVector3& from, const btVector3& delta, btScalar
 // Point of the triangle (a, b, c) nearest to `p`.
 btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
                                  const btVector3& c);
+
+// ---- Definitions, inline: the wheels' ground sweeps call these for every triangle near a wheel.
+
+namespace sweep_detail {
+
+// Records a contact at `t` with `point` (both relative to the sweep's start).
+inline void Report(const btVector3& from, const btVector3& delta, btScalar t,
+                   const btVector3& point, SphereSweepHit& hit) {
+  btVector3 n = delta * t - point;
+  btScalar len = n.length();
+  hit.fraction = t;
+  hit.point = from + point;
+  hit.normal = len > 0 ? n / len : -delta.normalized();
+}
+
+// Entry time of the centre (0 + delta·t) into the capsule of `radius` around the segment
+// p0..p1, or a negative value; the contact point goes to `point`.
+inline btScalar EdgeEntry(const btVector3& delta, btScalar r2, const btVector3& p0,
+                          const btVector3& p1, btVector3& point) {
+  btVector3 e = p1 - p0;
+  btVector3 m = -p0;
+  btScalar ee = e.dot(e);
+  if (ee <= 0) return -1;
+  btScalar md = m.dot(e), dd = delta.dot(e), d2 = delta.dot(delta);
+  btScalar a = ee * d2 - dd * dd;
+  if (a <= 1e-12f * ee * d2) return -1;  // along the edge: its end corners decide
+  btScalar b = ee * m.dot(delta) - md * dd;
+  btScalar c = ee * (m.dot(m) - r2) - md * md;
+  btScalar disc = b * b - a * c;
+  if (disc < 0) return -1;
+  btScalar t = (-b - std::sqrt(disc)) / a;
+  if (t < 0) return -1;
+  btScalar u = (md + t * dd) / ee;
+  if (u < 0 || u > 1) return -1;
+  point = p0 + e * u;
+  return t;
+}
+
+// Entry time of the centre into the ball of `radius` around `v`, or a negative value.
+inline btScalar CornerEntry(const btVector3& delta, btScalar r2, const btVector3& v) {
+  btScalar b = -v.dot(delta);
+  btScalar c = v.dot(v) - r2;
+  if (c <= 0 || b >= 0) return -1;
+  btScalar a = delta.dot(delta);
+  btScalar disc = b * b - a * c;
+  if (disc < 0) return -1;
+  return (-b - std::sqrt(disc)) / a;
+}
+
+}  // namespace sweep_detail
+
+inline btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a,
+                                        const btVector3& b, const btVector3& c) {
+  // Voronoi regions of the corners, then the edges, then the face.
+  btVector3 ab = b - a, ac = c - a, ap = p - a;
+  btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  btVector3 bp = p - b;
+  btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  btScalar vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  btVector3 cp = p - c;
+  btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  btScalar vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  btScalar va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  btScalar sum = va + vb + vc;
+  if (!(sum > 0)) return a;  // degenerate triangle
+  btScalar v = vb / sum, w = vc / sum;
+  return a + ab * v + ac * w;
+}
+
+inline bool SweepSphereTriangleFace(const btVector3& from, const btVector3& delta,
+                                    btScalar radius, const SweepTriangle& tri,
+                                    btScalar max_fraction, SphereSweepHit& hit) {
+  if (tri.normal.isZero()) return false;
+  btVector3 n = tri.normal;
+  btScalar side = n.dot(from) - tri.offset;
+  if (side < 0) n = -n, side = -side;
+  btScalar approach = n.dot(delta);
+  if (!(side > radius) || !(approach < 0)) return false;
+  btScalar t = (side - radius) / -approach;
+  if (!(t < max_fraction)) return false;
+  btVector3 p = from + delta * t - n * radius;
+  const btVector3& w = tri.normal;
+  if ((tri.b - tri.a).cross(p - tri.a).dot(w) < 0 || (tri.c - tri.b).cross(p - tri.b).dot(w) < 0 ||
+      (tri.a - tri.c).cross(p - tri.c).dot(w) < 0)
+    return false;
+  hit.fraction = t;
+  hit.point = p;
+  hit.normal = n;
+  return true;
+}
+
+inline bool SweepSphereTriangle(const btVector3& from, const btVector3& delta, btScalar radius,
+                                const SweepTriangle& tri, btScalar max_fraction,
+                                SphereSweepHit& hit) {
+  const bool flat = tri.normal.isZero();  // degenerate: edges and corners only
+  btVector3 n = tri.normal;
+  btScalar side = flat ? 0 : n.dot(from) - tri.offset;  // signed distance of the start
+  if (side < 0) n = -n, side = -side;
+  btScalar approach = n.dot(delta);  // < 0 when moving towards the plane
+
+  // Face: the plane is first reached at t_face; inside the triangle that is the first contact.
+  if (!flat && side > radius) {
+    if (!(approach < 0)) return false;  // never reaches the plane
+    btScalar t = (side - radius) / -approach;
+    if (!(t < max_fraction)) return false;
+    btVector3 p = from + delta * t - n * radius;
+    const btVector3& w = tri.normal;  // the edges turn about it
+    if ((tri.b - tri.a).cross(p - tri.a).dot(w) >= 0 &&
+        (tri.c - tri.b).cross(p - tri.b).dot(w) >= 0 &&
+        (tri.a - tri.c).cross(p - tri.c).dot(w) >= 0) {
+      hit.fraction = t;
+      hit.point = p;
+      hit.normal = n;
+      return true;
+    }
+  }
+
+  // Everything else relative to the start, for precision far from the origin.
+  btVector3 pa = tri.a - from, pb = tri.b - from, pc = tri.c - from;
+  btScalar r2 = radius * radius;
+
+  // Touching already (only possible within a radius of the plane): a hit at 0 only when
+  // moving towards the triangle.
+  if (!(side > radius)) {
+    btVector3 q = ClosestPointOnTriangle(btVector3(0, 0, 0), pa, pb, pc);
+    btScalar q2 = q.length2();
+    if (q2 <= r2) {
+      if (q2 <= 1e-12f && flat) return false;
+      btVector3 out = q2 > 1e-12f ? -q / std::sqrt(q2) : n;
+      if (q2 <= 1e-12f && approach > 0) out = -out;  // centre on the plane: face the motion
+      if (!(out.dot(delta) < 0) || !(max_fraction > 0)) return false;
+      hit.fraction = 0;
+      hit.point = from + q;
+      hit.normal = out;
+      return true;
+    }
+  }
+
+  // Edges as capsules, then corners as balls: the earliest entry wins.
+  btScalar best = max_fraction;
+  btVector3 best_point(0, 0, 0);
+  bool found = false;
+  const btVector3* corners[3] = {&pa, &pb, &pc};
+  for (int i = 0; i < 3; ++i) {
+    btVector3 p;
+    btScalar t = sweep_detail::EdgeEntry(delta, r2, *corners[i], *corners[(i + 1) % 3], p);
+    if (t >= 0 && t < best) best = t, best_point = p, found = true;
+  }
+  for (int i = 0; i < 3; ++i) {
+    btScalar t = sweep_detail::CornerEntry(delta, r2, *corners[i]);
+    if (t >= 0 && t < best) best = t, best_point = *corners[i], found = true;
+  }
+  if (!found) return false;
+  sweep_detail::Report(from, delta, best, best_point, hit);
+  return true;
+}
 
 }  // namespace engine::physics

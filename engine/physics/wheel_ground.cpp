@@ -1,8 +1,11 @@
 #include "engine/physics/wheel_ground.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <optional>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "engine/physics/world_impl.h"
 
@@ -28,10 +31,46 @@ bool Contains(const btVector3& lo, const btVector3& hi, const btVector3& in_lo,
          hi.x() >= in_hi.x() && hi.y() >= in_hi.y() && hi.z() >= in_hi.z();
 }
 
-// All six comparisons at once: a scan over many boxes takes one branch per box.
-bool Overlaps(const GroundBox& b, const btVector3& lo, const btVector3& hi) {
-  return (b.lo_x <= hi.x()) & (b.hi_x >= lo.x()) & (b.lo_y <= hi.y()) & (b.hi_y >= lo.y()) &
-         (b.lo_z <= hi.z()) & (b.hi_z >= lo.z());
+// Place k of a block of boxes overlaps lo..hi.
+bool Overlaps(const GroundBoxes& b, int k, const btVector3& lo, const btVector3& hi) {
+  return (b.lo_x[k] <= hi.x()) & (b.hi_x[k] >= lo.x()) & (b.lo_y[k] <= hi.y()) &
+         (b.hi_y[k] >= lo.y()) & (b.lo_z[k] <= hi.z()) & (b.hi_z[k] >= lo.z());
+}
+
+// Four floats or lane masks (all bits set for true); each comparison acts on each lane alone,
+// exactly as the scalar one does (false with a NaN).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+static_assert(GroundBoxes::kCount == 4 && sizeof(btScalar) == sizeof(float));
+
+Lanes Load(const btScalar (&v)[GroundBoxes::kCount]) {
+  Lanes out;
+  std::memcpy(&out, v, sizeof out);
+  return out;
+}
+
+// Bit k set when place k of the block overlaps lo..hi, by the comparisons of Overlaps above.
+uint32_t OverlappingPlaces(const GroundBoxes& b, const btVector3& lo, const btVector3& hi) {
+  const LaneMask m = (Load(b.lo_x) <= hi.x()) & (Load(b.hi_x) >= lo.x()) &
+                     (Load(b.lo_y) <= hi.y()) & (Load(b.hi_y) >= lo.y()) &
+                     (Load(b.lo_z) <= hi.z()) & (Load(b.hi_z) >= lo.z());
+  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+}
+
+// Appends the box of the cache's `index`-th triangle; a new block's places start empty (NaN,
+// which overlaps nothing).
+void AddBox(std::vector<GroundBoxes>& blocks, size_t index, const btVector3& lo,
+            const btVector3& hi) {
+  const int k = static_cast<int>(index % GroundBoxes::kCount);
+  if (k == 0) {
+    GroundBoxes empty;
+    std::fill_n(&empty.lo_x[0], sizeof empty / sizeof(btScalar),
+                std::numeric_limits<btScalar>::quiet_NaN());
+    blocks.push_back(empty);
+  }
+  GroundBoxes& b = blocks.back();
+  b.lo_x[k] = lo.x(), b.lo_y[k] = lo.y(), b.lo_z[k] = lo.z();
+  b.hi_x[k] = hi.x(), b.hi_y[k] = hi.y(), b.hi_z[k] = hi.z();
 }
 
 // Bullet's convex cast for the colliders that are not static triangle meshes; remembers the
@@ -69,6 +108,45 @@ struct CastState {
   btTransform from, to;
 };
 
+// A static collider whose broadphase box overlaps lo..hi.
+bool ObjectInBox(const btCollisionObject& o, const btVector3& lo, const btVector3& hi) {
+  const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+  return proxy && Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi);
+}
+
+// A body on a layer of `mask` whose broadphase box overlaps lo..hi.
+bool BodyInBox(const BodyRecord& b, uint32_t mask, const btVector3& lo, const btVector3& hi) {
+  const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
+  return proxy && (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) != 0 &&
+         Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi);
+}
+
+// Bullet's convex cast of a wheel's sweep against the static colliders of `cache` and the
+// bodies of `near` in lo..hi, in that order; a nearer hit than `hit` replaces it. Out of line:
+// the cast's state is large and few sweeps need it.
+[[gnu::noinline]] void CastOthers(const WheelGroundCache& cache, const NearBodies& near,
+                                  const btVector3& start, const btVector3& end, btScalar radius,
+                                  uint32_t mask, const btVector3& up, btScalar min_up_dot,
+                                  const btVector3& lo, const btVector3& hi, WheelGroundHit& hit) {
+  CastState cast(start, end, radius, up, min_up_dot, hit.fraction);
+  auto cast_against = [&](const btCollisionObject* o) {
+    btCollisionWorld::objectQuerySingle(&cast.sphere, cast.from, cast.to,
+                                        const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                        o->getWorldTransform(), cast.sweep, 0);
+  };
+  for (const btCollisionObject* o : cache.objects)
+    if (ObjectInBox(*o, lo, hi)) cast_against(o);
+  for (const BodyRecord* b : near.bodies)
+    if (BodyInBox(*b, mask, lo, hi)) cast_against(b->body.get());
+  if (!cast.sweep.m_hitCollisionObject) return;  // hasHit() only compares the fraction
+  const BulletSweep& sweep = cast.sweep;
+  hit.object = sweep.m_hitCollisionObject;
+  hit.child = sweep.child;
+  hit.fraction = sweep.m_closestHitFraction;
+  hit.point = sweep.m_hitPointWorld;
+  hit.normal = sweep.m_hitNormalWorld.normalized();
+}
+
 // The static colliders in the cache's box that `mask` accepts.
 struct ObjectGather : btBroadphaseAabbCallback {
   ObjectGather(WheelGroundCache& cache, uint32_t mask) : cache(cache), mask(mask) {}
@@ -85,8 +163,8 @@ struct ObjectGather : btBroadphaseAabbCallback {
     }
     if (const MeshGrid* grid = StaticMeshGrid(o))
       grid->ForEachOverlapping(cache.lo, cache.hi, [this](const GroundTriangle& t) {
+        AddBox(cache.boxes, cache.triangles.size(), t.lo, t.hi);
         cache.triangles.push_back(t);
-        cache.boxes.push_back({t.lo.x(), t.lo.y(), t.lo.z(), t.hi.x(), t.hi.y(), t.hi.z()});
       });
     return true;
   }
@@ -221,11 +299,14 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
     hit.normal = s.normal;
   };
   cache.near.clear();
-  for (uint32_t i = 0, n = static_cast<uint32_t>(cache.boxes.size()); i < n; ++i) {
-    if (!Overlaps(cache.boxes[i], lo, hi)) continue;
-    cache.near.push_back(i);
-    const GroundTriangle& t = cache.triangles[i];
-    if (SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+  for (uint32_t block = 0, n = static_cast<uint32_t>(cache.boxes.size()); block < n; ++block) {
+    for (uint32_t places = OverlappingPlaces(cache.boxes[block], lo, hi); places;
+         places &= places - 1) {
+      const uint32_t i = block * GroundBoxes::kCount + std::countr_zero(places);
+      cache.near.push_back(i);
+      const GroundTriangle& t = cache.triangles[i];
+      if (SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+    }
   }
   // Then edges and corners, of the triangles that the sphere can still reach before the
   // nearest contact so far: a contact lies within its radius of the part of the sweep up to it.
@@ -240,40 +321,21 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
       reach_lo.setMin(stop), reach_hi.setMax(stop);
       reach_lo -= btVector3(r, r, r), reach_hi += btVector3(r, r, r);
     }
-    if (!Overlaps(cache.boxes[i], reach_lo, reach_hi)) continue;
+    if (!Overlaps(cache.boxes[i / GroundBoxes::kCount], i % GroundBoxes::kCount, reach_lo,
+                  reach_hi))
+      continue;
     const GroundTriangle& t = cache.triangles[i];
     if (SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
   }
 
   // Other static colliders and the bodies: Bullet's convex cast, nearer hits only. Most sweeps
-  // have none in their box: the cast is set up for the first.
-  std::optional<CastState> cast;
-  auto cast_against = [&](const btCollisionObject* o) {
-    if (!cast) cast.emplace(start, end, radius, up, min_up_dot, hit.fraction);
-    btCollisionWorld::objectQuerySingle(&cast->sphere, cast->from, cast->to,
-                                        const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                        o->getWorldTransform(), cast->sweep, 0);
-  };
-  for (const btCollisionObject* o : cache.objects) {
-    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
-    if (!proxy || !Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-    cast_against(o);
-  }
-  for (const BodyRecord* bp : near.bodies) {
-    const BodyRecord& b = *bp;
-    const btBroadphaseProxy* proxy = b.body->getBroadphaseHandle();
-    if (!proxy || (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & mask) == 0) continue;
-    if (!Overlaps(proxy->m_aabbMin, proxy->m_aabbMax, lo, hi)) continue;
-    cast_against(b.body.get());
-  }
-  if (cast && cast->sweep.m_hitCollisionObject) {  // hasHit() only compares the fraction
-    const BulletSweep& sweep = cast->sweep;
-    hit.object = sweep.m_hitCollisionObject;
-    hit.child = sweep.child;
-    hit.fraction = sweep.m_closestHitFraction;
-    hit.point = sweep.m_hitPointWorld;
-    hit.normal = sweep.m_hitNormalWorld.normalized();
-  }
+  // have none in their box, and set up no cast.
+  const bool any =
+      std::any_of(cache.objects.begin(), cache.objects.end(),
+                  [&](const btCollisionObject* o) { return ObjectInBox(*o, lo, hi); }) ||
+      std::any_of(near.bodies.begin(), near.bodies.end(),
+                  [&](const BodyRecord* b) { return BodyInBox(*b, mask, lo, hi); });
+  if (any) CastOthers(cache, near, start, end, radius, mask, up, min_up_dot, lo, hi, hit);
   return hit.object != nullptr;
 }
 

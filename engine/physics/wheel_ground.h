@@ -23,9 +23,11 @@ namespace engine::physics {
 struct BodyRecord;
 struct WorldImpl;
 
-// A box as three lows and three highs, packed so that a scan over many reads little memory.
-struct GroundBox {
-  btScalar lo_x, lo_y, lo_z, hi_x, hi_y, hi_z;
+// Four boxes, each coordinate of the four side by side, so that a scan tests four boxes with
+// one comparison a coordinate. An unused place holds an empty box, which overlaps nothing.
+struct GroundBoxes {
+  static constexpr int kCount = 4;
+  btScalar lo_x[kCount], lo_y[kCount], lo_z[kCount], hi_x[kCount], hi_y[kCount], hi_z[kCount];
 };
 
 // What one wheel may touch inside lo..hi. Its vectors keep their capacity, so gathering
@@ -35,7 +37,7 @@ struct WheelGroundCache {
   uint32_t mask = 0;     // layer mask it was gathered for
   btVector3 lo{0, 0, 0}, hi{0, 0, 0};
   std::vector<GroundTriangle> triangles;
-  std::vector<GroundBox> boxes;  // the triangles' boxes, in the same order
+  std::vector<GroundBoxes> boxes;  // the triangles' boxes, in the same order, four to a block
   std::vector<const btCollisionObject*> objects;  // static colliders other than triangle meshes
   std::vector<uint32_t> near;  // scratch of a sweep: the triangles its box overlaps
   int gathers = 0;  // times gathered, for tests and profiling

@@ -341,9 +341,14 @@ void WorldImpl::PrepareWheels() {
       // The wheel's axes in the body's frame; the body turns them within the step.
       w->up_local = basis.getColumn(1).normalized();
       w->right_local = basis.getColumn(0).normalized();
-      float steer = w->steer * 0.017453292f;
-      w->heading_local = basis.getColumn(2).normalized() * std::cos(steer) +
-                         w->right_local * std::sin(steer);
+      if (!(w->steer == w->turned_steer)) {  // most wheels hold their angle step after step
+        const float steer = w->steer * 0.017453292f;
+        w->turned_steer = w->steer;
+        w->steer_cos = std::cos(steer);
+        w->steer_sin = std::sin(steer);
+      }
+      w->heading_local =
+          basis.getColumn(2).normalized() * w->steer_cos + w->right_local * w->steer_sin;
       input = input || w->motor != 0 || w->brake > 0 || w->steer != 0;
     }
     if (b.sprung_dirty) ComputeSprungMasses(b);

@@ -89,6 +89,8 @@ struct WheelRecord {
   float sprung_mass = 0;
   // Inputs sanitised for this step.
   float motor = 0, brake = 0, steer = 0;
+  // The steering angle the cosine and sine below belong to; NaN before the first step.
+  float turned_steer = NAN, steer_cos = 1, steer_sin = 0;
   // Settings sanitised and the steered frame in the body's axes, once per step: the sub-steps
   // only turn them by the body's current rotation.
   float radius = 0.5f, travel = 0.3f, inertia = 1, target = 0, force_offset = 0;

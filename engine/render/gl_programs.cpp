@@ -202,13 +202,9 @@ bool GlRenderer::Impl::Init(std::string& error) {
   copy_image = gles ? epoxy_gl_version() >= 32
                     : epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
 
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &white_tex);
-  glBindTexture(GL_TEXTURE_2D, white_tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   std::string ignored;
+  glGenTextures(1, &white_tex);
+  UploadTexture(white_tex, *MakeNamedTexture("white", ignored));
   soft_circle = MakeNamedTexture("soft_circle", ignored);
 
   // The compiler's own tables (Mesa's: its built-in functions, several MB) wait for the next

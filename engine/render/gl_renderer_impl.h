@@ -94,6 +94,7 @@ struct GpuImage {
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
   int width = 0, height = 0, samples = 0;
+  bool with_depth = true;
   int64_t last_used = 0;  // the frame it was last drawn into
 };
 
@@ -217,8 +218,11 @@ struct GlRenderer::Impl {
   // The frame's map holds the kept map but for the squares the last moving casters drew on.
   bool frame_map_filled = false;
   std::vector<ShadowRect> moving_footprints;
+  // White, uploaded as the textures are (RGBA8, mip-mapped, repeating): bound wherever a draw
+  // samples nothing, so a program meets one texture state and llvmpipe builds one variant.
   GLuint white_tex = 0;
   std::shared_ptr<Texture> soft_circle;
+  std::vector<uint8_t> mip_scratch[2];
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::unordered_map<const ui::Image*, GpuImage> images;
@@ -289,8 +293,11 @@ struct GlRenderer::Impl {
   // when unused for a while, like UI images).
   GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
   GLuint TextureFor(const std::shared_ptr<Texture>& t);
+  // Uploads a texture and its mip chain to texture `id` (bound on the active unit).
+  void UploadTexture(GLuint id, const Texture& t);
   GLuint ImageFor(const ui::Image* image);
-  void EnsureTarget(Target& t, int w, int h, int samples);
+  // A target of that size and sample count, with a depth buffer unless !with_depth.
+  void EnsureTarget(Target& t, int w, int h, int samples, bool with_depth = true);
   // Deletes a target's framebuffer and attachments (none: nothing happens).
   void FreeTarget(Target& t);
   void Fullscreen(const PostProgram& p, GLuint source);

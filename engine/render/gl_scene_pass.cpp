@@ -117,7 +117,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform1f(m.shadow_strength,
                 light.shadows && k.receive_shadows ? light.shadow_strength : 0.0f);
     glUniform1f(m.use_texture, k.texture ? 1.0f : 0.0f);
-    if (k.texture) gl.BindTexture(0, k.texture);
+    gl.BindTexture(0, k.texture ? k.texture : white_tex);
     if (b.count == 1)
       DrawOnce(b);
     else

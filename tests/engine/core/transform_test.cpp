@@ -57,6 +57,39 @@ TEST(Transform, SetParentKeepsTheWorldPose) {
   ExpectNear(child->transform().local_position(), {1, 0.5f, 0});
 }
 
+// Every change of a child's own values after its matrices were read (and its parent moved)
+// leaves it with the world matrix of a twin that went through the same changes unread, bit for
+// bit: no cached matrix outlives a change.
+TEST(Transform, EveryLocalChangeRemakesTheCachedMatrices) {
+  using Edit = void (*)(Transform&, Transform& other_parent);
+  const std::pair<const char*, Edit> edits[] = {
+      {"local position", [](Transform& t, Transform&) { t.set_local_position({1, 2, 3}); }},
+      {"local rotation",
+       [](Transform& t, Transform&) { t.set_local_rotation(math::EulerDegrees({0, 30, 0})); }},
+      {"local scale", [](Transform& t, Transform&) { t.set_local_scale({2, 1, 3}); }},
+      {"position", [](Transform& t, Transform&) { t.set_position({4, 0, -2}); }},
+      {"rotation", [](Transform& t, Transform&) { t.set_rotation(math::EulerDegrees({10, 0, 5})); }},
+      {"parent", [](Transform& t, Transform& other) { t.SetParent(&other); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    Mat4 world[2];
+    for (bool read : {true, false}) {
+      Engine engine;
+      Transform& parent = engine.CreateObject("p")->transform();
+      Transform& other = engine.CreateObject("o")->transform();
+      Transform& child = engine.CreateObject("c", parent.game_object())->transform();
+      other.set_local_scale({2, 2, 2});
+      child.set_local_position({0, 0, 2});
+      if (read) (void)child.local_to_world();
+      parent.set_position({10, 0, 0});
+      if (read) (void)child.local_to_world();
+      edit(child, other);
+      world[read] = child.local_to_world();
+    }
+    EXPECT_EQ(world[0], world[1]) << name;
+  }
+}
+
 TEST(Math, HelpersAtTheirEdges) {
   EXPECT_FLOAT_EQ(math::InverseLerp(2, 2, 5), 0);
   EXPECT_FLOAT_EQ(math::InverseLerp(0, 10, 15), 1);

@@ -371,6 +371,21 @@ TEST_F(RenderWindow, AScaledViewShadesFewerPixelsAndStretchesOverTheWholeRectang
 }
 
 }  // namespace
+TEST_F(RenderWindow, AScaledInsetViewLeavesTheViewUnderItOutsideItsRectangle) {
+  OpenRenderer(0.5f);
+  auto* inset = engine.CreateObject("inset")->AddComponent<Camera>();
+  inset->depth = 1;
+  inset->viewport = Vec4(0.5f, 0.5f, 0.5f, 0.5f);  // the top-right quarter
+  inset->clear_flags = ClearFlags::kSolidColor;
+  inset->background = Color(0, 1, 0, 1);
+  inset->transform()->set_position(Vec3(0, 50, 0));  // looks at nothing
+  ExpectNear(At(kW - 4, 4), Pixel{0, 255, 0}, 2, "the inset's far corner");
+  ExpectNear(Peek(kW / 2 + 4, kH / 2 - 4), Pixel{0, 255, 0}, 2, "the inset's near corner");
+  ExpectNear(Peek(kW / 2 - 4, kH / 2 + 4), kOrange, 2, "the box beside the inset");
+  ExpectNear(Peek(kW / 2 - 40, 4), kSky, 2, "the main view beside the inset");
+  ExpectNear(Peek(4, kH - 4), kSky, 2, "the main view's far corner");
+}
+
 TEST_F(RenderWindow, AMeshFarFromTheCameraDrawsItsSimplerMeshWithABandAroundTheSwitch) {
   // A sphere of 168 triangles, 12 (a box) beyond 20 m; its bounds reach 0.87 m from its centre.
   box_renderer->set_mesh(std::make_shared<Mesh>(MakeSphere(0.5f, 8, 12)));
