@@ -202,6 +202,9 @@ bool GlRenderer::Impl::Init(std::string& error) {
   copy_image = gles ? epoxy_gl_version() >= 32
                     : epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
 
+  const uint16_t farthest = 0xffff;
+  glGenTextures(1, &no_shadow_tex);
+  DefineShadowTexture(no_shadow_tex, 1, &farthest);
   std::string ignored;
   glGenTextures(1, &white_tex);
   UploadTexture(white_tex, *MakeNamedTexture("white", ignored));

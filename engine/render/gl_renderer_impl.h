@@ -27,6 +27,9 @@
 namespace engine::render {
 
 inline constexpr int kShadowSize = 1024;
+// Sets up texture `tex` (bound by this call) as a shadow map of size x size texels:
+// 16-bit depth with hardware comparison; `depths` its texels, or nullptr.
+void DefineShadowTexture(GLuint tex, int size, const uint16_t* depths);
 
 struct MeshProgram {
   GLuint id = 0;
@@ -204,6 +207,9 @@ struct GlRenderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   GLuint kept_shadow_fbo = 0, kept_shadow_tex = 0;
   GLuint sampled_shadow_tex = 0;  // what the scene pass reads this frame: one of the two
+  // A 1x1 map that shadows nothing, bound while there is none: the programs meet one kind
+  // of texture on the shadow unit, so llvmpipe builds no variant of them for another.
+  GLuint no_shadow_tex = 0;
   int64_t frame_map_used = 0, shadows_used = 0;  // the frames it, and either, last drew for
   bool shadow_maps_failed = false;               // incomplete: the frames go without shadows
   struct KeptShadows {

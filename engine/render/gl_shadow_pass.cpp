@@ -29,21 +29,29 @@ namespace {
 constexpr float kKeptWindowSlack = 0.05f;
 constexpr int kStillFrames = 30;
 
-bool MakeShadowMap(GLuint& tex, GLuint& fbo) {
+}  // namespace
+
+void DefineShadowTexture(GLuint tex, int size, const uint16_t* depths) {
   // Depth textures with hardware comparison. 16 bits resolve the light's depth range (three
   // times the shadow distance, 240 m by default) to 4 mm, far finer than the receivers' bias;
   // 24 would take twice the memory (32 bits a texel in llvmpipe) and twice the copy of the
   // kept map each frame.
-  glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, depths);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
+namespace {
+
+bool MakeShadowMap(GLuint& tex, GLuint& fbo) {
+  glGenTextures(1, &tex);
+  DefineShadowTexture(tex, kShadowSize, nullptr);
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
