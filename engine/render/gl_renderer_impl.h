@@ -78,6 +78,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   GLenum index_type = GL_UNSIGNED_INT;  // 16-bit where every vertex number fits
+  bool has_uv = false;                  // uvs only for meshes drawn with a texture
   uint64_t version = 0;
   std::weak_ptr<Mesh> owner;
   Vec3 center{0};
@@ -297,7 +298,8 @@ struct GlRenderer::Impl {
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets (freed
   // when unused for a while, like UI images).
-  GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+  // The GPU copy of a mesh, with uvs when `uv` (a renderer draws it with a texture).
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& m, bool uv);
   GLuint TextureFor(const std::shared_ptr<Texture>& t);
   // Uploads a texture and its mip chain to texture `id` (bound on the active unit).
   void UploadTexture(GLuint id, const Texture& t);

@@ -158,6 +158,43 @@ TEST_F(RenderWindow, MeshesOfEveryVertexCountDrawTheirLastVertices) {
   }
 }
 
+TEST_F(RenderWindow, ATexturedMeshShowsItsTextureWhetherOrNotItWasFirstDrawnWithout) {
+  // A texture of a red and a blue texel across the box's face (untextured meshes go to the
+  // GPU without uvs; a texture brings them).
+  auto texture = std::make_shared<Texture>();
+  texture->width = 2;
+  texture->height = 1;
+  texture->pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+  box_renderer->color = Color(1);
+  auto face = [&](float x) {
+    const Vec3 p = cam->WorldToScreenPoint(Vec3(x, 0, 4.5f));
+    return Peek(static_cast<int>(p.x), kH - 1 - static_cast<int>(p.y));
+  };
+  auto expect_two_texels = [&](const char* what) {
+    const Pixel a = face(-0.25f), b = face(0.25f);
+    EXPECT_TRUE((a.r > 200 && a.b < 60 && b.b > 200 && b.r < 60) ||
+                (b.r > 200 && b.b < 60 && a.b > 200 && a.r < 60))
+        << what << ": " << a.r << "," << a.g << "," << a.b << " / " << b.r << "," << b.g << ","
+        << b.b;
+  };
+  struct Case {
+    const char* what;
+    bool drawn_only, untextured_first;
+  };
+  for (const Case c : {Case{"a shared mesh drawn untextured first", false, true},
+                       Case{"a drawn-only mesh", true, false}}) {
+    auto mesh = std::make_shared<Mesh>(MakeBox());
+    mesh->drawn_only = c.drawn_only;
+    box_renderer->set_mesh(mesh);
+    box_renderer->texture = {};
+    if (c.untextured_first) ExpectNear(At(kW / 2, kH / 2), {255, 255, 255}, 2, c.what);
+    box_renderer->texture.asset = texture;
+    box_renderer->transform()->set_position(Vec3(0, 0, 5 + 0.001f * c.drawn_only));
+    At(0, 0);
+    expect_two_texels(c.what);
+  }
+}
+
 TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
   box_renderer->set_enabled(false);
   GameObject* o = engine.CreateObject("puff");
