@@ -94,6 +94,8 @@ struct GpuImage {
   uint64_t version = 0;
   int width = 0, height = 0, channels = 0;
   int64_t last_used = 0;
+  bool gpu_only = false;  // its only copy: kept however long it goes unused
+  uint64_t cleared = 0;   // the image's `cleared` its texels are zero since
 };
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
@@ -304,6 +306,10 @@ struct GlRenderer::Impl {
   // Uploads a texture and its mip chain to texture `id` (bound on the active unit).
   void UploadTexture(GLuint id, const Texture& t);
   GLuint ImageFor(const ui::Image* image);
+  // Brings the texture of an image that keeps its pixels on the GPU only up to date: zeroed
+  // when the image was cleared, grown with its rows kept, then its patches written (and
+  // taken). Call before the overlay's draw state is set: it uses framebuffers of its own.
+  void SyncGpuOnlyImage(const ui::Image& image);
   // A target of that size and sample count, with a depth buffer unless !with_depth.
   void EnsureTarget(Target& t, int w, int h, int samples, bool with_depth = true);
   // Deletes a target's framebuffer and attachments (none: nothing happens).

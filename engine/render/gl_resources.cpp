@@ -176,6 +176,12 @@ GLuint GlRenderer::Impl::TextureFor(const std::shared_ptr<Texture>& t) {
 }
 
 GLuint GlRenderer::Impl::ImageFor(const ui::Image* image) {
+  if (image && image->gpu_only) {
+    auto it = images.find(image);
+    if (it == images.end()) return white_tex;  // not synced (SyncGpuOnlyImage) this frame
+    it->second.last_used = frame;
+    return it->second.id;
+  }
   if (!image || image->width <= 0 || image->height <= 0 ||
       (image->channels != 1 && image->channels != 4) ||
       image->pixels.size() < static_cast<size_t>(image->width) * image->height * image->channels)
@@ -201,6 +207,64 @@ GLuint GlRenderer::Impl::ImageFor(const ui::Image* image) {
   g.height = image->height;
   g.channels = image->channels;
   return g.id;
+}
+
+void GlRenderer::Impl::SyncGpuOnlyImage(const ui::Image& image) {
+  if (image.width <= 0 || image.height <= 0 || (image.channels != 1 && image.channels != 4)) return;
+  GpuImage& g = images[&image];
+  g.last_used = frame;
+  g.gpu_only = true;
+  if (g.id && g.version == image.version) return;
+  // Patches another renderer took are not in a texture made now: the owner writes them again.
+  if (!g.id && image.patches_taken > 0) image.lost = true;
+  const GLenum internal = image.channels == 1 ? GL_R8 : GL_RGBA8;
+  const GLenum format = image.channels == 1 ? GL_RED : GL_RGBA;
+  const bool zero = !g.id || g.cleared != image.cleared;
+  if (zero || g.width != image.width || g.height != image.height) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Zeroed by a clear through a framebuffer, and the rows the old texture had copied over.
+    GLuint fbo[2] = {0, 0};
+    glGenFramebuffers(2, fbo);
+    gl.Scissor(false);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[0]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!zero) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.id, 0);
+      const int w = std::min(g.width, image.width), h = std::min(g.height, image.height);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glDeleteFramebuffers(2, fbo);
+    gl.ForgetFramebuffer();
+    if (g.id) glDeleteTextures(1, &g.id);
+    g.id = tex;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, g.id);
+  }
+  gl.ForgetTextures();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const ui::ImagePatch& p : image.patches)
+    if (p.x >= 0 && p.y >= 0 && p.x + p.width <= image.width && p.y + p.height <= image.height &&
+        p.pixels.size() >= static_cast<size_t>(p.width) * p.height * image.channels)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, format, GL_UNSIGNED_BYTE,
+                      p.pixels.data());
+  std::vector<ui::ImagePatch>().swap(image.patches);  // = {} would keep the memory
+  ++image.patches_taken;
+  g.version = image.version;
+  g.width = image.width;
+  g.height = image.height;
+  g.channels = image.channels;
+  g.cleared = image.cleared;
 }
 
 void GlRenderer::Impl::FreeTarget(Target& t) {
@@ -296,7 +360,7 @@ void GlRenderer::Impl::Evict() {
     kept.valid = false;
   }
   for (auto it = images.begin(); it != images.end();) {
-    if (frame - it->second.last_used > 300) {
+    if (frame - it->second.last_used > 300 && !it->second.gpu_only) {
       glDeleteTextures(1, &it->second.id);
       it = images.erase(it);
     } else {

@@ -17,6 +17,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/register_components.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/atlas.h"
 #include "engine/ui/font.h"
 
 namespace engine::render {
@@ -365,6 +366,35 @@ TEST_F(RenderWindow, StatsOverlayShowsOverTheTopLeftWhileOn) {
   renderer->SetStatsOverlay(false);
   ExpectNear(At(8, 8), kSky, 2, "hidden again");
   EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 0);
+}
+
+TEST_F(RenderWindow, TheUiAtlasKeepsItsPixelsOnTheGpuThroughGrowthAndANewRenderer) {
+  std::string error;
+  ASSERT_TRUE(ui::LoadDefaultFonts(error)) << error;
+  renderer->SetStatsOverlay(true);
+  // The overlay's dark panel and its light text, both drawn from the atlas.
+  auto shows_overlay = [&](const char* what) {
+    for (int i = 0; i < 3; ++i) At(0, 0);
+    int light = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 150; ++x) light += Peek(x, y).r > 180 && Peek(x, y).g > 180;
+    EXPECT_LT(Peek(8, 8).b, kSky.b / 2) << what << ": the panel";
+    EXPECT_GT(light, 20) << what << ": the text";
+  };
+  shows_overlay("first drawn");
+  const ui::UiAtlas& atlas = ui::UiAtlas::Of(engine);
+  EXPECT_TRUE(atlas.image().pixels.empty()) << "no copy on the CPU";
+  EXPECT_TRUE(atlas.image().patches.empty()) << "every glyph handed over";
+  // A block too tall for the atlas grows it: the glyphs' rows go with it.
+  const int height = atlas.image().height;
+  ui::AtlasRect block;
+  ASSERT_TRUE(ui::UiAtlas::Of(engine).Allocate(ui::UiAtlas::kWidth - 8, height, block));
+  EXPECT_GT(atlas.image().height, height);
+  shows_overlay("grown");
+  // A renderer that never saw the glyphs has them baked again.
+  OpenRenderer(1);
+  renderer->SetStatsOverlay(true);
+  shows_overlay("a new renderer");
 }
 
 TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAndColour) {
