@@ -41,20 +41,32 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   const float scale =
       high ? view_scale : std::max(std::min(0.5f, kLowQualityScale), kLowQualityScale * view_scale);
   if (scale < 0.999f && !keeps_colour && !offscreen && EnsurePost(copy)) {
-    // The view at a reduced size, stretched over its rectangle.
+    // The view at a reduced size, stretched over its rectangle. It is drawn into a corner of
+    // that rectangle of the window itself, not into a target of its own, for which llvmpipe
+    // would compile every scene program again (several MB while they compile, in the middle
+    // of a race); the corner is copied out (colour only), then stretched.
     const int sw = std::max(1, static_cast<int>(w * scale));
     const int sh = std::max(1, static_cast<int>(h * scale));
-    EnsureTarget(targets[0], sw, sh, 0);
-    gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
-    gl.BindFramebuffer(targets[0].fbo);
-    glViewport(0, 0, sw, sh);
-    gl.Scissor(false);
+    gl.BindFramebuffer(0);
+    glViewport(rect[0], rect[1], sw, sh);
+    // A view over the whole window clears all of it (the stretched copy covers it): a clear
+    // within a scissor box is drawn, by a shader of its own.
+    const bool whole = rect[0] == 0 && rect[1] == 0 && w == screen_w && h == screen_h;
+    gl.Scissor(!whole);
+    if (!whole) glScissor(rect[0], rect[1], sw, sh);
     DrawSceneInto(engine, cam, sw, sh, rs, light, light_vp);
     BeginPass(RenderPass::kEffects);
+    EnsureTarget(targets[0], sw, sh, 0, false);
+    gl.ForgetFramebuffer(), gl.ForgetTextures();  // a new target binds its own
+    gl.Scissor(false);                            // it would clip the copy too
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets[0].fbo);
+    glBlitFramebuffer(rect[0], rect[1], rect[0] + sw, rect[1] + sh, 0, 0, sw, sh,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.BindFramebuffer(0);
     gl.DepthTest(false);
     gl.Blend(false);
     gl.CullFace(false);
-    gl.BindFramebuffer(0);
     glViewport(rect[0], rect[1], w, h);
     Fullscreen(copy, targets[0].color);
     return;

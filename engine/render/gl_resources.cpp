@@ -47,6 +47,11 @@ void Pack(const std::vector<Vertex>& in, PackedVertex* out) {
   }
 }
 
+// Vertex numbers below 65,536 as 16-bit values.
+void NarrowIndices(const std::vector<uint32_t>& in, uint16_t* out) {
+  for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<uint16_t>(in[i]);
+}
+
 }  // namespace
 
 GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
@@ -90,9 +95,29 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
       glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
     }
   }
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
-               GL_STATIC_DRAW);
+  // Indices of 16 bits where the vertices allow: half the buffer (most meshes have fewer than
+  // 65,536 vertices).
+  g.index_type = m->vertices.size() <= 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  if (g.index_type == GL_UNSIGNED_SHORT) {
+    const auto ibytes = static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint16_t));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, nullptr, GL_STATIC_DRAW);
+    if (ibytes > 0) {
+      void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes,
+                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+      if (mapped) {
+        NarrowIndices(m->indices, static_cast<uint16_t*>(mapped));
+        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+      } else {
+        std::vector<uint16_t> narrow(m->indices.size());
+        NarrowIndices(m->indices, narrow.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, narrow.data());
+      }
+    }
+  } else {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
+                 GL_STATIC_DRAW);
+  }
   glBindVertexArray(0);
   g.count = static_cast<GLsizei>(m->indices.size());
   g.version = m->version;
@@ -109,6 +134,27 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
   return &g;
 }
 
+void GlRenderer::Impl::UploadTexture(GLuint id, const Texture& t) {
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  // The levels are halved here, not by glGenerateMipmap: llvmpipe would compile a blit
+  // shader for it, two variants of several MB while they compile.
+  int w = t.width, h = t.height, level = 0;
+  const uint8_t* pixels = t.pixels.data();
+  for (;;) {
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (w == 1 && h == 1) break;
+    std::vector<uint8_t>& next = mip_scratch[level % 2];
+    HalveRgba(pixels, w, h, next);
+    pixels = next.data();
+    w = std::max(1, w / 2), h = std::max(1, h / 2), ++level;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
 GLuint GlRenderer::Impl::TextureFor(const std::shared_ptr<Texture>& t) {
   if (!t || t->width <= 0 || t->height <= 0 ||
       t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
@@ -116,15 +162,7 @@ GLuint GlRenderer::Impl::TextureFor(const std::shared_ptr<Texture>& t) {
   GpuTexture& g = textures[t.get()];
   if (g.id && g.version == t->version && g.owner.lock() == t) return g.id;
   if (!g.id) glGenTextures(1, &g.id);
-  glBindTexture(GL_TEXTURE_2D, g.id);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               t->pixels.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  UploadTexture(g.id, *t);
   g.version = t->version;
   g.owner = t;
   return g.id;
@@ -165,16 +203,17 @@ void GlRenderer::Impl::FreeTarget(Target& t) {
     glDeleteRenderbuffers(1, &t.color);
   else
     glDeleteTextures(1, &t.color);
-  glDeleteRenderbuffers(1, &t.depth);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
   t = {};
 }
 
-void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples) {
+void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples, bool with_depth) {
   t.last_used = frame;
-  if (t.fbo && t.width == w && t.height == h && t.samples == samples) return;
+  if (t.fbo && t.width == w && t.height == h && t.samples == samples && t.with_depth == with_depth)
+    return;
   FreeTarget(t);
   t.last_used = frame;
-  t.width = w, t.height = h, t.samples = samples;
+  t.width = w, t.height = h, t.samples = samples, t.with_depth = with_depth;
   glGenFramebuffers(1, &t.fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   if (samples) {
@@ -192,13 +231,15 @@ void GlRenderer::Impl::EnsureTarget(Target& t, int w, int h, int samples) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
   }
-  glGenRenderbuffers(1, &t.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-  if (samples)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  if (with_depth) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    if (samples)
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    else
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     log::Error("render: an offscreen target of " + std::to_string(w) + "x" + std::to_string(h) +
                " is incomplete; image effects will look wrong");
@@ -237,6 +278,16 @@ void GlRenderer::Impl::Evict() {
   // once the automatic scale is back at the full size (6 MB at 1280x720).
   for (Target* t : {&targets[0], &targets[1], &half[0], &half[1], &msaa})
     if (frame - t->last_used > 300) FreeTarget(*t);
+  // The frame's shadow map once nothing moved for as long, and both once nothing was
+  // shadowed (the low quality, a scene without shadows).
+  if (frame - frame_map_used > 300) {
+    FreeShadowMap(shadow_tex, shadow_fbo);
+    frame_map_filled = false;
+  }
+  if (frame - shadows_used > 300) {
+    FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);
+    kept.valid = false;
+  }
   for (auto it = images.begin(); it != images.end();) {
     if (frame - it->second.last_used > 300) {
       glDeleteTextures(1, &it->second.id);

@@ -106,7 +106,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform1i(m->shadow_map, 1);
     glUniform1i(m->texture, 0);
   }
-  gl.BindTexture(1, shadow_tex);
+  gl.BindTexture(1, light.shadows ? sampled_shadow_tex : no_shadow_tex);
 
   auto draw = [&](const Batch& b) {
     const BatchKey& k = b.key;
@@ -117,7 +117,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform1f(m.shadow_strength,
                 light.shadows && k.receive_shadows ? light.shadow_strength : 0.0f);
     glUniform1f(m.use_texture, k.texture ? 1.0f : 0.0f);
-    if (k.texture) gl.BindTexture(0, k.texture);
+    gl.BindTexture(0, k.texture ? k.texture : white_tex);
     if (b.count == 1)
       DrawOnce(b);
     else

@@ -85,6 +85,21 @@ std::shared_ptr<Texture> MakeNamedTexture(std::string_view name, std::string& er
   return nullptr;
 }
 
+void HalveRgba(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  out.resize(static_cast<size_t>(w) * h * 4);
+  auto at = [&](int x, int y) { return pixels + (static_cast<size_t>(y) * width + x) * 4; };
+  for (int y = 0; y < h; ++y) {
+    const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+      const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+      uint8_t* o = &out[(static_cast<size_t>(y) * w + x) * 4];
+      for (int k = 0; k < 4; ++k) o[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+    }
+  }
+}
+
 void RegisterTextureAssets() {
   if (Assets::Global().HasKind(Texture::kAssetKind)) return;
   Assets::Global().AddKind(Texture::kAssetKind,

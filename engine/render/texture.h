@@ -23,6 +23,10 @@ struct Texture {
 
 // A generated texture by name; nullptr plus `error` when unknown.
 std::shared_ptr<Texture> MakeNamedTexture(std::string_view name, std::string& error);
+// The next level of a mip chain: `pixels` (RGBA, `width` x `height`) halved into `out`,
+// max(1, width / 2) x max(1, height / 2), each texel the rounded mean of the 2x2 block it
+// covers (a side of one texel is read twice, an odd side's last row or column dropped).
+void HalveRgba(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out);
 // Registers the "texture" asset kind (idempotent).
 void RegisterTextureAssets();
 
