@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #ifndef TRUCK_SYNTH_FINGERPRINT
 #define TRUCK_SYNTH_FINGERPRINT "unknown"
 #endif
@@ -122,42 +124,73 @@ std::string ClipCachePath(const std::string& dir, const std::string& name, uint6
   return dir + "/" + name + "-" + hex + ".clip";
 }
 
-std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::string& name,
-                                        uint64_t hash, std::string& error, bool samples) {
+namespace {
+
+// Opens the clip file at `path` and checks its header and size; nullptr when there is no file
+// (`error` empty) or when it is unusable (`error` says why).
+std::FILE* OpenChecked(const std::string& path, uint64_t hash, Header& h, std::string& error) {
   error.clear();
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;  // Not cached yet.
+  auto fail = [&](std::string why) -> std::FILE* {
+    std::fclose(f);
+    error = path + ": " + std::move(why);
+    return nullptr;
+  };
+  if (std::fread(&h, sizeof h, 1, f) != 1) return fail("shorter than a header");
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFormatVersion)
+    return fail("not a clip file of version " + std::to_string(kFormatVersion));
+  if (h.hash != hash) return fail("made from another recipe");
+  if ((h.channels != 1 && h.channels != 2) || h.sample_rate != kSampleRate || h.flags != 0 ||
+      h.frames == 0 || h.frames > (uint64_t{1} << 32))
+    return fail("bad header");
+  const uint64_t count = h.frames * h.channels;
+  if (std::fseek(f, 0, SEEK_END) != 0) return fail("cannot seek");
+  const long size = std::ftell(f);
+  if (size < 0 || static_cast<uint64_t>(size) != sizeof h + count * sizeof(int16_t))
+    return fail(std::to_string(size) + " bytes, expected " +
+                std::to_string(sizeof h + count * sizeof(int16_t)));
+  return f;
+}
+
+}  // namespace
+
+std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::string& name,
+                                        uint64_t hash, std::string& error, bool samples) {
+  Header h;
+  std::FILE* f = OpenChecked(path, hash, h, error);
+  if (!f) return nullptr;
   struct Closer {
     std::FILE* f;
     ~Closer() { std::fclose(f); }
   } closer{f};
-
-  Header h;
-  if (std::fread(&h, sizeof h, 1, f) != 1) return error = path + ": shorter than a header", nullptr;
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFormatVersion)
-    return error = path + ": not a clip file of version " + std::to_string(kFormatVersion), nullptr;
-  if (h.hash != hash) return error = path + ": made from another recipe", nullptr;
-  if ((h.channels != 1 && h.channels != 2) || h.sample_rate != kSampleRate || h.flags != 0 ||
-      h.frames == 0 || h.frames > (uint64_t{1} << 32))
-    return error = path + ": bad header", nullptr;
-  const uint64_t count = h.frames * h.channels;
-  if (std::fseek(f, 0, SEEK_END) != 0) return error = path + ": cannot seek", nullptr;
-  const long size = std::ftell(f);
-  if (size < 0 || static_cast<uint64_t>(size) != sizeof h + count * sizeof(int16_t))
-    return error = path + ": " + std::to_string(size) + " bytes, expected " +
-                   std::to_string(sizeof h + count * sizeof(int16_t)),
-           nullptr;
   if (!samples)
     return AudioClip::WithoutSamples(name, static_cast<int>(h.channels),
                                      static_cast<int64_t>(h.frames),
                                      static_cast<int>(h.sample_rate));
   if (std::fseek(f, sizeof h, SEEK_SET) != 0) return error = path + ": cannot seek", nullptr;
 
-  std::vector<int16_t> pcm(static_cast<size_t>(count));
+  std::vector<int16_t> pcm(static_cast<size_t>(h.frames * h.channels));
   if (std::fread(pcm.data(), sizeof(int16_t), pcm.size(), f) != pcm.size())
     return error = path + ": read failed", nullptr;
   return std::make_shared<AudioClip>(name, static_cast<int>(h.channels), std::move(pcm),
                                      static_cast<int>(h.sample_rate));
+}
+
+std::shared_ptr<AudioClip> OpenClipFile(const std::string& path, const std::string& name,
+                                        uint64_t hash, std::string& error) {
+  Header h;
+  std::FILE* f = OpenChecked(path, hash, h, error);
+  if (!f) return nullptr;
+  // The descriptor outlives the stream: a later rewrite of the cache renames a new file over
+  // this one, which stays readable as it was.
+  const int fd = dup(fileno(f));
+  std::fclose(f);
+  if (fd < 0) return error = path + ": cannot keep the file open", nullptr;
+  const int channels = static_cast<int>(h.channels);
+  const auto frames = static_cast<int64_t>(h.frames);
+  return AudioClip::Streamed(name, channels, frames, static_cast<int>(h.sample_rate),
+                             std::make_shared<ClipFile>(fd, sizeof h, channels, frames));
 }
 
 bool WriteClipFile(const AudioClip& clip, const std::string& path, uint64_t hash,

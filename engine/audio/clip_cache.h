@@ -1,13 +1,13 @@
 // Clip cache: synthesised clips kept on disk, so a clip is made once per recipe version on a
-// machine and read back afterwards (a 15 s stereo loop is ~5.8 MB, read in a few ms instead
-// of ~150 ms of synthesis).
+// machine and read back afterwards (a 15 s stereo loop is ~2.9 MB, read in a few ms instead
+// of ~150 ms of synthesis), or streamed from there as it plays (OpenClipFile).
 //
 // Folder: $TRUCKRACE_CLIP_CACHE when set (the empty string disables the cache), else
 // $XDG_CACHE_HOME/truckrace/clips, else $HOME/.cache/truckrace/clips, else none.
 // A clip lives in NAME-<16 hex digits>.clip, the digits being ClipKeyHash of its recipe, so a
 // changed recipe (or synthesiser, or file format) gets a new file and stale ones are never
 // read. A file holds a 40-byte little-endian header (magic, format version, sample rate,
-// channels, flags, frame count, key hash) and the raw interleaved float samples.
+// channels, flags, frame count, key hash) and the raw interleaved 16-bit samples.
 // Files are written to a temporary name in the same folder and renamed, so no reader sees a
 // half-written file. Every function may be called from any thread; two processes writing the
 // same clip at once is harmless (the last rename wins, both files are whole).
@@ -40,6 +40,11 @@ std::string ClipCachePath(const std::string& dir, const std::string& name, uint6
 // clip comes WithoutSamples.
 std::shared_ptr<AudioClip> ReadClipFile(const std::string& path, const std::string& name,
                                         uint64_t hash, std::string& error, bool samples = true);
+
+// The clip at `path` as a clip Streamed from the file, which stays open: checked as
+// ReadClipFile checks it, nullptr likewise.
+std::shared_ptr<AudioClip> OpenClipFile(const std::string& path, const std::string& name,
+                                        uint64_t hash, std::string& error);
 
 // Writes `clip` to `path` atomically (temporary file + rename), creating the folder; false
 // plus `error` when it cannot. Other NAME-<hash>.clip files in the folder are removed.

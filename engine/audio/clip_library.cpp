@@ -53,6 +53,13 @@ struct Made {
 
 std::atomic<bool> g_without_samples{false};
 
+// Clips of more sample bytes than this (the music loops) live only while something holds
+// them, and play streamed from the disk cache where there is one.
+constexpr int64_t kKeptBytes = 256 * 1024;
+int64_t SampleBytes(const AudioClip& clip) {
+  return clip.frames() * clip.channels() * static_cast<int64_t>(sizeof(int16_t));
+}
+
 Made MakeForProcess(const std::string& name, bool& from_cache);
 bool CachedWhole(const std::string& name);
 
@@ -92,8 +99,7 @@ class ProcessClips {
         std::lock_guard lock(mutex_);
         Entry& e = entries_[name];
         e.clip = made.clip;
-        if (made.clip && made.clip->pcm().size() * sizeof(int16_t) <= kKeptBytes)
-          e.kept = made.clip;
+        if (made.clip && SampleBytes(*made.clip) <= kKeptBytes) e.kept = made.clip;
         if (made.clip) e.making = {};  // the waiters hold the future; the entry the clip
       }
       promise.set_value(std::move(made));
@@ -127,7 +133,6 @@ class ProcessClips {
   }
 
  private:
-  static constexpr size_t kKeptBytes = 256 * 1024;
   struct Entry {
     std::weak_ptr<AudioClip> clip;
     std::shared_ptr<AudioClip> kept;  // small clips only
@@ -161,8 +166,7 @@ std::vector<std::string> RecipeNames() {
 namespace {
 
 // NAME's recipe file as bytes; false plus `error` when the name or the file is bad.
-bool ReadRecipe(const std::string& name, std::string& path, std::string& text,
-                std::string& error) {
+bool ReadRecipe(const std::string& name, std::string& path, std::string& text, std::string& error) {
   if (!SafeName(name)) {
     error = "a clip name of letters, digits, '_' or '-' (\"" + name + "\" is not)";
     return false;
@@ -199,8 +203,7 @@ std::shared_ptr<AudioClip> MakeClip(const std::string& name, std::string& error)
   return Synthesize(name, path, text, error);
 }
 
-std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
-                                    bool* from_cache) {
+std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error, bool* from_cache) {
   if (from_cache) *from_cache = false;
   std::string path, text;
   if (!ReadRecipe(name, path, text, error)) return nullptr;
@@ -226,31 +229,48 @@ std::shared_ptr<AudioClip> LoadClip(const std::string& name, std::string& error,
   return clip;
 }
 
-void SetClipsWithoutSamples(bool without) { g_without_samples = without; }
+void SetClipsWithoutSamples(bool without) {
+  g_without_samples = without;
+}
 
 namespace {
 
 Made MakeForProcess(const std::string& name, bool& from_cache) {
   Made made;
-  if (!g_without_samples) {
-    made.clip = LoadClip(name, made.error, &from_cache);
-    return made;
-  }
   std::string path, text;
   if (!ReadRecipe(name, path, text, made.error)) return made;
   const std::string dir = ClipCacheDir();
-  if (!dir.empty()) {
-    const uint64_t hash = ClipKeyHash(name, text);
+  const uint64_t hash = ClipKeyHash(name, text);
+  const std::string file = dir.empty() ? std::string() : ClipCachePath(dir, name, hash);
+  if (!g_without_samples) {
+    // A music loop whose file is whole plays streamed from it; anything else is read (or
+    // made, and cached) whole, and a music loop made now streams from the file just written.
     std::string ignored;
-    made.clip = ReadClipFile(ClipCachePath(dir, name, hash), name, hash, ignored, false);
+    std::shared_ptr<AudioClip> header =
+        dir.empty() ? nullptr : ReadClipFile(file, name, hash, ignored, false);
+    if (!header || SampleBytes(*header) <= kKeptBytes) {
+      made.clip = LoadClip(name, made.error, &from_cache);
+      if (!made.clip || SampleBytes(*made.clip) <= kKeptBytes || dir.empty()) return made;
+    }
+    if (auto streamed = OpenClipFile(file, name, hash, ignored)) {
+      from_cache = true;
+      made.clip = std::move(streamed);
+    } else if (!made.clip) {
+      made.clip = LoadClip(name, made.error, &from_cache);
+    }
+    return made;
+  }
+  if (!dir.empty()) {
+    std::string ignored;
+    made.clip = ReadClipFile(file, name, hash, ignored, false);
     from_cache = made.clip != nullptr;
     if (made.clip) return made;
   }
   // Not cached: made whole (and cached) once, then only its length is kept.
   std::shared_ptr<AudioClip> whole = LoadClip(name, made.error);
   if (whole)
-    made.clip = AudioClip::WithoutSamples(name, whole->channels(), whole->frames(),
-                                          whole->sample_rate());
+    made.clip =
+        AudioClip::WithoutSamples(name, whole->channels(), whole->frames(), whole->sample_rate());
   return made;
 }
 
@@ -314,7 +334,9 @@ void WaitForPrewarm() {
   ProcessClips::Global().Wait();
 }
 
-void StopPrewarm() { ProcessClips::Global().Stop(); }
+void StopPrewarm() {
+  ProcessClips::Global().Stop();
+}
 
 bool WriteWav(const AudioClip& clip, const std::string& path, std::string& error) {
   std::ofstream out(path, std::ios::binary);

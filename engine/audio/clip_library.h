@@ -3,8 +3,9 @@
 //
 // The "clip" asset kind (RegisterClipAssets) makes a clip on first use and shares it. A music
 // loop (over 256 KB of samples) lives only while something holds it: as long as the scene (or
-// the object) that plays it; it is read again from the disk cache (clip_cache.h) when next
-// needed. Smaller clips are kept once made. A clip is
+// the object) that plays it; with a disk cache (clip_cache.h) it is streamed from its file
+// there (the mixer reads a window ahead of the voice), else held whole. Smaller clips are
+// kept once made. A clip is
 // synthesised once per recipe version on a machine. Synthesis takes well under a millisecond
 // for a UI sound and about 60-150 ms for a music loop; reading a cached loop a few ms. The
 // app starts PrewarmClips() once the first frame is shown (the first scene's clips are loaded

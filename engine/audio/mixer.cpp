@@ -1,6 +1,7 @@
 #include "engine/audio/mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +28,50 @@ float NonNegative(float v) {
 
 Mixer::Mixer(int output_rate) : output_rate_(output_rate > 0 ? output_rate : kSampleRate) {}
 
+Mixer::~Mixer() {
+  {
+    std::lock_guard lock(streams_mutex_);
+    reader_stop_ = true;
+  }
+  reader_wake_.notify_all();
+  if (reader_.joinable()) reader_.join();
+}
+
+void Mixer::FillStream(Stream& s, int64_t from) {
+  constexpr int64_t K = kStreamFrames;
+  const int64_t n = s.clip_frames;
+  int64_t end = s.end.load(std::memory_order_relaxed);
+  const int64_t reading = std::max(from, s.reading.load(std::memory_order_acquire));
+  if (end < reading) {
+    // The voice got ahead of the window (a null device advances without reading).
+    end = reading;
+    s.begin.store(end, std::memory_order_release);
+    s.end.store(end, std::memory_order_release);
+  }
+  int64_t limit = reading + K;
+  if (!s.loop.load(std::memory_order_relaxed)) limit = std::min(limit, (reading / n + 1) * n);
+  while (end < limit) {
+    const int64_t slot = end % K, frame = end % n;
+    const int64_t count = std::min({limit - end, K - slot, n - frame});
+    // The slots about to be written held frames the voice has passed: out of the window first.
+    if (end + count - K > s.begin.load(std::memory_order_relaxed))
+      s.begin.store(end + count - K, std::memory_order_release);
+    s.file->Read(frame, count, &s.ring[static_cast<size_t>(slot * s.channels)]);
+    end += count;
+    s.end.store(end, std::memory_order_release);
+  }
+}
+
+void Mixer::ReadStreams() {
+  std::unique_lock lock(streams_mutex_);
+  while (!reader_stop_) {
+    for (std::unique_ptr<Stream>& s : streams_)
+      if (s) FillStream(*s, 0);
+    // A window holds 0.34 s; topping it up every 5 ms keeps it nearly full.
+    reader_wake_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+}
+
 Mixer::Voice* Mixer::Find(VoiceId id) {
   if (id == 0) return nullptr;
   uint32_t index = id & kIndexMask;
@@ -42,6 +87,21 @@ const Mixer::Voice* Mixer::Find(VoiceId id) const {
 
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceSettings& s) {
   if (!clip || clip->frames() == 0) return 0;
+  const double start =
+      std::clamp(s.start_time * clip->sample_rate(), 0.0, static_cast<double>(clip->frames() - 1));
+  std::unique_ptr<Stream> stream;
+  if (clip->file()) {
+    // Filled before the voice starts, outside the lock the audio thread takes.
+    stream = std::make_unique<Stream>();
+    stream->file = clip->file();
+    stream->clip_frames = clip->frames();
+    stream->channels = clip->channels();
+    stream->loop = s.loop;
+    stream->ring.resize(static_cast<size_t>(kStreamFrames) * clip->channels());
+    const auto first = static_cast<int64_t>(start);
+    stream->begin = stream->end = stream->reading = first;
+    FillStream(*stream, first);
+  }
   std::lock_guard lock(mutex_);
   for (int i = 0; i < kMaxVoices; ++i) {
     Voice& v = voices_[i];
@@ -50,6 +110,12 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceSettings& 
     v = Voice{};
     v.generation = generation;
     v.data = clip->data();
+    if (stream) {
+      v.stream = stream.get();
+      std::lock_guard streams(streams_mutex_);
+      streams_[i] = std::move(stream);
+      if (!reader_.joinable()) reader_ = std::thread([this] { ReadStreams(); });
+    }
     v.frames = clip->frames();
     v.channels = clip->channels();
     v.rate = static_cast<double>(clip->sample_rate()) / output_rate_;
@@ -61,8 +127,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceSettings& 
     v.loop = s.loop;
     v.ignore_pause = s.ignore_pause;
     v.group = s.group;
-    v.pos = std::clamp(s.start_time * clip->sample_rate(), 0.0,
-                       static_cast<double>(clip->frames() - 1));
+    v.pos = start;
     v.state = State::kActive;
     clips_[i] = std::move(clip);
     return MakeId(i, generation);
@@ -118,14 +183,28 @@ void Mixer::SetPitch(VoiceId id, float pitch) {
 
 void Mixer::SetLoop(VoiceId id, bool loop) {
   std::lock_guard lock(mutex_);
-  if (Voice* v = Find(id)) v->loop = loop;
+  if (Voice* v = Find(id)) {
+    v->loop = loop;
+    if (v->stream) v->stream->loop = loop;
+  }
 }
 
 void Mixer::SetTime(VoiceId id, double seconds) {
   std::lock_guard lock(mutex_);
-  if (Voice* v = Find(id); v && v->state == State::kActive)
-    v->pos =
-        std::clamp(seconds * (v->rate * output_rate_), 0.0, static_cast<double>(v->frames - 1));
+  Voice* v = Find(id);
+  if (!v || v->state != State::kActive) return;
+  v->pos = std::clamp(seconds * (v->rate * output_rate_), 0.0, static_cast<double>(v->frames - 1));
+  if (v->stream) {
+    // The window starts over where the voice is now.
+    std::lock_guard streams(streams_mutex_);
+    Stream& st = *v->stream;
+    v->stream_base = 0;
+    const auto first = static_cast<int64_t>(v->pos);
+    st.reading.store(first, std::memory_order_release);
+    st.begin.store(first, std::memory_order_release);
+    st.end.store(first, std::memory_order_release);
+    FillStream(st, first);
+  }
 }
 
 double Mixer::Time(VoiceId id) const {
@@ -185,12 +264,17 @@ void Mixer::AdvanceVoice(Voice& v, int frames) {
   v.step = static_cast<float>(v.pitch * v.rate);
   v.gain = v.volume * v.group_volume;
   v.pos += static_cast<double>(v.step) * frames;
-  if (v.pos >= static_cast<double>(v.frames)) {
-    if (v.loop)
-      v.pos = std::fmod(v.pos, static_cast<double>(v.frames));
-    else
+  const double n = static_cast<double>(v.frames);
+  if (v.pos >= n) {
+    if (v.loop) {
+      v.stream_base += v.frames * static_cast<int64_t>(v.pos / n);
+      v.pos = std::fmod(v.pos, n);
+    } else {
       v.state = State::kFinished;
+    }
   }
+  if (v.stream)
+    v.stream->reading.store(v.stream_base + static_cast<int64_t>(v.pos), std::memory_order_release);
 }
 
 void Mixer::Collect() {
@@ -200,6 +284,11 @@ void Mixer::Collect() {
     if (v.state != State::kFinished) continue;
     v.state = State::kFree;
     v.data = nullptr;
+    if (v.stream) {
+      std::lock_guard streams(streams_mutex_);
+      streams_[i].reset();
+      v.stream = nullptr;
+    }
     v.generation = (v.generation + 1) & ((1u << (32 - kIndexBits)) - 1);
     if (v.generation == 0) v.generation = 1;
     clips_[i].reset();
@@ -213,7 +302,8 @@ int Mixer::voice_count() const {
   return n;
 }
 
-void Mixer::MixVoice(Voice& v, float* out, int frames) {
+template <class Sample>
+void Mixer::MixFrames(Voice& v, float* out, int frames, const Sample& sample) {
   const bool audible = Audible(v);
   if (!audible && v.fade <= 0) {
     if (v.stopping) v.state = State::kFinished;
@@ -230,7 +320,6 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   double pos = v.pos;
   const int64_t n = v.frames;
   const double nd = static_cast<double>(n);
-  const int16_t* d = v.data;
   constexpr float k = 1.0f / AudioClip::kFullScale;
   const bool stereo = v.channels == 2;
   int i = 0;
@@ -243,22 +332,19 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
         break;
       }
     }
+    // Frame i0 and the next, i0 + 1: past the end, the clip's first again when it loops.
     const int64_t i0 = static_cast<int64_t>(pos);
     const float frac = static_cast<float>(pos - static_cast<double>(i0));
-    int64_t i1 = i0 + 1;
-    bool has_next = true;
-    if (i1 >= n) {
-      i1 = 0;
-      has_next = v.loop;
-    }
+    const bool has_next = i0 + 1 < n || v.loop;
     const float g = gain * fade;
     if (stereo) {
-      const float l0 = d[2 * i0] * k, r0 = d[2 * i0 + 1] * k;
-      const float l1 = has_next ? d[2 * i1] * k : 0.0f, r1 = has_next ? d[2 * i1 + 1] * k : 0.0f;
+      const float l0 = sample(i0, 0) * k, r0 = sample(i0, 1) * k;
+      const float l1 = has_next ? sample(i0 + 1, 0) * k : 0.0f;
+      const float r1 = has_next ? sample(i0 + 1, 1) * k : 0.0f;
       out[2 * i] += (l0 + (l1 - l0) * frac) * g;
       out[2 * i + 1] += (r0 + (r1 - r0) * frac) * g;
     } else {
-      const float a = d[i0] * k, b = has_next ? d[i1] * k : 0.0f;
+      const float a = sample(i0, 0) * k, b = has_next ? sample(i0 + 1, 0) * k : 0.0f;
       const float s = (a + (b - a) * frac) * g;
       out[2 * i] += s;
       out[2 * i + 1] += s;
@@ -268,6 +354,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     pos += step;
     if (pos >= nd) {
       if (v.loop) {
+        v.stream_base += n * static_cast<int64_t>(pos / nd);
         pos = std::fmod(pos, nd);
       } else {
         v.state = State::kFinished;
@@ -282,13 +369,38 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   v.gain = i >= frames ? gain_target : gain;
 }
 
+void Mixer::MixVoice(Voice& v, float* out, int frames) {
+  const int64_t n = v.frames;
+  if (const int16_t* d = v.data) {
+    const int channels = v.channels;
+    MixFrames(v, out, frames,
+              [d, n, channels](int64_t i, int c) { return d[(i < n ? i : i - n) * channels + c]; });
+    return;
+  }
+  // A streamed voice reads its window: stream frame stream_base + i holds the clip's frame i
+  // (stream_base moves on by the clip's length at each loop).
+  Stream& s = *v.stream;
+  const int64_t begin = s.begin.load(std::memory_order_acquire);
+  const int64_t end = s.end.load(std::memory_order_acquire);
+  const int16_t* ring = s.ring.data();
+  const int channels = v.channels;
+  int64_t misses = 0;
+  MixFrames(v, out, frames, [&](int64_t i, int c) -> int16_t {
+    const int64_t f = v.stream_base + i;
+    if (f < begin || f >= end) return ++misses, 0;
+    return ring[(f % kStreamFrames) * channels + c];
+  });
+  s.reading.store(v.stream_base + static_cast<int64_t>(v.pos), std::memory_order_release);
+  if (misses) stream_misses_.fetch_add(misses, std::memory_order_relaxed);
+}
+
 void Mixer::Render(float* out, int frames) {
   if (frames <= 0) return;
   std::memset(out, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
   std::lock_guard lock(mutex_);
   for (Voice& v : voices_) {
     if (v.state != State::kActive) continue;
-    if (v.data)
+    if (v.data || v.stream)
       MixVoice(v, out, frames);
     else
       AdvanceVoice(v, frames);  // a clip without samples (see AudioClip) sounds as silence

@@ -8,16 +8,25 @@
 // volume scales the sum; the global pause fades out and holds every voice that does not
 // ignore it, and resuming fades them back in at the position where they stopped.
 //
+// A streamed clip (clip.h) plays from a window of kStreamFrames frames of its file: filled
+// when the voice starts or moves (SetTime), then kept ahead of it by the mixer's reader
+// thread. A frame the window does not hold yet (the disk fell behind) sounds as silence.
+//
 // Threading: Render runs on the audio callback thread; everything else on the main thread.
 // They share one short lock (a block of 32 voices mixes in well under a millisecond).
-// Render never allocates, frees or logs: the main thread keeps each voice's clip alive and
-// lets it go in Collect(), after the voice has finished.
+// Render never allocates, frees, logs or reads a file: the main thread keeps each voice's
+// clip alive and lets it go in Collect(), after the voice has finished; the reader thread
+// (started with the first streamed voice) tops the windows up under a lock of its own.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/audio/clip.h"
 
@@ -39,9 +48,11 @@ struct VoiceSettings {
 class Mixer {
  public:
   static constexpr int kMaxVoices = 64;
-  static constexpr int kFadeFrames = 144;  // 3 ms at 48 kHz
+  static constexpr int kFadeFrames = 144;      // 3 ms at 48 kHz
+  static constexpr int kStreamFrames = 16384;  // a streamed voice's window: 0.34 s at 48 kHz
 
   explicit Mixer(int output_rate = kSampleRate);
+  ~Mixer();
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
@@ -86,6 +97,8 @@ class Mixer {
   void Collect();
   // Voices holding a clip (including finished ones not yet collected).
   int voice_count() const;
+  // Samples streamed voices read as silence because their window did not hold them yet.
+  int64_t stream_misses() const { return stream_misses_.load(std::memory_order_relaxed); }
 
   // ---- Audio thread -----------------------------------------------------------------------
   // Writes `frames` interleaved stereo frames into `out` (overwriting it), clamped to -1..1.
@@ -93,8 +106,23 @@ class Mixer {
 
  private:
   enum class State : uint8_t { kFree, kActive, kFinished };
+  // The window of a streamed voice. Frames are counted along the voice's play from where it
+  // started or last moved, loops included ("stream frames"): stream frame f is frame
+  // f % clip frames of the clip, and sits in ring slot f % kStreamFrames.
+  struct Stream {
+    std::shared_ptr<const ClipFile> file;
+    int64_t clip_frames = 0;
+    int channels = 1;
+    std::atomic<bool> loop{false};
+    std::atomic<int64_t> begin{0};  // the window holds stream frames [begin, end)
+    std::atomic<int64_t> end{0};
+    std::atomic<int64_t> reading{0};  // the first frame the voice may still read
+    std::vector<int16_t> ring;        // kStreamFrames * channels values
+  };
   struct Voice {
     const int16_t* data = nullptr;
+    Stream* stream = nullptr;  // a streamed clip's window (data is null then)
+    int64_t stream_base = 0;   // the stream frame of the clip's frame 0 in this pass
     int64_t frames = 0;
     int channels = 1;
     double pos = 0;   // in clip frames
@@ -120,6 +148,12 @@ class Mixer {
     return !v.stopping && !v.paused && (!paused_ || v.ignore_pause);
   }
   void MixVoice(Voice& v, float* out, int frames);
+  template <class Sample>
+  void MixFrames(Voice& v, float* out, int frames, const Sample& sample);
+  // Fills a stream's window from stream frame `from` on as far as it holds (reader lock
+  // held, or the stream not yet shared).
+  static void FillStream(Stream& s, int64_t from);
+  void ReadStreams();
   // Moves a voice on by `frames` output frames without reading its samples.
   void AdvanceVoice(Voice& v, int frames);
 
@@ -132,6 +166,15 @@ class Mixer {
   float master_current_ = 1.0f;
   bool paused_ = false;
   bool warned_full_ = false;
+
+  // Streamed voices' windows, by voice index: made and freed on the main thread, topped up
+  // by the reader thread, both under streams_mutex_ (taken after mutex_ where both are).
+  std::mutex streams_mutex_;
+  std::array<std::unique_ptr<Stream>, kMaxVoices> streams_;
+  std::thread reader_;
+  std::condition_variable reader_wake_;
+  bool reader_stop_ = false;
+  std::atomic<int64_t> stream_misses_{0};
 };
 
 }  // namespace engine::audio

@@ -27,6 +27,8 @@ struct FrameStats {
   int64_t triangles = 0;
   int state_changes = 0;
   int ui_quads = 0;
+  int shadow_maps = 0;      // shadow maps held after the frame: 0, 1 (nothing moved) or 2
+  int shadow_map_size = 0;  // their texels across
   PassStats passes[kRenderPassCount];
 
   PassStats& pass(RenderPass p) { return passes[static_cast<int>(p)]; }

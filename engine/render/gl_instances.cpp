@@ -99,7 +99,8 @@ void GlRenderer::Impl::DrawBatch(const Batch& b) {
                     static_cast<GLintptr>(b.offset),
                     static_cast<GLsizeiptr>(max_instances * sizeof(GpuInstance)));
   gl.BindVertexArray(b.key.mesh->vao);
-  glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr, b.count);
+  glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr,
+                          b.count);
   CountDraw(static_cast<int64_t>(b.key.mesh->count / 3) * b.count);
 }
 
@@ -113,7 +114,7 @@ void GlRenderer::Impl::DrawOnce(const Batch& b) {
   glUniform4fv(mesh_once.color, 1, inst.color);
   glUniform4fv(mesh_once.uv_transform, 1, inst.uv_transform);
   gl.BindVertexArray(b.key.mesh->vao);
-  glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
+  glDrawElements(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr);
   CountDraw(b.key.mesh->count / 3);
 }
 

@@ -206,37 +206,12 @@ bool GlRenderer::Impl::Init(std::string& error) {
                         (void*)offsetof(ui::UiVertex, color));
   glBindVertexArray(0);
 
-  // Shadow maps, the frame's and the kept one: depth textures with hardware comparison.
-  // 16 bits resolve the light's depth range (three times the shadow distance, 240 m by
-  // default) to 4 mm, far finer than the receivers' bias; 24 would take twice the memory
-  // (32 bits a texel in llvmpipe) and twice the copy of the kept map each frame.
-  for (auto [tex, fbo] :
-       {std::pair{&shadow_tex, &shadow_fbo}, {&kept_shadow_tex, &kept_shadow_fbo}}) {
-    glGenTextures(1, tex);
-    glBindTexture(GL_TEXTURE_2D, *tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, *fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, *tex, 0);
-    GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      error = "the shadow framebuffer is incomplete";
-      return false;
-    }
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   copy_image = gles ? epoxy_gl_version() >= 32
                     : epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
 
+  const uint16_t farthest = 0xffff;
+  glGenTextures(1, &no_shadow_tex);
+  DefineShadowTexture(no_shadow_tex, 1, &farthest);
   std::string ignored;
   glGenTextures(1, &white_tex);
   UploadTexture(white_tex, *MakeNamedTexture("white", ignored));

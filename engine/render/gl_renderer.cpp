@@ -27,11 +27,10 @@ GlRenderer::~GlRenderer() {
   for (GLuint p : {d.mesh.id, d.mesh_once.id, d.shadow.id, d.shadow_once.id, d.sky.id, d.sprite.id,
                    d.ui.id, d.copy.id, d.blur.id, d.motion.id, d.fxaa.id})
     glDeleteProgram(p);
-  glDeleteFramebuffers(1, &d.shadow_fbo);
-  glDeleteTextures(1, &d.shadow_tex);
-  glDeleteFramebuffers(1, &d.kept_shadow_fbo);
-  glDeleteTextures(1, &d.kept_shadow_tex);
+  d.FreeShadowMap(d.shadow_tex, d.shadow_fbo);
+  d.FreeShadowMap(d.kept_shadow_tex, d.kept_shadow_fbo);
   glDeleteTextures(1, &d.white_tex);
+  glDeleteTextures(1, &d.no_shadow_tex);
   if (d.query_open) glEndQuery(GL_SAMPLES_PASSED);
   for (auto& frame : d.pending_queries)
     for (const Impl::PixelQuery& q : frame) d.free_queries.push_back(q.id);
@@ -174,11 +173,9 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   // One shadow map per frame, placed round the first camera's view.
   Mat4 light_vp(1.0f);
   if (GetRenderQuality(engine) == RenderQuality::kLow) light.shadows = false;
-  if (!d.cameras.empty() && light.shadows) {
-    light_vp = d.DrawShadows(engine, *d.cameras.front(), light);
-  } else {
+  if (d.cameras.empty() || !light.shadows ||
+      !d.DrawShadows(engine, *d.cameras.front(), light, light_vp))
     light.shadows = false;
-  }
 
   for (Camera* cam : d.cameras) d.DrawCamera(engine, *cam, width, height, *rs, light, light_vp);
 
@@ -186,6 +183,8 @@ void GlRenderer::Render(Engine& engine, int width, int height,
   d.EndPasses();
   d.gl.BindVertexArray(0);
   d.gl.UseProgram(0);
+  stats_.shadow_maps = (d.shadow_tex ? 1 : 0) + (d.kept_shadow_tex ? 1 : 0);
+  stats_.shadow_map_size = stats_.shadow_maps ? kShadowSize : 0;
   for (const PassStats& p : stats_.passes) {
     stats_.draw_calls += p.draw_calls;
     stats_.triangles += p.triangles;

@@ -27,6 +27,9 @@
 namespace engine::render {
 
 inline constexpr int kShadowSize = 1024;
+// Sets up texture `tex` (bound by this call) as a shadow map of size x size texels:
+// 16-bit depth with hardware comparison; `depths` its texels, or nullptr.
+void DefineShadowTexture(GLuint tex, int size, const uint16_t* depths);
 
 struct MeshProgram {
   GLuint id = 0;
@@ -74,6 +77,7 @@ struct PostProgram {
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
+  GLenum index_type = GL_UNSIGNED_INT;  // 16-bit where every vertex number fits
   uint64_t version = 0;
   std::weak_ptr<Mesh> owner;
   Vec3 center{0};
@@ -198,9 +202,17 @@ struct GlRenderer::Impl {
   std::vector<const DrawItem*> ordered_items;
   GLuint ui_vao = 0, ui_vbo = 0, ui_ibo = 0;
   size_t ui_vbo_capacity = 0, ui_ibo_capacity = 0;
+  // The shadow maps, each made while it holds something (gl_shadow_pass.cpp): the frame's,
+  // where the moving casters are drawn (over a copy of the kept one), and the kept one, of
+  // the casters at rest.
   GLuint shadow_fbo = 0, shadow_tex = 0;
-  // The shadows of the casters at rest, kept across frames (gl_shadow_pass.cpp).
   GLuint kept_shadow_fbo = 0, kept_shadow_tex = 0;
+  GLuint sampled_shadow_tex = 0;  // what the scene pass reads this frame: one of the two
+  // A 1x1 map that shadows nothing, bound while there is none: the programs meet one kind
+  // of texture on the shadow unit, so llvmpipe builds no variant of them for another.
+  GLuint no_shadow_tex = 0;
+  int64_t frame_map_used = 0, shadows_used = 0;  // the frames it, and either, last drew for
+  bool shadow_maps_failed = false;               // incomplete: the frames go without shadows
   struct KeptShadows {
     bool valid = false;
     Mat4 light_vp{1.0f};  // the window it was drawn for
@@ -303,9 +315,15 @@ struct GlRenderer::Impl {
   GpuMesh* MeshToDraw(const MeshRenderer& r);
   // The passes, one file each, in frame order:
   // gl_shadow_pass.cpp: the shadow map round the first camera's view, from the kept map of
-  // the casters that stand still and the moving ones drawn over it; returns the light's
-  // view-projection it was drawn with (the kept map's window).
-  Mat4 DrawShadows(Engine& engine, const Camera& first, const SceneLight& light);
+  // the casters that stand still and the moving ones drawn over it; sets sampled_shadow_tex
+  // and `light_vp`, the light's view-projection it was drawn with (the kept map's window).
+  // False when no shadow map could be made: the frame has no shadows.
+  bool DrawShadows(Engine& engine, const Camera& first, const SceneLight& light, Mat4& light_vp);
+  // Makes a shadow map unless it exists; false (one error line, and no shadows from then on)
+  // when it is incomplete.
+  bool EnsureShadowMap(GLuint& tex, GLuint& fbo);
+  // Deletes a shadow map and its framebuffer (none: nothing happens).
+  void FreeShadowMap(GLuint& tex, GLuint& fbo);
   // The window the shadow map should have now, and its centre on the ground.
   Mat4 ShadowViewProjection(const Camera& first, const SceneLight& light, Vec3& focus) const;
   // Fills `opaque` with the still casters `light_vp` reaches and `moving` with the others;

@@ -47,6 +47,11 @@ void Pack(const std::vector<Vertex>& in, PackedVertex* out) {
   }
 }
 
+// Vertex numbers below 65,536 as 16-bit values.
+void NarrowIndices(const std::vector<uint32_t>& in, uint16_t* out) {
+  for (size_t i = 0; i < in.size(); ++i) out[i] = static_cast<uint16_t>(in[i]);
+}
+
 }  // namespace
 
 GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
@@ -90,9 +95,29 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
       glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
     }
   }
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
-               GL_STATIC_DRAW);
+  // Indices of 16 bits where the vertices allow: half the buffer (most meshes have fewer than
+  // 65,536 vertices).
+  g.index_type = m->vertices.size() <= 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  if (g.index_type == GL_UNSIGNED_SHORT) {
+    const auto ibytes = static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint16_t));
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, nullptr, GL_STATIC_DRAW);
+    if (ibytes > 0) {
+      void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes,
+                                      GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+      if (mapped) {
+        NarrowIndices(m->indices, static_cast<uint16_t*>(mapped));
+        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+      } else {
+        std::vector<uint16_t> narrow(m->indices.size());
+        NarrowIndices(m->indices, narrow.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, narrow.data());
+      }
+    }
+  } else {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
+                 GL_STATIC_DRAW);
+  }
   glBindVertexArray(0);
   g.count = static_cast<GLsizei>(m->indices.size());
   g.version = m->version;
@@ -253,6 +278,16 @@ void GlRenderer::Impl::Evict() {
   // once the automatic scale is back at the full size (6 MB at 1280x720).
   for (Target* t : {&targets[0], &targets[1], &half[0], &half[1], &msaa})
     if (frame - t->last_used > 300) FreeTarget(*t);
+  // The frame's shadow map once nothing moved for as long, and both once nothing was
+  // shadowed (the low quality, a scene without shadows).
+  if (frame - frame_map_used > 300) {
+    FreeShadowMap(shadow_tex, shadow_fbo);
+    frame_map_filled = false;
+  }
+  if (frame - shadows_used > 300) {
+    FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);
+    kept.valid = false;
+  }
   for (auto it = images.begin(); it != images.end();) {
     if (frame - it->second.last_used > 300) {
       glDeleteTextures(1, &it->second.id);

@@ -106,7 +106,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
     glUniform1i(m->shadow_map, 1);
     glUniform1i(m->texture, 0);
   }
-  gl.BindTexture(1, shadow_tex);
+  gl.BindTexture(1, light.shadows ? sampled_shadow_tex : no_shadow_tex);
 
   auto draw = [&](const Batch& b) {
     const BatchKey& k = b.key;

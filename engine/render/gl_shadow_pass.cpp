@@ -8,13 +8,18 @@
 // wheels) into the frame's map over a copy of the kept one, so what they cast is never late;
 // once the frame's map holds the whole kept map, only the rectangles the moving casters
 // covered the frame before are copied back.
-// A caster counts as standing still once its pose has held for kStillFrames frames.
+// A caster counts as standing still once its pose has held for kStillFrames frames. Each map
+// is made only while it holds something: while no caster moves, the scene reads the kept map
+// itself (the frame's is freed once none has moved for a while), and while none rests in the
+// window, the frame's map is cleared and the moving casters drawn into it alone.
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/gl_renderer_impl.h"
@@ -23,7 +28,59 @@ namespace engine::render {
 namespace {
 constexpr float kKeptWindowSlack = 0.05f;
 constexpr int kStillFrames = 30;
+
 }  // namespace
+
+void DefineShadowTexture(GLuint tex, int size, const uint16_t* depths) {
+  // Depth textures with hardware comparison. 16 bits resolve the light's depth range (three
+  // times the shadow distance, 240 m by default) to 4 mm, far finer than the receivers' bias;
+  // 24 would take twice the memory (32 bits a texel in llvmpipe) and twice the copy of the
+  // kept map each frame.
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, depths);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+}
+
+namespace {
+
+bool MakeShadowMap(GLuint& tex, GLuint& fbo) {
+  glGenTextures(1, &tex);
+  DefineShadowTexture(tex, kShadowSize, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+}  // namespace
+
+void GlRenderer::Impl::FreeShadowMap(GLuint& tex, GLuint& fbo) {
+  if (!tex) return;
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &tex);
+  tex = fbo = 0;
+}
+
+bool GlRenderer::Impl::EnsureShadowMap(GLuint& tex, GLuint& fbo) {
+  if (tex) return true;
+  const bool complete = MakeShadowMap(tex, fbo);
+  gl.ForgetFramebuffer(), gl.ForgetTextures();
+  if (complete) return true;
+  log::Error("render: a shadow map of " + std::to_string(kShadowSize) + "x" +
+             std::to_string(kShadowSize) + " is incomplete; the scene is drawn without shadows");
+  shadow_maps_failed = true;
+  FreeShadowMap(shadow_tex, shadow_fbo);
+  FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);
+  return false;
+}
 
 Mat4 GlRenderer::Impl::ShadowViewProjection(const Camera& first, const SceneLight& light,
                                             Vec3& focus) const {
@@ -90,7 +147,7 @@ void GlRenderer::Impl::DrawCasters(const std::vector<DrawItem>& casters) {
     const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
     glUniformMatrix4fv(shadow_once.model, 1, GL_FALSE, inst.model);
     gl.BindVertexArray(b.key.mesh->vao);
-    glDrawElements(GL_TRIANGLES, b.key.mesh->count, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr);
     CountDraw(b.key.mesh->count / 3);
   }
 }
@@ -122,8 +179,11 @@ ShadowRect GlRenderer::Impl::ShadowFootprint(const DrawItem& item) const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const SceneLight& light) {
+bool GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const SceneLight& light,
+                                   Mat4& light_vp) {
+  if (shadow_maps_failed) return false;
   BeginPass(RenderPass::kShadow);
+  shadows_used = frame;
   Vec3 focus;
   const Mat4 wanted = ShadowViewProjection(first, light, focus);
   const float extent = light.shadow_distance;
@@ -131,6 +191,13 @@ Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
                             kept.extent == extent &&
                             glm::distance(kept.focus, focus) <= extent * kKeptWindowSlack;
   const bool kept_holds = SortCasters(engine, window_holds ? kept.light_vp : wanted, true);
+  const bool redrawn = !window_holds || !kept_holds;
+  if (redrawn && window_holds) SortCasters(engine, wanted, false);  // round the new window
+  // Each map is made only while it holds something: the kept one while casters rest in its
+  // window, the frame's while some move.
+  if (redrawn && !opaque.empty() && !EnsureShadowMap(kept_shadow_tex, kept_shadow_fbo))
+    return false;
+  if (!moving.empty() && !EnsureShadowMap(shadow_tex, shadow_fbo)) return false;
 
   glViewport(0, 0, kShadowSize, kShadowSize);
   gl.Scissor(false);
@@ -141,10 +208,7 @@ Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
   gl.CullFace(false);  // thin pieces and open meshes cast from both sides
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
-  const bool redrawn = !window_holds || !kept_holds;
   if (redrawn) {
-    // Redrawn round where the window should be now, which re-sorts if it stayed put.
-    if (window_holds) SortCasters(engine, wanted, false);
     kept.generation = kept.generation + 1 ? kept.generation + 1 : 1;
     for (const DrawItem& item : opaque) {
       MeshRenderer::ShadowState& s = item.renderer->shadow_state;
@@ -158,33 +222,47 @@ Mat4 GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
     kept.to_light = light.to_light;
     kept.extent = extent;
     kept.casters = static_cast<int>(opaque.size());
-    for (const ShadowProgram* s : {&shadow_once, &shadow}) {
-      gl.UseProgram(s->id);
-      glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(wanted));
-    }
-    gl.BindFramebuffer(kept_shadow_fbo);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    DrawCasters(opaque);
-  } else {
-    for (const ShadowProgram* s : {&shadow_once, &shadow}) {
-      gl.UseProgram(s->id);
-      glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
-    }
   }
-  if (redrawn || !frame_map_filled) {
-    CopyKeptShadows({0, 0, kShadowSize, kShadowSize});
-    frame_map_filled = true;
-  } else {
-    for (const ShadowRect& r : moving_footprints)
-      if (r.width > 0 && r.height > 0) CopyKeptShadows(r);
+  for (const ShadowProgram* s : {&shadow_once, &shadow}) {
+    gl.UseProgram(s->id);
+    glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
   }
-  moving_footprints.clear();
-  for (const DrawItem& item : moving) moving_footprints.push_back(ShadowFootprint(item));
-  gl.BindFramebuffer(shadow_fbo);
-  DrawCasters(moving);
+  if (redrawn) {
+    if (opaque.empty()) {
+      FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);
+    } else {
+      gl.BindFramebuffer(kept_shadow_fbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      DrawCasters(opaque);
+    }
+    frame_map_filled = false;  // what the frame's map copied is gone
+  }
+  const bool has_kept = kept.casters > 0;
+  if (!moving.empty()) {
+    frame_map_used = frame;
+    if (!has_kept) {
+      gl.BindFramebuffer(shadow_fbo);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      frame_map_filled = false;
+    } else if (!frame_map_filled) {
+      CopyKeptShadows({0, 0, kShadowSize, kShadowSize});
+      frame_map_filled = true;
+    } else {
+      for (const ShadowRect& r : moving_footprints)
+        if (r.width > 0 && r.height > 0) CopyKeptShadows(r);
+    }
+    moving_footprints.clear();
+    for (const DrawItem& item : moving) moving_footprints.push_back(ShadowFootprint(item));
+    gl.BindFramebuffer(shadow_fbo);
+    DrawCasters(moving);
+  }
+  // With nothing drawn over it, the scene reads the kept map as it stands (the frame's map
+  // keeps what it held, and the footprints to restore in it).
+  sampled_shadow_tex = !moving.empty() ? shadow_tex : kept_shadow_tex;
   glDisable(GL_POLYGON_OFFSET_FILL);
   gl.BindFramebuffer(0);
-  return kept.light_vp;
+  light_vp = kept.light_vp;
+  return sampled_shadow_tex != 0;  // no caster in reach: no shadows to draw
 }
 
 }  // namespace engine::render

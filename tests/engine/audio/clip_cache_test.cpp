@@ -150,8 +150,8 @@ TEST_F(ClipCacheTest, DamagedFileIsIgnoredWithOneWarningAndReplaced) {
     ExpectSameClip(*reference, *clip);
     int warnings = 0;
     for (const LogLine& line : log::CapturedLines())
-      warnings += line.level == LogLevel::kWarning &&
-                  line.message.find(file.string()) != std::string::npos;
+      warnings +=
+          line.level == LogLevel::kWarning && line.message.find(file.string()) != std::string::npos;
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(fs::file_size(file), whole_size);  // rewritten whole
     Load("MenuClick", true);
@@ -229,17 +229,28 @@ TEST_F(ClipCacheTest, ASmallClipIsKeptOnceMade) {
   EXPECT_FALSE(kept.expired());
 }
 
-TEST_F(ClipCacheTest, AMusicLoopIsSharedWhileHeldAndReadAgainFromTheCacheOnceLetGo) {
+TEST_F(ClipCacheTest, AMusicLoopIsSharedWhileHeldAndStreamedFromTheCacheFile) {
+  std::string error;
+  const std::shared_ptr<AudioClip> made = MakeClip("IntroLoop", error);
+  ASSERT_TRUE(made) << error;
+  // Its samples stay in the file, the very values synthesis made.
+  auto file_samples = [](const AudioClip& clip) {
+    std::vector<int16_t> values(static_cast<size_t>(clip.frames() * clip.channels()));
+    EXPECT_TRUE(clip.file()->Read(0, clip.frames(), values.data()));
+    return values;
+  };
   std::shared_ptr<AudioClip> held = GetClip("IntroLoop");
-  ASSERT_TRUE(held);
+  ASSERT_TRUE(held && held->file());
+  EXPECT_TRUE(held->pcm().empty());
+  EXPECT_EQ(held->frames(), made->frames());
+  EXPECT_EQ(file_samples(*held), made->pcm());
   EXPECT_EQ(GetClip("IntroLoop"), held);
   std::weak_ptr<AudioClip> gone = held;
-  const std::vector<int16_t> pcm = held->pcm();
   held.reset();
   EXPECT_TRUE(gone.expired());
   std::shared_ptr<AudioClip> again = GetClip("IntroLoop");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->pcm(), pcm);
+  ASSERT_TRUE(again && again->file());
+  EXPECT_EQ(file_samples(*again), made->pcm());
   EXPECT_EQ(CacheFiles().size(), 1u);
 }
 

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/audio/clip_cache.h"
 #include "engine/core/log.h"
 #include "test_clips.h"
 
@@ -190,6 +197,56 @@ TEST_F(MixerTest, AFullMixerRefusesWithOneWarningAndStaleIdsAreIgnored) {
   VoiceId fresh = m.Play(clip, {.loop = true});
   m.Stop(old);  // must not touch the voice that reused the slot
   EXPECT_TRUE(m.IsPlaying(fresh));
+}
+
+TEST_F(MixerTest, AStreamedClipSoundsAsTheSameClipHeldInMemory) {
+  // Three times the window long, so the reader thread has to keep the window ahead of the
+  // voice; a move of the play position starts the window over.
+  struct Case {
+    int channels;
+    bool loop;
+    float pitch;
+  };
+  for (const Case c : {Case{2, true, 1.3f}, Case{1, false, 1.0f}}) {
+    SCOPED_TRACE(::testing::Message() << c.channels << " channels, loop " << c.loop);
+    const int frames = 3 * Mixer::kStreamFrames + 77;
+    std::vector<float> values(static_cast<size_t>(frames) * c.channels);
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<float>(std::sin(0.37 * i) * std::cos(0.0011 * i));
+    const AudioClip held("held", c.channels, values);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("mixer_stream_" + std::to_string(getpid()) + ".clip"))
+                                 .string();
+    std::string error;
+    ASSERT_TRUE(WriteClipFile(held, path, 42, error)) << error;
+    std::shared_ptr<AudioClip> streamed = OpenClipFile(path, "streamed", 42, error);
+    std::filesystem::remove(path);  // the open file streams on
+    ASSERT_TRUE(streamed && streamed->file()) << error;
+    EXPECT_TRUE(streamed->pcm().empty());
+
+    Mixer from_memory, from_file;
+    const VoiceSettings settings{.pitch = c.pitch, .loop = c.loop};
+    const VoiceId a = from_memory.Play(std::make_shared<AudioClip>(held), settings);
+    const VoiceId b = from_file.Play(streamed, settings);
+    std::vector<float> out_a(2 * kBlock), out_b(2 * kBlock);
+    bool same = true;
+    float loudest = 0;
+    for (int block = 0; block < 300 && same; ++block) {
+      if (block == 200) {
+        from_memory.SetTime(a, 0.25);
+        from_file.SetTime(b, 0.25);
+      }
+      from_memory.Render(out_a.data(), kBlock);
+      from_file.Render(out_b.data(), kBlock);
+      same = out_a == out_b;
+      EXPECT_TRUE(same) << "block " << block;
+      loudest = std::max(loudest, MaxAbs(out_b));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_EQ(from_file.stream_misses(), 0);
+    EXPECT_EQ(from_file.IsAlive(b), c.loop);
+  }
 }
 
 }  // namespace

@@ -137,6 +137,27 @@ TEST_F(RenderWindow, ADrawnOnlyMeshGivesItsVerticesUpAndDrawsOnWithVertexColours
   EXPECT_FALSE(shared->vertices.empty());
 }
 
+TEST_F(RenderWindow, MeshesOfEveryVertexCountDrawTheirLastVertices) {
+  // Indices go to the GPU in 16 bits while every vertex number fits: the box's vertices sit
+  // at the very end, just inside and just beyond that range, after unused ones far below it
+  // (a triangle reaching one of those would streak down the view).
+  for (size_t total : {size_t{65536}, size_t{65537}, size_t{70000}}) {
+    const Mesh box = MakeBox();
+    auto mesh = std::make_shared<Mesh>();
+    Vertex below;
+    below.position = Vec3(0, -1000, 0);
+    mesh->vertices.assign(total - box.vertices.size(), below);
+    const auto first = static_cast<uint32_t>(mesh->vertices.size());
+    mesh->vertices.insert(mesh->vertices.end(), box.vertices.begin(), box.vertices.end());
+    for (uint32_t i : box.indices) mesh->indices.push_back(first + i);
+    box_renderer->set_mesh(mesh);
+    box_renderer->transform()->set_position(Vec3(0.01f * static_cast<float>(total % 7), 0, 5));
+    const std::string what = "vertices: " + std::to_string(total);
+    ExpectNear(At(kW / 2, kH / 2), kOrange, 2, what.c_str());
+    ExpectNear(Peek(kW / 2, kH - 3), kSky, 2, what.c_str());
+  }
+}
+
 TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
   box_renderer->set_enabled(false);
   GameObject* o = engine.CreateObject("puff");
@@ -457,7 +478,11 @@ TEST_F(RenderWindow, StillCastersAreDrawnIntoTheShadowMapOnceAndMovingOnesEveryF
     mover->transform()->set_position(Vec3(2 + 0.001f * i, 1, 0));
     At(0, 0);
   };
-  for (int i = 0; i < 40; ++i) frame(i);
+  frame(0);
+  EXPECT_EQ(renderer->stats().shadow_maps, 1) << "nothing has rested yet: the frame's map alone";
+  EXPECT_LT(brightness(Vec3(-2, 0, 1.3f)), brightness(Vec3(0, 0, 1.3f)) * 3 / 4);
+  for (int i = 1; i < 40; ++i) frame(i);
+  EXPECT_EQ(renderer->stats().shadow_maps, 2) << "the kept map and the frame's";
   // The shadow falls about a metre past each box (toward +Z); a bare patch of floor beside.
   const Vec3 shade_of_still(-2, 0, 1.3f), bare(0, 0, 1.3f);
   EXPECT_LT(brightness(shade_of_still), brightness(bare) * 3 / 4) << "the still box's shadow";
@@ -479,6 +504,20 @@ TEST_F(RenderWindow, StillCastersAreDrawnIntoTheShadowMapOnceAndMovingOnesEveryF
   still->set_enabled(false);
   frame(41);
   EXPECT_GT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 9 / 10) << "gone with its box";
+  // Back on, and the mover at rest: once both have stood still, the scene reads the kept map
+  // and the frame's goes after a few seconds of drawn frames.
+  still->set_enabled(true);
+  for (int i = 0; i < 40; ++i) At(0, 0);
+  EXPECT_LT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 3 / 4) << "the still box's, kept";
+  EXPECT_LT(brightness(Vec3(2, 0, 1.3f)), brightness(bare) * 3 / 4) << "the mover's, kept";
+  for (int i = 0; i < 420; ++i) {
+    cam->background.r = (i % 2) * 0.01f;  // a change that redraws the frame, nothing else
+    engine.Frame(1.0 / 60);
+  }
+  At(0, 0);
+  EXPECT_EQ(renderer->stats().shadow_maps, 1) << "the kept map alone";
+  EXPECT_LT(brightness(Vec3(-4, 0, 1.3f)), brightness(bare) * 3 / 4);
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kShadow).triangles, 0) << "nothing drawn again";
 }
 
 }  // namespace engine::render
