@@ -60,10 +60,18 @@ void Autopilot::set_line(float line) {
   offset_ = line_ * kHalfLine;
 }
 
-float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const Vec3& p,
-                         float last) {
+float Autopilot::Locate(const engine::vehicle::WaypointCircuit& circuit, const Vec3& p, float last,
+                        engine::vehicle::RouteCursor& cursor) {
   // A truck covers a few metres a frame; the search window leaves room for a spin.
-  return last < 0 ? circuit.NearestDistance(p) : circuit.NearestDistance(p, last, 40);
+  return last < 0 ? circuit.NearestDistance(p) : circuit.NearestDistance(p, last, 40, cursor);
+}
+
+float Autopilot::TurnBetween(size_t at, const Vec3& from, const Vec3& to) {
+  Turn& turn = turns_[at % kTurns];
+  // Compared by value, so a rebuilt or another circuit never reads a stale turn.
+  if (!turn.known || turn.from != from || turn.to != to)
+    turn = {from, to, math::Angle(from, to), true};
+  return turn.degrees;
 }
 
 float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
@@ -72,16 +80,16 @@ float Autopilot::PassingOffset(const engine::vehicle::WaypointCircuit& circuit, 
   float target = wanted;
   float lo = -kRoadHalfRoom, hi = kRoadHalfRoom;  // the room trucks alongside leave
   float nearest_gap = kLookForTraffic;
-  for (size_t i = 0; i < rivals_.size(); ++i) {
-    CarController* rival = rivals_[i].get();
+  for (Rival& r : rivals_) {
+    CarController* rival = r.car.get();
     if (!rival || !rival->game_object()->active_in_hierarchy()) continue;
     const Vec3 p = rival->transform()->position();
-    const float at = rival_at_[i] = Locate(circuit, p, rival_at_[i]);
+    const float at = r.at = Locate(circuit, p, r.at, r.near);
     float gap = at - here;
     if (gap < -0.5f * circuit.length()) gap += circuit.length();
     if (gap > 0.5f * circuit.length()) gap -= circuit.length();
     if (gap <= -kBeside || gap >= kLookForTraffic) continue;
-    const engine::vehicle::RoutePoint rp = circuit.GetRoutePoint(at);
+    const engine::vehicle::RoutePoint rp = circuit.GetRoutePoint(at, r.point);
     const Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), rp.direction));
     const float lateral = glm::dot(p - rp.position, right);
     const bool right_of_it = my_lateral >= lateral;
@@ -147,11 +155,10 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
     Forget();
     user_ = user;
     for (CarController* c : engine.FindObjectsOfType<CarController>())
-      if (c != car) rivals_.push_back(c);
-    rival_at_.assign(rivals_.size(), -1.0f);
+      if (c != car) rivals_.push_back(Rival{c, -1, {}, {}});
   }
-  const float here = here_ = Locate(*circuit, t.position(), here_);
-  const engine::vehicle::RoutePoint at = circuit->GetRoutePoint(here);
+  const float here = here_ = Locate(*circuit, t.position(), here_, near_);
+  const engine::vehicle::RoutePoint at = circuit->GetRoutePoint(here, at_);
   const float my_lateral =
       glm::dot(t.position() - at.position, glm::normalize(glm::cross(Vec3(0, 1, 0), at.direction)));
   float hold_speed = 1e9f;
@@ -160,7 +167,7 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   offset_ += math::Clamp(wanted_offset - offset_, -step, step);
   // Aim a little further ahead the faster the truck goes.
   const float look = 9.0f + 0.35f * speed / 3.6f * 1.0f;
-  engine::vehicle::RoutePoint aim = circuit->GetRoutePoint(here + look);
+  engine::vehicle::RoutePoint aim = circuit->GetRoutePoint(here + look, aim_);
   Vec3 right = glm::normalize(glm::cross(Vec3(0, 1, 0), aim.direction));
   Vec3 target = aim.position + right * offset_;
   Vec3 local = t.InverseTransformPoint(target);
@@ -170,15 +177,18 @@ void Autopilot::BeginFrame(engine::Engine& engine) {
   // The speed the road ahead allows: each bend's cornering speed from its curvature, raised
   // by the braking room left before it; the slowest of them is the target now.
   float wanted = car->MaxSpeed() / 3.6f;
-  Vec3 prev_dir = circuit->GetRoutePoint(here).direction;
+  Vec3 prev_dir = at.direction;
+  engine::vehicle::RouteCursor ahead = at_;
+  size_t prev_at = ahead.sample;
   for (float d = kSample; d <= kPreview; d += kSample) {
     // No bend from here on can ask for less than the tightest one taken at the braking room
     // left before it, and that room only grows further on.
     const float room = std::max(d - kSample - 0.5f * speed / 3.6f, 0.0f);
     if (std::sqrt(kMinCornerSpeed * kMinCornerSpeed + 2 * kBrakeAccel * room) >= wanted) break;
-    const Vec3 dir = circuit->GetRoutePoint(here + d).direction;
-    const float curvature = math::Angle(prev_dir, dir) * math::kDegToRad / kSample;
+    const Vec3 dir = circuit->GetRoutePoint(here + d, ahead).direction;
+    const float curvature = TurnBetween(prev_at, prev_dir, dir) * math::kDegToRad / kSample;
     prev_dir = dir;
+    prev_at = ahead.sample;
     if (curvature <= 1e-4f) continue;
     const float corner = std::max(std::sqrt(kCornerAccel / curvature), kMinCornerSpeed);
     wanted = std::min(wanted, std::sqrt(corner * corner + 2 * kBrakeAccel * room));

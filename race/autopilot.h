@@ -13,6 +13,7 @@
 // (engine/automation/autopilot.h) switch it. Main thread only.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/automation/autopilot.h"
@@ -42,16 +43,30 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   void Disengage() override { set_enabled(false); }
 
  private:
+  // Another truck of the race and where it was last frame.
+  struct Rival {
+    engine::Ref<CarController> car;
+    float at = -1;                             // along the route (-1: unknown)
+    engine::vehicle::RouteCursor near, point;  // its last lookups (see RouteCursor)
+  };
+  // The turn (degrees) between two directions of the route, kept from an earlier frame when
+  // the same two come up again: the look-ahead reads the same bends frame after frame.
+  struct Turn {
+    engine::Vec3 from{0}, to{0};
+    float degrees = 0;
+    bool known = false;
+  };
   // Drops the trucks found so far.
   void Forget() {
     rivals_.clear();
-    rival_at_.clear();
     user_.reset();
     here_ = -1;
   }
   // Where along `circuit` a truck at `p` is, searched near `last` (< 0: the whole lap).
   static float Locate(const engine::vehicle::WaypointCircuit& circuit, const engine::Vec3& p,
-                      float last);
+                      float last, engine::vehicle::RouteCursor& cursor);
+  // math::Angle(from, to), `from` the direction read at route sample `at` (RouteCursor).
+  float TurnBetween(size_t at, const engine::Vec3& from, const engine::Vec3& to);
   // The lateral offset (m) to drive at now: `line` unless a truck ahead is in the way or one
   // alongside leaves less room; `my_lateral` is where the truck is, metres right of the route.
   float PassingOffset(const engine::vehicle::WaypointCircuit& circuit, float here,
@@ -64,9 +79,13 @@ class Autopilot : public engine::EngineSystem, public engine::automation::Pilot 
   float stuck_for_ = 0;     // seconds on the throttle without moving
   float reverse_left_ = 0;  // seconds of backing off still to go
   engine::Ref<CarUserControlmy> user_;              // the truck driven; null once destroyed
-  std::vector<engine::Ref<CarController>> rivals_;  // every other truck of the race scene
-  std::vector<float> rival_at_;         // where along the route each was last frame
+  std::vector<Rival> rivals_;                       // every other truck of the race scene
   float here_ = -1;                     // where the player's truck was last frame (-1: unknown)
+  // The player's truck's last lookups: where it is, its point there, its aim, and the
+  // look-ahead's first step.
+  engine::vehicle::RouteCursor near_, at_, aim_;
+  static constexpr size_t kTurns = 128;         // more segments than kPreview of road holds
+  std::array<Turn, kTurns> turns_;              // by the route sample turned from
   static constexpr double kSearchEvery = 0.25;  // real seconds between searches for a truck
   double next_search_ = 0;              // real time of the next search while none was found
   size_t searched_made_ = 0;            // objects of the engine at the last fruitless search

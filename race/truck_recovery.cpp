@@ -43,6 +43,7 @@ void TruckRecovery::Start() {
     track_ = track;
   if (tracker_) best_progress_ = tracker_->progressDistance;
   anchor_ = transform()->position();
+  SetResting(FrameHook::kUpdate, true);  // until a recovery fades the view
 }
 
 bool TruckRecovery::PedalPressed() const {
@@ -97,7 +98,7 @@ RecoveryReason TruckRecovery::Check(float dt) {
   if (!tracker_ || !tracker_->circuit || !car_) return RecoveryReason::None;
   const Vec3 here = transform()->position();
   const engine::vehicle::RoutePoint at =
-      tracker_->circuit->GetRoutePoint(tracker_->progressDistance);
+      tracker_->circuit->GetRoutePoint(tracker_->progressDistance, progress_cursor_);
   // Moving on: progress grew, or the truck went forward along the road since the last time it
   // did (on the grid, behind the start line, progress waits for the line). Backwards never
   // counts, so a truck reversing off a wall keeps its stuck time.
@@ -179,6 +180,7 @@ void TruckRecovery::Recover(RecoveryReason reason) {
   recoveries += 1;
   lastReason = reason;
   if (fade) {
+    SetResting(FrameHook::kUpdate, false);
     fade_left_ = fadeSeconds;
     fade->game_object()->SetActive(true);
     fade->alpha = 1;
@@ -189,8 +191,13 @@ void TruckRecovery::Recover(RecoveryReason reason) {
 }
 
 void TruckRecovery::Update() {
-  if (!fade || fade_left_ <= 0) return;
+  if (!fade || fade_left_ <= 0) {
+    SetResting(FrameHook::kUpdate, true);
+    return;
+  }
   fade_left_ -= engine().time().unscaled_delta_time();
   fade->alpha = fade_left_ > 0 ? fade_left_ / fadeSeconds : 0;
-  if (fade_left_ <= 0) fade->game_object()->SetActive(false);
+  if (fade_left_ > 0) return;
+  fade->game_object()->SetActive(false);
+  SetResting(FrameHook::kUpdate, true);
 }

@@ -103,6 +103,7 @@ class TruckRecovery : public engine::Component {
   WaypointProgressTracker* tracker_ = nullptr;
   engine::physics::Rigidbody* body_ = nullptr;
   engine::Ref<tracks::CircuitTrack> track_;
+  engine::vehicle::RouteCursor progress_cursor_;  // where the progress point was last step
   // The last measured distance from the centre line (negative before the first), where it was
   // taken (in the track's space) and the cap it was measured with.
   float measured_offset_ = -1;

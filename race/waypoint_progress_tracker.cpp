@@ -59,7 +59,7 @@ void WaypointProgressTracker::Reset() {
 
 void WaypointProgressTracker::UpdateProgress(float factor) {
   if (!circuit) return;
-  progressPoint = circuit->GetRoutePoint(progressDistance);
+  progressPoint = circuit->GetRoutePoint(progressDistance, progress_cursor_);
   Vec3 d = progressPoint.position - transform()->position();
   if (glm::dot(d, progressPoint.direction) < 0) progressDistance += factor * glm::length(d);
 }
@@ -95,12 +95,15 @@ void WaypointProgressTracker::Update() {
   const Vec3 here = transform()->position();
   if (progressStyle == ProgressStyle::SmoothAlongRoute) {
     if (dt > 0) speed = engine::math::Lerp(speed, glm::length(lastPosition - here) / dt, dt);
-    target->set_position(
-        circuit->GetRoutePoint(progressDistance + lookAheadForTargetOffset +
-                               lookAheadForTargetFactor * speed)
-            .position);
-    Vec3 heading = circuit->GetRoutePoint(progressDistance + lookAheadForSpeedOffset +
-                                          lookAheadForSpeedFactor * speed)
+    target->set_position(circuit
+                             ->GetRoutePoint(progressDistance + lookAheadForTargetOffset +
+                                                 lookAheadForTargetFactor * speed,
+                                             target_cursor_)
+                             .position);
+    Vec3 heading = circuit
+                       ->GetRoutePoint(progressDistance + lookAheadForSpeedOffset +
+                                           lookAheadForSpeedFactor * speed,
+                                       heading_cursor_)
                        .direction;
     target->set_rotation(engine::math::LookRotation(heading));
     UpdateProgress(0.5f);

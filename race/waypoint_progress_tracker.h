@@ -56,4 +56,7 @@ class WaypointProgressTracker : public engine::Component {
   void ReachedWaypoint();
   int WaypointCount() const;
   engine::Transform* Waypoint(int i) const;
+  // Where on the route the progress point, the steering target and the heading were found
+  // last frame: each moves on a little a frame.
+  engine::vehicle::RouteCursor progress_cursor_, target_cursor_, heading_cursor_;
 };

@@ -24,6 +24,21 @@ void Component::set_enabled(bool enabled) {
     engine().DisableComponent(this);
 }
 
+void Component::Rest(unsigned mask) {
+  if (mask == resting_) return;
+  resting_ = mask;
+  if (owner_) engine().SetMayRun(this, enabled_ && owner_->active_in_hierarchy());
+}
+
+void Component::SetResting(FrameHook hook, bool resting) {
+  const unsigned bit = 1u << static_cast<int>(hook);
+  Rest(resting ? resting_ | bit : resting_ & ~bit);
+}
+
+void Component::set_resting(bool resting) {
+  Rest(resting ? 7u : 0u);
+}
+
 void Component::Invoke(std::string_view operation, float delay) {
   engine().Invoke(*this, operation, delay, 0.0f);
 }

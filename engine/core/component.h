@@ -57,6 +57,16 @@ class Component {
   void set_enabled(bool enabled);
   // Enabled and its object active in the hierarchy: the state in which hooks run.
   bool is_active_and_enabled() const;
+  // The per-frame hooks, for resting one of them.
+  enum class FrameHook { kFixedUpdate = 0, kUpdate = 1, kLateUpdate = 2 };
+  // While a hook rests, the frame loop of that hook passes over this component as over a
+  // disabled one, without reading it; the component stays enabled, its other hooks run, and
+  // enabling or activation does not end the rest. For a component that has nothing to do
+  // frame by frame for a while (an ended fade, effects where nothing is drawn).
+  void SetResting(FrameHook hook, bool resting);
+  // Rests (or wakes) all three.
+  void set_resting(bool resting);
+  bool resting(FrameHook hook) const { return resting_ & (1u << static_cast<int>(hook)); }
 
   // Sibling lookup on the same object.
   template <class T>
@@ -94,6 +104,7 @@ class Component {
  private:
   friend class GameObject;
   friend class Engine;
+  void Rest(unsigned mask);  // the resting hooks, a bit per FrameHook
 
   // Packed into one cache line with the vtable pointer: the frame loops read these.
   GameObject* owner_ = nullptr;
@@ -108,6 +119,7 @@ class Component {
   bool start_queued_ : 1 = false;
   bool on_enable_called_ : 1 = false;  // between OnEnable and OnDisable
   bool destroy_queued_ : 1 = false;
+  unsigned resting_ : 3 = 0;  // a bit per FrameHook
 };
 
 }  // namespace engine

@@ -151,13 +151,14 @@ void Engine::JoinHookLists(Component* c) {
     if (!wanted[id]) continue;
     std::vector<HookEntry>& list = HookList(id);
     c->slots_[id] = static_cast<int>(list.size());
-    list.push_back({c, true});
+    list.push_back({c, !(c->resting_ & (1u << id))});
   }
 }
 
 void Engine::SetMayRun(Component* c, bool may_run) {
   for (int id = 0; id < 3; ++id)
-    if (c->slots_[id] >= 0) HookList(id)[c->slots_[id]].may_run = may_run;
+    if (c->slots_[id] >= 0)
+      HookList(id)[c->slots_[id]].may_run = may_run && !(c->resting_ & (1u << id));
 }
 
 void Engine::OnBecameActive(GameObject* object) {

@@ -275,8 +275,8 @@ class Engine {
                        const ComponentType& type);
   void ActivateSubtree(GameObject* object);
   void JoinHookLists(Component* c);
-  // Marks whether `c` may run its per-frame hooks: false only while it is disabled or its
-  // object inactive, so the frame loops pass over it without reading the component.
+  // Marks whether `c` may run its per-frame hooks: false only while it is disabled, its
+  // object inactive or it rests, so the frame loops pass over it without reading it.
   void SetMayRun(Component* c, bool may_run);
   void OnBecameActive(GameObject* object);
   void OnBecameInactive(GameObject* object);

@@ -51,7 +51,10 @@ float ParticleSystem::Rand01() {
 void ParticleSystem::Awake() {
   rng_ = std::hash<std::string>{}(game_object()->Path());
   max_particles = std::clamp(max_particles, 1, 100000);
-  particles_.reserve(static_cast<size_t>(max_particles));
+  if (engine().screen().drawn)
+    particles_.reserve(static_cast<size_t>(max_particles));
+  else
+    set_resting(true);
   if (play_on_awake) Play();
 }
 
@@ -70,6 +73,7 @@ void ParticleSystem::Clear() {
 }
 
 void ParticleSystem::Emit(int count) {
+  if (resting(FrameHook::kUpdate)) return;  // nothing is drawn
   for (int i = 0; i < count; ++i) Spawn();
 }
 
@@ -158,6 +162,10 @@ void TrailRenderer::Clear() {
 
 float TrailRenderer::Fade(const TrailPoint& p) const {
   return time > 0 ? math::Clamp01(1 - (clock_ - p.born) / time) : 0;
+}
+
+void TrailRenderer::Awake() {
+  if (!engine().screen().drawn) set_resting(true);
 }
 
 void TrailRenderer::Update() {

@@ -4,8 +4,10 @@
 //                   in a fixed pool (maxParticles), so a frame never allocates.
 //   TrailRenderer   skid marks: while emitting, a strip of points left behind the object,
 //                   lying flat on the ground under it, fading over `time` seconds.
-// Both simulate in Update on game time (a paused game freezes them), headless or not; each
-// has its own seeded random source, so visual effects never change game randomness.
+// Both simulate in Update on game time (a paused game freezes them); each has its own seeded
+// random source, so visual effects never change game randomness. Where nothing is drawn
+// (Screen::drawn false, headless) both rest from Awake on: only the renderer reads them, so
+// they emit nothing and their frames cost nothing.
 // Main thread only.
 #pragma once
 
@@ -56,7 +58,7 @@ class ParticleSystem : public Component, public LiveList<ParticleSystem> {
   void Play();
   void Stop();   // stops emitting; live particles fade out
   void Clear();  // removes every particle
-  void Emit(int count);
+  void Emit(int count);  // nothing where nothing is drawn
   bool is_playing() const { return playing_; }
   int particle_count() const { return static_cast<int>(particles_.size()); }
   const std::vector<Particle>& particles() const { return particles_; }
@@ -107,6 +109,7 @@ class TrailRenderer : public Component, public LiveList<TrailRenderer> {
   // Opacity 0..1 of a point by its age.
   float Fade(const TrailPoint& p) const;
 
+  void Awake() override;
   void Update() override;
   void OnEnable() override { Join(engine()); }
   void OnDisable() override { Leave(); }

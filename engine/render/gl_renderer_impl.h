@@ -183,6 +183,7 @@ inline float MaxScale(const Mat4& model) {
 
 struct GlRenderer::Impl {
   bool gles = false;
+  bool setting_up = false;      // within Init: links leave the compiler's tables to its end
   MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
   ShadowProgram shadow, shadow_once;
   SkyProgram sky;
@@ -293,8 +294,8 @@ struct GlRenderer::Impl {
   void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
-  // The sprite program and a full-screen one, linked on their first use: false (and one error
-  // line) when the link failed, and the draws that need it are left out.
+  // The sprite program and a full-screen one, linked by Init or on their first use: false (and
+  // one error line) when the link failed, and the draws that need it are left out.
   bool EnsureSprite();
   bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their

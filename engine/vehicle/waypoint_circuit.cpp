@@ -27,6 +27,7 @@ void WaypointCircuit::Rebuild() {
     if (w) points_.push_back(w->position());
   samples_.clear();
   distances_.clear();
+  directions_.clear();
   length_ = 0;
   if (points_.empty()) return;
   if (points_.size() < 3) {
@@ -44,6 +45,12 @@ void WaypointCircuit::Rebuild() {
   for (size_t i = 1; i < samples_.size(); ++i)
     distances_[i] = distances_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
   length_ = distances_.back();
+  directions_.resize(samples_.size() - 1);
+  for (size_t i = 0; i + 1 < samples_.size(); ++i) {
+    Vec3 dir = samples_[i + 1] - samples_[i];
+    if (glm::dot(dir, dir) < 1e-12f) dir = Vec3(0, 0, 1);
+    directions_[i] = glm::normalize(dir);
+  }
   bounds_.resize(samples_.size() - 1);
   for (size_t i = 0; i + 1 < samples_.size(); ++i)
     bounds_[i] = Vec4((samples_[i] + samples_[i + 1]) * 0.5f,
@@ -66,24 +73,57 @@ void WaypointCircuit::Rebuild() {
   }
 }
 
+float WaypointCircuit::InLap(float distance) const {
+  const float d = std::max(distance, 0.0f);
+  return d < length_ ? d : std::fmod(d, length_);  // fmod returns a d within the lap as it is
+}
+
+size_t WaypointCircuit::SampleAfter(float d, RouteCursor& cursor) const {
+  const size_t n = distances_.size();
+  // A truck's next lookup lies within a few samples of its last: walk there. The sample
+  // sought is the one whose segment holds d (its own distance beyond d, the one before not),
+  // which is unique in a table that never decreases, so the walk ends where the binary
+  // search would.
+  constexpr int kWalk = 8;
+  size_t at = cursor.sample;
+  if (at >= 1 && at < n) {
+    for (int step = 0; step < kWalk; ++step) {
+      if (d < distances_[at]) {
+        if (distances_[at - 1] <= d) return cursor.sample = at;
+        if (--at == 0) break;
+      } else if (distances_[at] <= d) {
+        if (++at == n) break;
+      } else {
+        break;  // not a number: left to the search
+      }
+    }
+  }
+  at = static_cast<size_t>(std::upper_bound(distances_.begin(), distances_.end(), d) -
+                           distances_.begin());
+  cursor.sample = at;
+  return at;
+}
+
 RoutePoint WaypointCircuit::GetRoutePoint(float distance) const {
+  RouteCursor search;  // from nowhere: a binary search
+  return GetRoutePoint(distance, search);
+}
+
+RoutePoint WaypointCircuit::GetRoutePoint(float distance, RouteCursor& cursor) const {
   RoutePoint rp;
   if (samples_.empty()) return rp;
   if (length_ <= 0) {
     rp.position = samples_[0];
     return rp;
   }
-  float d = std::fmod(std::max(distance, 0.0f), length_);
-  size_t hi = static_cast<size_t>(std::upper_bound(distances_.begin(), distances_.end(), d) -
-                                  distances_.begin());
-  hi = std::clamp<size_t>(hi, 1, samples_.size() - 1);
-  size_t lo = hi - 1;
-  float span = distances_[hi] - distances_[lo];
-  float t = span > 0 ? (d - distances_[lo]) / span : 0;
+  const float d = InLap(distance);
+  const size_t hi = std::clamp<size_t>(SampleAfter(d, cursor), 1, samples_.size() - 1);
+  cursor.sample = hi;
+  const size_t lo = hi - 1;
+  const float span = distances_[hi] - distances_[lo];
+  const float t = span > 0 ? (d - distances_[lo]) / span : 0;
   rp.position = samples_[lo] + (samples_[hi] - samples_[lo]) * t;
-  Vec3 dir = samples_[hi] - samples_[lo];
-  if (glm::dot(dir, dir) < 1e-12f) dir = Vec3(0, 0, 1);
-  rp.direction = glm::normalize(dir);
+  rp.direction = directions_[lo];
   return rp;
 }
 
@@ -109,28 +149,31 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
   };
   float t = 0;
   float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
-  for (size_t k = 0; k < count; ++k) {
+  for (size_t k = 0; k < count;) {
+    // The segments of the window in the block that holds segment i: a point further from the
+    // block than `beyond` passes over all of them at once, whole block or part of it.
     const size_t i = (first + k) % segments;
-    if (i % kBlock == 0 && k + kBlock <= count && i + kBlock <= segments) {
-      // Every segment of this block is further than `beyond`: none would be measured.
-      const Vec4& block = block_bounds_[i / kBlock];
-      const Vec3 pm = p - Vec3(block);
-      const float limit = beyond + block.w;
-      if (glm::dot(pm, pm) > limit * limit) {
-        k += kBlock - 1;
-        continue;
-      }
+    const size_t run = std::min(std::min((i / kBlock + 1) * kBlock, segments) - i, count - k);
+    const Vec4& block = block_bounds_[i / kBlock];
+    const Vec3 pb = p - Vec3(block);
+    const float reach = beyond + block.w;
+    if (run > 1 && glm::dot(pb, pb) > reach * reach) {
+      k += run;
+      continue;
     }
-    const Vec4& bound = bounds_[i];
-    const Vec3 pm = p - Vec3(bound);
-    const float limit = beyond + bound.w;
-    if (glm::dot(pm, pm) > limit * limit) continue;
-    float d2 = SegmentDistance2(p, i, t);
-    if (d2 < best_d2) {
-      best_d2 = d2;
-      best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
-      segment = k;
-      beyond = std::min(beyond, slack(best_d2));
+    for (const size_t end = k + run; k < end; ++k) {
+      const size_t j = (first + k) % segments;
+      const Vec4& bound = bounds_[j];
+      const Vec3 pm = p - Vec3(bound);
+      const float limit = beyond + bound.w;
+      if (glm::dot(pm, pm) > limit * limit) continue;
+      float d2 = SegmentDistance2(p, j, t);
+      if (d2 < best_d2) {
+        best_d2 = d2;
+        best = distances_[j] + (distances_[j + 1] - distances_[j]) * t;
+        segment = k;
+        beyond = std::min(beyond, slack(best_d2));
+      }
     }
   }
   distance2 = best_d2;
@@ -145,12 +188,17 @@ float WaypointCircuit::NearestDistance(const Vec3& p) const {
 }
 
 float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window) const {
+  RouteCursor search;
+  return NearestDistance(p, near, window, search);
+}
+
+float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window,
+                                       RouteCursor& cursor) const {
   const size_t segments = samples_.size() < 2 ? 0 : samples_.size() - 1;
   if (segments == 0 || length_ <= 0 || window * 2 >= length_) return NearestDistance(p);
   near = std::fmod(near, length_);
   if (near < 0) near += length_;
-  const size_t at = static_cast<size_t>(
-      std::upper_bound(distances_.begin(), distances_.end(), near) - distances_.begin());
+  const size_t at = SampleAfter(near, cursor);
   const size_t centre = at == 0 ? 0 : std::min(at - 1, segments - 1);
   const float spacing = length_ / static_cast<float>(segments);
   const size_t reach = static_cast<size_t>(window / spacing) + 1;

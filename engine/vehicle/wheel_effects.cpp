@@ -89,7 +89,17 @@ void WheelEffects::Setup() {
   if (!wheel_)
     log::Warning("WheelEffects on " + self->Path() +
                  ": no WheelCollider on it or its parents; no smoke or marks");
+  drawn_ = engine().screen().drawn;
+  if (drawn_)
+    SetupLooks();
+  else
+    set_resting(true);  // no marks to keep under the tyre
+  skid_sound = PrepareLoopSource(*this, skid_sound.get(), "SkidLoop");
+  if (skid_sound && skid_sound->is_playing()) skid_sound->Stop();
+}
 
+void WheelEffects::SetupLooks() {
+  GameObject* self = game_object();
   if (!smoke) smoke = self->GetComponent<render::ParticleSystem>();
   if (!smoke) smoke = FindInChildren<render::ParticleSystem>(self);
   if (!smoke && (smoke = AddPiece<render::ParticleSystem>(*this, self, "tyre smoke")))
@@ -115,9 +125,6 @@ void WheelEffects::Setup() {
     trails_[0] = skid_trail.get();
     newest_ = max_trails - 1;  // so the template is the first trail used
   }
-
-  skid_sound = PrepareLoopSource(*this, skid_sound.get(), "SkidLoop");
-  if (skid_sound && skid_sound->is_playing()) skid_sound->Stop();
 }
 
 bool WheelEffects::PlaceAtContact(Transform& piece) const {
@@ -134,6 +141,7 @@ bool WheelEffects::PlaceAtContact(Transform& piece) const {
 void WheelEffects::EmitTyreSmoke() {
   if (!is_active_and_enabled()) return;
   Setup();
+  if (!drawn_) return;
   if (smoke && smoke_per_step > 0 && PlaceAtContact(*smoke->transform()))
     smoke->Emit(smoke_per_step);
   if (current_ < 0) current_ = StartTrail();

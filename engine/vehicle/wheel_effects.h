@@ -17,7 +17,8 @@
 // and reused, so live trails per wheel stay bounded and a frame's cost stays constant. The
 // wheel's trails are destroyed with this component; a trail destroyed by someone else (a
 // scene switch under a persistent truck) is simply forgotten and made anew when needed.
-// Main thread only.
+// Where nothing is drawn (headless) it makes no smoke or trails and lays nothing: only the
+// renderer would read them; the skid sound plays as anywhere. Main thread only.
 #pragma once
 
 #include <vector>
@@ -79,6 +80,8 @@ class WheelEffects : public Component {
   friend class SkidMark;
   // Finds or makes the smoke, trail and sound; idempotent.
   void Setup();
+  // The smoke and trail part of Setup.
+  void SetupLooks();
   // Puts `trail`'s object at the contact patch; false when the wheel is airborne.
   bool PlaceAtContact(Transform& piece) const;
   // A trail for the next marks: a new one while fewer than max_trails exist, else the oldest.
@@ -92,6 +95,7 @@ class WheelEffects : public Component {
   int current_ = -1;                            // slot laying marks, -1 when none
   int newest_ = -1;                             // slot started last
   bool set_up_ = false;
+  bool drawn_ = true;  // the screen is drawn: smoke and marks are worth making
   bool trails_unavailable_ = false;
 };
 

@@ -238,6 +238,35 @@ TEST(Activation, AComponentSwitchedDuringAnUpdateRunsOrRestsFromThatFrameOn) {
   }
 }
 
+TEST_F(Lifecycle, ARestingHookIsPassedOverUntilTheRestEndsWhateverHappensMeanwhile) {
+  GameObject* o = engine.CreateObject("r");
+  Recorder* r = o->AddComponent<Recorder>();
+  Frames(1, 0.02);
+  r->SetResting(Component::FrameHook::kUpdate, true);
+  auto counts = [&] {
+    Take();
+    Frames(2, 0.02);
+    return std::vector<int>{Recorder::CountOf("r:FixedUpdate"), Recorder::CountOf("r:Update"),
+                            Recorder::CountOf("r:LateUpdate")};
+  };
+  EXPECT_THAT(counts(), ElementsAre(2, 0, 2));
+  // Switched off and on, or its object deactivated and activated: still resting.
+  r->set_enabled(false);
+  r->set_enabled(true);
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_TRUE(r->resting(Component::FrameHook::kUpdate));
+  EXPECT_THAT(counts(), ElementsAre(2, 0, 2));
+  r->set_resting(true);
+  EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+  // Woken while disabled, it runs again only once enabled.
+  r->set_resting(false);
+  r->set_enabled(false);
+  EXPECT_THAT(counts(), ElementsAre(0, 0, 0));
+  r->set_enabled(true);
+  EXPECT_THAT(counts(), ElementsAre(2, 2, 2));
+}
+
 TEST(Activation, AnObjectReactivatedWhileItGoesInactiveKeepsRunning) {
   RegisterTestComponents();
   Registry::Global().Add<Switcher>();

@@ -117,6 +117,7 @@ TEST_F(RenderHeadless, FogAndTextureOffsetChangeAtRunTime) {
 }
 
 TEST_F(RenderHeadless, ParticlesBurstEmitAgeAndStop) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   GameObject* o = engine.CreateObject("smoke");
   o->transform().set_position(Vec3(0, 2, 0));
   auto* ps = o->AddComponent<ParticleSystem>();  // plays on awake
@@ -146,6 +147,7 @@ TEST_F(RenderHeadless, ParticlesBurstEmitAgeAndStop) {
 }
 
 TEST_F(RenderHeadless, ParticlesFallUnderGravityAndGrowOverLife) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   auto* ps = engine.CreateObject("debris")->AddComponent<ParticleSystem>();
   ps->Stop();
   ps->Clear();
@@ -166,6 +168,7 @@ TEST_F(RenderHeadless, ParticlesFallUnderGravityAndGrowOverLife) {
 }
 
 TEST_F(RenderHeadless, ParticlesFreezeWhileTheGameIsPaused) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   auto* ps = engine.CreateObject("smoke")->AddComponent<ParticleSystem>();
   Frames(10);
   int before = ps->particle_count();
@@ -175,6 +178,7 @@ TEST_F(RenderHeadless, ParticlesFreezeWhileTheGameIsPaused) {
 }
 
 TEST_F(RenderHeadless, TrailLeavesPointsThatExpireAndBreaksWhenNotEmitting) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   GameObject* o = engine.CreateObject("wheel");
   auto* trail = o->AddComponent<TrailRenderer>();
   trail->time = 1;
@@ -198,7 +202,26 @@ TEST_F(RenderHeadless, TrailLeavesPointsThatExpireAndBreaksWhenNotEmitting) {
   EXPECT_EQ(trail->point_count(), 1);
 }
 
+TEST_F(RenderHeadless, EffectsRestWhereNothingIsDrawn) {
+  ASSERT_FALSE(engine.screen().drawn);
+  GameObject* o = engine.CreateObject("wheel");
+  auto* smoke = o->AddComponent<ParticleSystem>();
+  auto* trail = o->AddComponent<TrailRenderer>();
+  smoke->burst = 5;
+  smoke->Play();
+  smoke->Emit(5);
+  for (int i = 0; i < 20; ++i) {
+    o->transform().set_position(Vec3(0, 0, i * 0.5f));
+    Frames(1);
+  }
+  EXPECT_TRUE(smoke->is_playing());
+  EXPECT_EQ(smoke->particle_count(), 0);
+  EXPECT_EQ(trail->point_count(), 0);
+  EXPECT_TRUE(smoke->enabled() && trail->enabled());
+}
+
 TEST_F(RenderHeadless, TrailNeverHoldsMoreThanItsMaximum) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   GameObject* o = engine.CreateObject("wheel");
   auto* trail = o->AddComponent<TrailRenderer>();
   trail->max_points = 8;
@@ -273,6 +296,7 @@ namespace engine::render {
 namespace {
 
 TEST_F(RenderHeadless, FrameSignatureChangesExactlyWhenThePictureWould) {
+  engine.screen().drawn = true;  // effects simulate where they are drawn
   engine.CreateObject("cam")->AddComponent<Camera>();
   GameObject* box = engine.CreateObject("box");
   auto* r = box->AddComponent<MeshRenderer>();

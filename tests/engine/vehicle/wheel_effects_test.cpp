@@ -79,6 +79,30 @@ TEST_F(WheelEffectsTest, SkidSoundStartsOnceLoopsAndStops) {
   EXPECT_FALSE(effects[1]->playing_audio());  // each wheel has its own sound
 }
 
+TEST(WheelEffectsHeadless, WhereNothingIsDrawnTheWheelMakesNoSmokeOrMarksButStillSounds) {
+  render::RegisterComponents();
+  audio::RegisterComponents();
+  RegisterComponents();
+  PhysicsTestContext ctx;
+  audio::AudioSystem audio_system{audio::AudioSystem::Output::kNull, &ctx.engine()};
+  ctx.engine().screen().drawn = false;
+  ctx.CreateFloor(0, 2000);
+  TestVehicle car = BuildTestVehicle(ctx.engine(), Vec3(0, TestVehicleRideHeight() + 0.05f, 0));
+  auto* fx = car.wheels[0]->game_object()->AddComponent<WheelEffects>();
+  ctx.Simulate(50);
+  for (int i = 0; i < 40; ++i) {
+    car.Drive(1500, 0);
+    fx->EmitTyreSmoke();
+    fx->PlayAudio();
+    ctx.Simulate(1);
+  }
+  EXPECT_FALSE(fx->laying_marks());
+  EXPECT_EQ(fx->trail_count(), 0);
+  EXPECT_TRUE(ctx.engine().FindObjectsOfType<TrailRenderer>(true).empty());
+  EXPECT_TRUE(ctx.engine().FindObjectsOfType<render::ParticleSystem>(true).empty());
+  EXPECT_TRUE(fx->playing_audio());
+}
+
 TEST_F(WheelEffectsTest, SmokeOnlyWhenAskedAtTheContactPoint) {
   render::ParticleSystem* smoke = fx->smoke.get();
   ASSERT_NE(smoke, nullptr);
