@@ -38,8 +38,15 @@ struct WheelGroundCache {
   btVector3 lo{0, 0, 0}, hi{0, 0, 0};
   std::vector<GroundTriangle> triangles;
   std::vector<GroundBoxes> boxes;  // the triangles' boxes, in the same order, four to a block
+  std::vector<SweepTriangles4> faces;  // the triangles themselves, blocked as `boxes`
   std::vector<const btCollisionObject*> objects;  // static colliders other than triangle meshes
-  std::vector<uint32_t> near;  // scratch of a sweep: the triangles its box overlaps
+  // Scratch of a sweep: the triangles its box overlaps, each with the fraction its edges need to
+  // be tried (FaceContacts4::edge_bound).
+  struct Near {
+    uint32_t index;
+    btScalar edge_bound;
+  };
+  std::vector<Near> near;
   int gathers = 0;  // times gathered, for tests and profiling
 };
 

@@ -1,6 +1,6 @@
 // GlRenderer's set-up: shaders compiled and linked with their uniforms located (those of
-// sprites and image effects on first use), the vertex layouts of sprites and UI, the shadow
-// map and the 1x1 white texture.
+// the image effects on first use), the vertex layouts of sprites and UI, the shadow maps and
+// the white texture.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -58,14 +58,15 @@ GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::st
   return p;
 }
 
-// Links a program the first time something draws with it, then releases the compiler's
-// tables. A failed link logs one line saying what is `left_out` and is not tried again.
+// Links a program the first time something draws with it, then (with `release`) releases
+// the compiler's tables. A failed link logs one line saying what is `left_out` and is not
+// tried again.
 bool LinkOnFirstUse(bool gles, GLuint& id, bool& failed, const char* vs, const char* fs,
-                    const char* name, const char* left_out) {
+                    const char* name, const char* left_out, bool release) {
   if (id || failed) return id != 0;
   std::string error;
   id = Link(gles, vs, fs, name, error);
-  glReleaseShaderCompiler();
+  if (release) glReleaseShaderCompiler();
   if (!id) {
     failed = true;
     log::Error(std::string("render: ") + error + "; " + left_out);
@@ -158,12 +159,18 @@ bool GlRenderer::Impl::Init(std::string& error) {
   ui.texture = loc(ui.id, "u_texture");
   ui.mode = loc(ui.id, "u_mode");
 
-  // Linked when first drawn with (EnsureSprite, EnsurePost): the truck game's scenes use no
-  // image effects, and its menu has no particles.
+  // The image effects are linked when first drawn with (EnsurePost): the truck game's scenes
+  // use none. The sprites (a race's first skid or dust) and the copy of a reduced view (the
+  // automatic scale's first drop) are linked now, with the others: linked later, each would
+  // build the compiler's tables again, several MB in the middle of a race, at its peak.
   copy.fragment = shaders::kCopyFragment, copy.name = "copy";
   blur.fragment = shaders::kBlurFragment, blur.name = "blur";
   motion.fragment = shaders::kMotionBlurFragment, motion.name = "motion blur";
   fxaa.fragment = shaders::kFxaaFragment, fxaa.name = "fxaa";
+  setting_up = true;
+  EnsureSprite();
+  EnsurePost(copy);
+  setting_up = false;
 
   glGenVertexArrays(1, &empty_vao);
 
@@ -223,7 +230,8 @@ bool GlRenderer::Impl::Init(std::string& error) {
 bool GlRenderer::Impl::EnsureSprite() {
   if (sprite.id) return true;
   if (!LinkOnFirstUse(gles, sprite.id, sprite.failed, shaders::kSpriteVertex,
-                      shaders::kSpriteFragment, "sprite", "particles and trails are not drawn"))
+                      shaders::kSpriteFragment, "sprite", "particles and trails are not drawn",
+                      !setting_up))
     return false;
   const GLuint p = sprite.id;
   sprite.view_proj = Loc(p, "u_view_proj");
@@ -238,7 +246,7 @@ bool GlRenderer::Impl::EnsureSprite() {
 bool GlRenderer::Impl::EnsurePost(PostProgram& post) {
   if (post.id) return true;
   if (!LinkOnFirstUse(gles, post.id, post.failed, shaders::kFullscreenVertex, post.fragment,
-                      post.name, "the views that need it are drawn without it"))
+                      post.name, "the views that need it are drawn without it", !setting_up))
     return false;
   const GLuint p = post.id;
   post.source = Loc(p, "u_source");
