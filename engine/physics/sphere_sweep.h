@@ -50,6 +50,8 @@ struct SweepTriangles4 {
   static constexpr int kCount = 4;
   // Puts `t` in place k (0 to 3); places never set hold zeros, a degenerate triangle.
   void Set(size_t k, const SweepTriangle& t);
+  // The triangle in place k, as it was put there.
+  SweepTriangle Get(size_t k) const;
   btScalar ax[kCount] = {}, ay[kCount] = {}, az[kCount] = {};
   btScalar bx[kCount] = {}, by[kCount] = {}, bz[kCount] = {};
   btScalar cx[kCount] = {}, cy[kCount] = {}, cz[kCount] = {};
@@ -273,6 +275,11 @@ inline void SweepTriangles4::Set(size_t k, const SweepTriangle& t) {
   cx[k] = t.c.x(), cy[k] = t.c.y(), cz[k] = t.c.z();
   nx[k] = t.normal.x(), ny[k] = t.normal.y(), nz[k] = t.normal.z();
   offset[k] = t.offset;
+}
+
+inline SweepTriangle SweepTriangles4::Get(size_t k) const {
+  return {btVector3(ax[k], ay[k], az[k]), btVector3(bx[k], by[k], bz[k]),
+          btVector3(cx[k], cy[k], cz[k]), btVector3(nx[k], ny[k], nz[k]), offset[k]};
 }
 
 [[gnu::always_inline]] inline FaceContacts4 SweepSphereTriangleFaces(

@@ -153,10 +153,11 @@ struct ObjectGather : btBroadphaseAabbCallback {
     }
     if (const MeshGrid* grid = StaticMeshGrid(o))
       grid->ForEachOverlapping(cache.lo, cache.hi, [this](const GroundTriangle& t) {
-        AddBox(cache.boxes, cache.triangles.size(), t.lo, t.hi);
-        if (cache.triangles.size() % SweepTriangles4::kCount == 0) cache.faces.emplace_back();
-        cache.faces.back().Set(cache.triangles.size() % SweepTriangles4::kCount, t.triangle);
-        cache.triangles.push_back(t);
+        const size_t n = cache.sources.size();
+        AddBox(cache.boxes, n, t.lo, t.hi);
+        if (n % SweepTriangles4::kCount == 0) cache.faces.emplace_back();
+        cache.faces.back().Set(n % SweepTriangles4::kCount, t.triangle);
+        cache.sources.push_back({t.object, t.index});
       });
     return true;
   }
@@ -178,7 +179,7 @@ void Gather(WorldImpl& impl, const btRigidBody& body, WheelGroundCache& cache, b
   hi.setMax(hi + travel);
   cache.lo = lo - pad;
   cache.hi = hi + pad;
-  cache.triangles.clear();
+  cache.sources.clear();
   cache.boxes.clear();
   cache.faces.clear();
   cache.objects.clear();
@@ -282,11 +283,13 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
   // A contact too steep to stand on leaves the nearest hit as it was, and so does any contact
   // with a triangle too steep to stand on: a sphere pressed into a wall touches the edges the
   // wall's triangles share, and those would face up enough to pass for ground.
-  auto take = [&](const GroundTriangle& t) {
+  auto take = [&](uint32_t i) {
     if (s.normal.dot(up) < min_up_dot) return;
-    if (std::abs(t.triangle.normal.dot(up)) < min_up_dot) return;
-    hit.object = t.object;
-    hit.child = t.index;
+    const SweepTriangles4& block = cache.faces[i / SweepTriangles4::kCount];
+    const size_t k = i % SweepTriangles4::kCount;
+    if (std::abs(btVector3(block.nx[k], block.ny[k], block.nz[k]).dot(up)) < min_up_dot) return;
+    hit.object = cache.sources[i].object;
+    hit.child = cache.sources[i].index;
     hit.fraction = s.fraction;
     hit.point = s.point;
     hit.normal = s.normal;
@@ -304,7 +307,7 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
       s.fraction = faces.t[k];
       s.point = btVector3(faces.px[k], faces.py[k], faces.pz[k]);
       s.normal = btVector3(faces.nx[k], faces.ny[k], faces.nz[k]);
-      take(cache.triangles[i]);
+      take(i);
     }
   }
   // Then edges and corners, of the triangles that the sphere can still reach before the
@@ -326,8 +329,8 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
     if (!Overlaps(cache.boxes[i / GroundBoxes::kCount], i % GroundBoxes::kCount, reach_lo,
                   reach_hi))
       continue;
-    const GroundTriangle& t = cache.triangles[i];
-    if (SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+    const SweepTriangle t = cache.faces[i / SweepTriangles4::kCount].Get(i % SweepTriangles4::kCount);
+    if (SweepSphereTriangle(start, delta, radius, t, hit.fraction, s)) take(i);
   }
 
   // Other static colliders and the bodies: Bullet's convex cast, nearer hits only. Most sweeps
