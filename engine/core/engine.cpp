@@ -145,7 +145,9 @@ void Engine::JoinHookLists(Component* c) {
     if (!wanted[id]) continue;
     std::vector<HookEntry>& list = HookList(id);
     c->slots_[id] = static_cast<int>(list.size());
-    list.push_back({c, !(c->resting_ & (1u << id))});
+    // Not runnable until enabled on an active object (one built inactive never runs).
+    const bool runnable = c->enabled_ && c->owner_->active_in_hierarchy_;
+    list.push_back({c, runnable && !(c->resting_ & (1u << id))});
   }
 }
 

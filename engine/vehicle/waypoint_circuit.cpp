@@ -45,6 +45,8 @@ void WaypointCircuit::Rebuild() {
   for (size_t i = 1; i < samples_.size(); ++i)
     distances_[i] = distances_[i - 1] + glm::length(samples_[i] - samples_[i - 1]);
   length_ = distances_.back();
+  spacing_ = length_ / static_cast<float>(samples_.size() - 1);
+  reach_window_ = NAN;
   directions_.resize(samples_.size() - 1);
   for (size_t i = 0; i + 1 < samples_.size(); ++i) {
     Vec3 dir = samples_[i + 1] - samples_[i];
@@ -196,12 +198,15 @@ float WaypointCircuit::NearestDistance(const Vec3& p, float near, float window,
                                        RouteCursor& cursor) const {
   const size_t segments = samples_.size() < 2 ? 0 : samples_.size() - 1;
   if (segments == 0 || length_ <= 0 || window * 2 >= length_) return NearestDistance(p);
-  near = std::fmod(near, length_);
+  if (!(near >= 0 && near < length_)) near = std::fmod(near, length_);  // fmod keeps those
   if (near < 0) near += length_;
   const size_t at = SampleAfter(near, cursor);
   const size_t centre = at == 0 ? 0 : std::min(at - 1, segments - 1);
-  const float spacing = length_ / static_cast<float>(segments);
-  const size_t reach = static_cast<size_t>(window / spacing) + 1;
+  if (!(window == reach_window_)) {
+    reach_window_ = window;
+    reach_ = static_cast<size_t>(window / spacing_) + 1;
+  }
+  const size_t reach = reach_;
   if (2 * reach + 1 >= segments) return NearestDistance(p);
   size_t segment = 0;
   float d2 = 0;

@@ -8,6 +8,7 @@
 // no allocation. Main thread only.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/registry.h"
@@ -86,6 +87,10 @@ class WaypointCircuit : public Component {
   static constexpr size_t kBlock = 8;
   std::vector<Vec4> block_bounds_;
   float length_ = 0;
+  float spacing_ = 0;  // the mean segment length
+  // The window NearestDistance was last asked to search and its reach in segments.
+  mutable float reach_window_ = NAN;
+  mutable size_t reach_ = 0;
 };
 
 }  // namespace engine::vehicle
