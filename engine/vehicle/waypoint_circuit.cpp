@@ -149,8 +149,13 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
     const float s = std::sqrt(d2);
     return s + 1e-3f + 1e-4f * s;
   };
+  // The seed's distance is measured once: it sets the first bound and is its own answer when
+  // the pass reaches it.
+  const size_t seed_segment = (first + seed) % segments;
+  float seed_t = 0;
+  const float seed_d2 = SegmentDistance2(p, seed_segment, seed_t);
+  float beyond = slack(seed_d2);
   float t = 0;
-  float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
   // i is segment (first + k) wrapped round the lap, kept by steps (no division a segment).
   for (size_t k = 0, i = first % segments; k < count; i = i == segments ? 0 : i) {
     // The segments of the window in the block that holds segment i: a point further from the
@@ -169,7 +174,11 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
       const Vec3 pm = p - Vec3(bound);
       const float limit = beyond + bound.w;
       if (glm::dot(pm, pm) > limit * limit) continue;
-      float d2 = SegmentDistance2(p, i, t);
+      float d2;
+      if (i == seed_segment)
+        d2 = seed_d2, t = seed_t;
+      else
+        d2 = SegmentDistance2(p, i, t);
       if (d2 < best_d2) {
         best_d2 = d2;
         best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
