@@ -54,6 +54,11 @@ void WaypointCircuit::Rebuild() {
     directions_[i] = glm::normalize(dir);
   }
   bounds_.resize(samples_.size() - 1);
+  edges_.resize(samples_.size() - 1);
+  for (size_t i = 0; i + 1 < samples_.size(); ++i) {
+    const Vec3 ab = samples_[i + 1] - samples_[i];
+    edges_[i] = Vec4(ab, glm::dot(ab, ab));
+  }
   for (size_t i = 0; i + 1 < samples_.size(); ++i)
     bounds_[i] = Vec4((samples_[i] + samples_[i + 1]) * 0.5f,
                       0.5f * glm::length(samples_[i + 1] - samples_[i]));
@@ -130,8 +135,8 @@ RoutePoint WaypointCircuit::GetRoutePoint(float distance, RouteCursor& cursor) c
 }
 
 float WaypointCircuit::SegmentDistance2(const Vec3& p, size_t i, float& t) const {
-  Vec3 a = samples_[i], ab = samples_[i + 1] - a;
-  float len2 = glm::dot(ab, ab);
+  const Vec3 a = samples_[i], ab = Vec3(edges_[i]);
+  const float len2 = edges_[i].w;
   t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0;
   Vec3 q = a + ab * t;
   return glm::dot(p - q, p - q);

@@ -81,6 +81,7 @@ class WaypointCircuit : public Component {
   // nearest one found already, by this bound, is passed over without working out its nearest
   // point.
   std::vector<Vec4> bounds_;
+  std::vector<Vec4> edges_;  // each segment's vector (xyz) and its squared length (w)
   // The same for each run of kBlock segments from a multiple of kBlock, padded for rounding: a
   // point further from a block than the nearest found passes over all of its segments at once
   // (those of a window that begins or ends inside it too).
