@@ -182,6 +182,14 @@ float Game_man::DisplaySpeed() const {
                       : speed * CarController::kKphFactor / CarController::kMphFactor;
 }
 
+WaypointProgressTracker* Game_man::AiTracker(size_t i) {
+  if (ai_trackers_.size() != aicars.size()) ai_trackers_.assign(aicars.size(), nullptr);
+  engine::GameObject* truck = aicars[i].get();
+  WaypointProgressTracker* tracker = ai_trackers_[i].get();
+  if (!tracker || tracker->game_object() != truck) ai_trackers_[i] = tracker = Tracker(truck);
+  return tracker;
+}
+
 void Game_man::FixedUpdate() {
   float speed = DisplaySpeed();
   float revs = pcarcntl ? pcarcntl->Revs : 0.0f;
@@ -197,8 +205,8 @@ void Game_man::FixedUpdate() {
     ahead = 0;
     WaypointProgressTracker* mine = Tracker(pcar.get());
     float mine_dist = mine ? mine->ProgDis() : 0.0f;
-    for (const auto& ai : aicars) {
-      WaypointProgressTracker* theirs = Tracker(ai.get());
+    for (size_t i = 0; i < aicars.size(); ++i) {
+      WaypointProgressTracker* theirs = AiTracker(i);
       if (mine_dist > (theirs ? theirs->ProgDis() : 0.0f)) ++ahead;
     }
     pcarpos = totalcars - ahead;

@@ -16,6 +16,7 @@
 #include "state/race_flags.h"
 
 class CarController;
+class WaypointProgressTracker;
 
 class Game_man : public engine::Component, public state::RaceFlags {
   ENGINE_COMPONENT(Game_man)
@@ -93,6 +94,10 @@ class Game_man : public engine::Component, public state::RaceFlags {
     }
   };
   ShownNumbers shown_speed_, shown_revs_, shown_position_, shown_lap_, shown_clock_;
+  // The lap tracker of aicars[i], looked up once and kept while it is on that truck (a
+  // component added later never comes before it on its object).
+  WaypointProgressTracker* AiTracker(size_t i);
+  std::vector<engine::Ref<WaypointProgressTracker>> ai_trackers_;
 
   void StartRace();
   void SetLights(bool red, bool yellow, bool green);

@@ -70,8 +70,9 @@ bool TruckRecovery::TrackOffRoad(float dt) {
   // The distance from the centre line changes by no more than the truck moved across the
   // ground since it was measured: while that keeps it on one side of both lines, which side
   // is known without searching the road again (most steps, away from the road's edges).
-  const float moved =
-      std::hypot(here.x - measured_at_.x, here.z - measured_at_.z) + kMeasureSlack;
+  // (A bound: a square root of the sum is within the slack of hypot's exact answer.)
+  const float dx = here.x - measured_at_.x, dz = here.z - measured_at_.z;
+  const float moved = std::sqrt(dx * dx + dz * dz) + kMeasureSlack;
   const float low = measured_offset_ - moved, high = measured_offset_ + moved;
   const bool known = measured_offset_ >= 0 && measured_cap_ == cap &&
                      (high <= road || low > beyond || (low > road && high <= beyond));

@@ -1,5 +1,7 @@
 #include "race/waypoint_progress_tracker.h"
 
+#include <cstring>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "race/game_man.h"
@@ -7,6 +9,13 @@
 #include "vehicles/car_controller.h"
 
 using engine::Vec3;
+
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
 
 void WaypointProgressTracker::Reflect(engine::TypeBuilder<WaypointProgressTracker>& t) {
   t.Field("circuit", &WaypointProgressTracker::circuit);
@@ -89,6 +98,31 @@ void WaypointProgressTracker::ReachedWaypoint() {
   }
 }
 
+void WaypointProgressTracker::PlaceTarget(const engine::Transform& w) {
+  engine::Transform& t = *target;
+  const engine::Transform* parent = t.parent();
+  const Vec3 position = w.position();
+  const engine::Quat rotation = w.rotation();
+  Placement& p = placed_;
+  if (p.waypoint == &w && p.parent == parent && SameBits(p.position, position) &&
+      SameBits(p.rotation, rotation) && SameBits(p.local_position, t.local_position()) &&
+      SameBits(p.local_rotation, t.local_rotation()) &&
+      (!parent || (SameBits(p.parent_inverse, parent->world_to_local()) &&
+                   SameBits(p.parent_rotation, parent->rotation()))))
+    return;
+  t.SetPositionAndRotation(position, rotation);
+  p.waypoint = &w;
+  p.parent = parent;
+  p.position = position;
+  p.rotation = rotation;
+  if (parent) {
+    p.parent_inverse = parent->world_to_local();
+    p.parent_rotation = parent->rotation();
+  }
+  p.local_position = t.local_position();
+  p.local_rotation = t.local_rotation();
+}
+
 void WaypointProgressTracker::Update() {
   if (!target || !circuit || WaypointCount() == 0) return;
   const float dt = engine().time().delta_time();
@@ -111,8 +145,7 @@ void WaypointProgressTracker::Update() {
     return;
   }
   if (glm::length(target->position() - here) < pointToPointThreshold) ReachedWaypoint();
-  if (engine::Transform* w = Waypoint(progressNum))
-    target->SetPositionAndRotation(w->position(), w->rotation());
+  if (engine::Transform* w = Waypoint(progressNum)) PlaceTarget(*w);
   UpdateProgress(1.0f);
   lastPosition = here;
 }

@@ -56,6 +56,23 @@ class WaypointProgressTracker : public engine::Component {
   void ReachedWaypoint();
   int WaypointCount() const;
   engine::Transform* Waypoint(int i) const;
+  // Puts the target on waypoint `w` (PointToPoint), unless it stands there already as this
+  // tracker left it: see Placement.
+  void PlaceTarget(const engine::Transform& w);
+  // What the target was last put on and under, and the local pose it was left with. While the
+  // waypoint's pose, the target's parent's and the target's own local pose are all still
+  // these, bit for bit, putting the target there again would compute the same local pose.
+  struct Placement {
+    const engine::Transform* waypoint = nullptr;
+    const engine::Transform* parent = nullptr;
+    engine::Vec3 position{0};
+    engine::Quat rotation{1, 0, 0, 0};
+    engine::Mat4 parent_inverse{1.0f};
+    engine::Quat parent_rotation{1, 0, 0, 0};
+    engine::Vec3 local_position{0};
+    engine::Quat local_rotation{1, 0, 0, 0};
+  };
+  Placement placed_;
   // Where on the route the progress point, the steering target and the heading were found
   // last frame: each moves on a little a frame.
   engine::vehicle::RouteCursor progress_cursor_, target_cursor_, heading_cursor_;

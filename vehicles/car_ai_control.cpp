@@ -78,20 +78,26 @@ void CarAIControl::FixedUpdate() {
   const float clock = static_cast<float>(engine().time().time());
   Vec3 aim = m_Target->position();
   Vec3 right = m_Target->right();
+  // The wander noise at one place for both wanders when their speeds are the same (as tuned).
+  const float lateral_at = clock * m_LateralWanderSpeed, accel_at = clock * m_AccelWanderSpeed;
+  float lateral_noise = 0;
+  bool lateral_read = false;
   if (clock < m_AvoidOtherCarTime) {
     desired *= m_AvoidOtherCarSlowdown;
     aim += right * m_AvoidPathOffset;
   } else {
-    aim += right *
-           (engine::PerlinNoise(clock * m_LateralWanderSpeed, m_RandomPerlin) * 2 - 1) *
-           m_LateralWanderDistance;
+    lateral_noise = engine::PerlinNoise(lateral_at, m_RandomPerlin);
+    lateral_read = true;
+    aim += right * (lateral_noise * 2 - 1) * m_LateralWanderDistance;
   }
 
   float speed = m_CarController->CurrentSpeed();
   float sensitivity = desired < speed ? m_BrakeSensitivity : m_AccelSensitivity;
   float accel = math::Clamp((desired - speed) * sensitivity, -1, 1);
-  accel *= (1 - m_AccelWanderAmount) +
-           engine::PerlinNoise(clock * m_AccelWanderSpeed, m_RandomPerlin) * m_AccelWanderAmount;
+  const float accel_noise = lateral_read && accel_at == lateral_at
+                                ? lateral_noise
+                                : engine::PerlinNoise(accel_at, m_RandomPerlin);
+  accel *= (1 - m_AccelWanderAmount) + accel_noise * m_AccelWanderAmount;
 
   Vec3 local = transform()->InverseTransformPoint(aim);
   float target_angle = std::atan2(local.x, local.z) * 57.29578f;

@@ -50,15 +50,9 @@ void Engine::RemoveSystem(EngineSystem* system) {
   system_cache_.clear();
 }
 
-void* Engine::CachedSystem(const std::type_info& type, bool& found) const {
-  for (const auto& [key, system] : system_cache_)
-    if (key == &type) return found = true, system;
-  found = false;
-  return nullptr;
-}
-
-void Engine::CacheSystem(const std::type_info& type, void* system) const {
-  system_cache_.emplace_back(&type, system);
+void Engine::CacheSystem(size_t id, void* system) const {
+  if (system_cache_.size() <= id) system_cache_.resize(id + 1);
+  system_cache_[id] = {system, true};
 }
 
 // ---- Scenes ----------------------------------------------------------------------------

@@ -83,12 +83,13 @@ class Engine {
   // The first system that is an S, or nullptr; remembered by type until systems change.
   template <class S>
   S* GetSystem() const {
-    bool known = false;
-    if (void* cached = CachedSystem(typeid(S), known); known) return static_cast<S*>(cached);
+    const size_t id = OwnedId<S>();  // a number of the type, taken once
+    if (id < system_cache_.size() && system_cache_[id].known)
+      return static_cast<S*>(system_cache_[id].system);
     S* found = nullptr;
     for (EngineSystem* s : systems_)
       if ((found = dynamic_cast<S*>(s))) break;
-    CacheSystem(typeid(S), found);
+    CacheSystem(id, found);
     return found;
   }
   const std::vector<EngineSystem*>& systems() const { return systems_; }
@@ -239,6 +240,7 @@ class Engine {
     }
     T value;
   };
+  // A small number for each type, taken on first use: where Own() and GetSystem() keep theirs.
   static size_t NextOwnedId();
   template <class T>
   static size_t OwnedId() {
@@ -269,8 +271,7 @@ class Engine {
                      std::vector<Component*>& out) const;
   static bool WalkOrder(const Component* a, const Component* b);
   static bool Findable(const GameObject* o, bool include_inactive);
-  void* CachedSystem(const std::type_info& type, bool& found) const;
-  void CacheSystem(const std::type_info& type, void* system) const;
+  void CacheSystem(size_t id, void* system) const;
   void AttachComponent(GameObject* object, std::unique_ptr<Component> component,
                        const ComponentType& type);
   void ActivateSubtree(GameObject* object);
@@ -305,7 +306,12 @@ class Engine {
   SceneManager scenes_;
   Screen screen_;
   std::vector<EngineSystem*> systems_;
-  mutable std::vector<std::pair<const std::type_info*, void*>> system_cache_;  // GetSystem
+  // GetSystem's answers by the OwnedId of the type asked for; cleared when the systems change.
+  struct CachedSystem {
+    void* system = nullptr;
+    bool known = false;
+  };
+  mutable std::vector<CachedSystem> system_cache_;
   std::vector<std::unique_ptr<OwnedBase>> owned_;  // by OwnedId; see Own()
 
   std::vector<std::unique_ptr<Scene>> scene_storage_;

@@ -7,6 +7,9 @@
 #include <LinearMath/btVector3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace engine::physics {
 
@@ -41,6 +44,44 @@ bool SweepSphereTriangleFace(const btVector3& from, const btVector3& delta, btSc
 bool SweepSphereTriangle(const btVector3& from, const btVector3& delta, btScalar radius,
                          const SweepTriangle& triangle, btScalar max_fraction,
                          SphereSweepHit& hit);
+
+// Four prepared triangles, each value of the four side by side.
+struct SweepTriangles4 {
+  static constexpr int kCount = 4;
+  // Puts `t` in place k (0 to 3); places never set hold zeros, a degenerate triangle.
+  void Set(size_t k, const SweepTriangle& t);
+  // The triangle in place k, as it was put there.
+  SweepTriangle Get(size_t k) const;
+  btScalar ax[kCount] = {}, ay[kCount] = {}, az[kCount] = {};
+  btScalar bx[kCount] = {}, by[kCount] = {}, bz[kCount] = {};
+  btScalar cx[kCount] = {}, cy[kCount] = {}, cz[kCount] = {};
+  btScalar nx[kCount] = {}, ny[kCount] = {}, nz[kCount] = {};
+  btScalar offset[kCount] = {};
+};
+
+// Four floats or lane masks (all bits set for true): each operation acts on each lane alone,
+// with the rounding of the scalar one (a comparison with a NaN is false, as in scalar code).
+namespace sweep_detail {
+using Lanes = btScalar __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(btScalar) == sizeof(float), "four lanes of single precision");
+}  // namespace sweep_detail
+
+// Face contacts of four triangles, each as SweepSphereTriangleFace would report it.
+struct FaceContacts4 {
+  sweep_detail::LaneMask hits;  // place k has a contact of its face's interior (at t[k]) or 0
+  sweep_detail::Lanes t, px, py, pz, nx, ny, nz;  // fraction, point and normal of each place
+  // SweepSphereTriangle of place k reports a contact other than this face contact only with a
+  // max_fraction above edge_bound[k] (-inf: any; +inf: none, the sphere never reaches the
+  // plane or meets it inside the face).
+  sweep_detail::Lanes edge_bound;
+};
+
+// SweepSphereTriangleFace for the four triangles at once, by its very arithmetic in each
+// place, with no bound on the fraction: a place's contact is the scalar test's whenever it
+// comes before the scalar test's `max_fraction`.
+FaceContacts4 SweepSphereTriangleFaces(const btVector3& from, const btVector3& delta,
+                                       btScalar radius, const SweepTriangles4& triangles);
 
 // Point of the triangle (a, b, c) nearest to `p`.
 btVector3 ClosestPointOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
@@ -207,6 +248,66 @@ inline bool SweepSphereTriangle(const btVector3& from, const btVector3& delta, b
   if (!found) return false;
   sweep_detail::Report(from, delta, best, best_point, hit);
   return true;
+}
+
+namespace sweep_detail {
+
+inline Lanes Load(const btScalar (&v)[4]) {
+  Lanes out;
+  std::memcpy(&out, v, sizeof out);
+  return out;
+}
+
+// (q - p).cross(point - p).dot(w), btVector3's arithmetic written out.
+[[gnu::always_inline]] inline Lanes Turn(const btScalar (&p_x)[4], const btScalar (&p_y)[4], const btScalar (&p_z)[4],
+                  const btScalar (&q_x)[4], const btScalar (&q_y)[4], const btScalar (&q_z)[4],
+                  Lanes px, Lanes py, Lanes pz, Lanes wx, Lanes wy, Lanes wz) {
+  const Lanes x = Load(p_x), y = Load(p_y), z = Load(p_z);
+  const Lanes ex = Load(q_x) - x, ey = Load(q_y) - y, ez = Load(q_z) - z;
+  const Lanes dx = px - x, dy = py - y, dz = pz - z;
+  return (ey * dz - ez * dy) * wx + (ez * dx - ex * dz) * wy + (ex * dy - ey * dx) * wz;
+}
+}  // namespace sweep_detail
+
+inline void SweepTriangles4::Set(size_t k, const SweepTriangle& t) {
+  ax[k] = t.a.x(), ay[k] = t.a.y(), az[k] = t.a.z();
+  bx[k] = t.b.x(), by[k] = t.b.y(), bz[k] = t.b.z();
+  cx[k] = t.c.x(), cy[k] = t.c.y(), cz[k] = t.c.z();
+  nx[k] = t.normal.x(), ny[k] = t.normal.y(), nz[k] = t.normal.z();
+  offset[k] = t.offset;
+}
+
+inline SweepTriangle SweepTriangles4::Get(size_t k) const {
+  return {btVector3(ax[k], ay[k], az[k]), btVector3(bx[k], by[k], bz[k]),
+          btVector3(cx[k], cy[k], cz[k]), btVector3(nx[k], ny[k], nz[k]), offset[k]};
+}
+
+[[gnu::always_inline]] inline FaceContacts4 SweepSphereTriangleFaces(
+    const btVector3& from, const btVector3& delta, btScalar radius, const SweepTriangles4& f) {
+  using sweep_detail::Lanes, sweep_detail::LaneMask, sweep_detail::Load, sweep_detail::Turn;
+  const Lanes wx = Load(f.nx), wy = Load(f.ny), wz = Load(f.nz);
+  const LaneMask degenerate = (wx == 0) & (wy == 0) & (wz == 0);
+  Lanes side = wx * from.x() + wy * from.y() + wz * from.z() - Load(f.offset);
+  const LaneMask below = side < 0;
+  FaceContacts4 r;
+  r.nx = below ? -wx : wx, r.ny = below ? -wy : wy, r.nz = below ? -wz : wz;
+  side = below ? -side : side;
+  const Lanes approach = r.nx * delta.x() + r.ny * delta.y() + r.nz * delta.z();
+  r.t = (side - radius) / -approach;
+  r.px = from.x() + delta.x() * r.t - r.nx * radius;
+  r.py = from.y() + delta.y() * r.t - r.ny * radius;
+  r.pz = from.z() + delta.z() * r.t - r.nz * radius;
+  const Lanes ab = Turn(f.ax, f.ay, f.az, f.bx, f.by, f.bz, r.px, r.py, r.pz, wx, wy, wz);
+  const Lanes bc = Turn(f.bx, f.by, f.bz, f.cx, f.cy, f.cz, r.px, r.py, r.pz, wx, wy, wz);
+  const Lanes ca = Turn(f.cx, f.cy, f.cz, f.ax, f.ay, f.az, r.px, r.py, r.pz, wx, wy, wz);
+  const LaneMask clear = ~degenerate & (side > radius);
+  r.hits = clear & (approach < 0) & ~(ab < 0) & ~(bc < 0) & ~(ca < 0);
+  // Clear of the plane, the full sweep meets the face first (its own test of the inside, which
+  // a NaN fails): beside the face, its edges are tried only for a contact before t.
+  const LaneMask inside = (ab >= 0) & (bc >= 0) & (ca >= 0);
+  const Lanes none = Lanes{} + std::numeric_limits<btScalar>::infinity();
+  r.edge_bound = clear ? ((approach < 0) & ~inside ? r.t : none) : -none;
+  return r;
 }
 
 }  // namespace engine::physics

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "engine/physics/world_impl.h"
@@ -37,20 +36,11 @@ bool Overlaps(const GroundBoxes& b, int k, const btVector3& lo, const btVector3&
          (b.hi_y[k] >= lo.y()) & (b.lo_z[k] <= hi.z()) & (b.hi_z[k] >= lo.z());
 }
 
-// Four floats or lane masks (all bits set for true); each comparison acts on each lane alone,
-// exactly as the scalar one does (false with a NaN).
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-static_assert(GroundBoxes::kCount == 4 && sizeof(btScalar) == sizeof(float));
-
-Lanes Load(const btScalar (&v)[GroundBoxes::kCount]) {
-  Lanes out;
-  std::memcpy(&out, v, sizeof out);
-  return out;
-}
+static_assert(GroundBoxes::kCount == SweepTriangles4::kCount);
 
 // Bit k set when place k of the block overlaps lo..hi, by the comparisons of Overlaps above.
 uint32_t OverlappingPlaces(const GroundBoxes& b, const btVector3& lo, const btVector3& hi) {
+  using sweep_detail::LaneMask, sweep_detail::Load;
   const LaneMask m = (Load(b.lo_x) <= hi.x()) & (Load(b.hi_x) >= lo.x()) &
                      (Load(b.lo_y) <= hi.y()) & (Load(b.hi_y) >= lo.y()) &
                      (Load(b.lo_z) <= hi.z()) & (Load(b.hi_z) >= lo.z());
@@ -163,8 +153,11 @@ struct ObjectGather : btBroadphaseAabbCallback {
     }
     if (const MeshGrid* grid = StaticMeshGrid(o))
       grid->ForEachOverlapping(cache.lo, cache.hi, [this](const GroundTriangle& t) {
-        AddBox(cache.boxes, cache.triangles.size(), t.lo, t.hi);
-        cache.triangles.push_back(t);
+        const size_t n = cache.sources.size();
+        AddBox(cache.boxes, n, t.lo, t.hi);
+        if (n % SweepTriangles4::kCount == 0) cache.faces.emplace_back();
+        cache.faces.back().Set(n % SweepTriangles4::kCount, t.triangle);
+        cache.sources.push_back({t.object, t.index});
       });
     return true;
   }
@@ -186,8 +179,9 @@ void Gather(WorldImpl& impl, const btRigidBody& body, WheelGroundCache& cache, b
   hi.setMax(hi + travel);
   cache.lo = lo - pad;
   cache.hi = hi + pad;
-  cache.triangles.clear();
+  cache.sources.clear();
   cache.boxes.clear();
+  cache.faces.clear();
   cache.objects.clear();
   cache.version = impl.static_version;
   cache.mask = mask;
@@ -289,30 +283,41 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
   // A contact too steep to stand on leaves the nearest hit as it was, and so does any contact
   // with a triangle too steep to stand on: a sphere pressed into a wall touches the edges the
   // wall's triangles share, and those would face up enough to pass for ground.
-  auto take = [&](const GroundTriangle& t) {
+  auto take = [&](uint32_t i) {
     if (s.normal.dot(up) < min_up_dot) return;
-    if (std::abs(t.triangle.normal.dot(up)) < min_up_dot) return;
-    hit.object = t.object;
-    hit.child = t.index;
+    const SweepTriangles4& block = cache.faces[i / SweepTriangles4::kCount];
+    const size_t k = i % SweepTriangles4::kCount;
+    if (std::abs(btVector3(block.nx[k], block.ny[k], block.nz[k]).dot(up)) < min_up_dot) return;
+    hit.object = cache.sources[i].object;
+    hit.child = cache.sources[i].index;
     hit.fraction = s.fraction;
     hit.point = s.point;
     hit.normal = s.normal;
   };
   cache.near.clear();
   for (uint32_t block = 0, n = static_cast<uint32_t>(cache.boxes.size()); block < n; ++block) {
-    for (uint32_t places = OverlappingPlaces(cache.boxes[block], lo, hi); places;
-         places &= places - 1) {
-      const uint32_t i = block * GroundBoxes::kCount + std::countr_zero(places);
-      cache.near.push_back(i);
-      const GroundTriangle& t = cache.triangles[i];
-      if (SweepSphereTriangleFace(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+    uint32_t places = OverlappingPlaces(cache.boxes[block], lo, hi);
+    if (!places) continue;
+    const FaceContacts4 faces = SweepSphereTriangleFaces(start, delta, radius, cache.faces[block]);
+    for (; places; places &= places - 1) {
+      const int k = std::countr_zero(places);
+      const uint32_t i = block * GroundBoxes::kCount + k;
+      cache.near.push_back({i, faces.edge_bound[k]});
+      if (!faces.hits[k] || !(faces.t[k] < hit.fraction)) continue;
+      s.fraction = faces.t[k];
+      s.point = btVector3(faces.px[k], faces.py[k], faces.pz[k]);
+      s.normal = btVector3(faces.nx[k], faces.ny[k], faces.nz[k]);
+      take(i);
     }
   }
   // Then edges and corners, of the triangles that the sphere can still reach before the
   // nearest contact so far: a contact lies within its radius of the part of the sweep up to it.
   btScalar reach_fraction = -1;
   btVector3 reach_lo = lo, reach_hi = hi;
-  for (uint32_t i : cache.near) {
+  for (const WheelGroundCache::Near& near_one : cache.near) {
+    // The face pass met this face already, or its edges cannot come before the nearest contact.
+    if (!(near_one.edge_bound < hit.fraction)) continue;
+    const uint32_t i = near_one.index;
     if (hit.fraction != reach_fraction) {
       reach_fraction = hit.fraction;
       const btVector3 stop = start + delta * hit.fraction;
@@ -324,8 +329,8 @@ bool SweepWheelGround(WorldImpl& impl, const BodyRecord& self, const NearBodies&
     if (!Overlaps(cache.boxes[i / GroundBoxes::kCount], i % GroundBoxes::kCount, reach_lo,
                   reach_hi))
       continue;
-    const GroundTriangle& t = cache.triangles[i];
-    if (SweepSphereTriangle(start, delta, radius, t.triangle, hit.fraction, s)) take(t);
+    const SweepTriangle t = cache.faces[i / SweepTriangles4::kCount].Get(i % SweepTriangles4::kCount);
+    if (SweepSphereTriangle(start, delta, radius, t, hit.fraction, s)) take(i);
   }
 
   // Other static colliders and the bodies: Bullet's convex cast, nearer hits only. Most sweeps

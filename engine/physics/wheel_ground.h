@@ -36,10 +36,23 @@ struct WheelGroundCache {
   uint64_t version = 0;  // WorldImpl::static_version it was gathered at; 0 = never
   uint32_t mask = 0;     // layer mask it was gathered for
   btVector3 lo{0, 0, 0}, hi{0, 0, 0};
-  std::vector<GroundTriangle> triangles;
-  std::vector<GroundBoxes> boxes;  // the triangles' boxes, in the same order, four to a block
+  // The gathered triangles: where each comes from, its box and itself, in the same order, the
+  // boxes and triangles four to a block.
+  struct Source {
+    const btCollisionObject* object;
+    int index;  // in the mesh, as Bullet reports it
+  };
+  std::vector<Source> sources;
+  std::vector<GroundBoxes> boxes;
+  std::vector<SweepTriangles4> faces;
   std::vector<const btCollisionObject*> objects;  // static colliders other than triangle meshes
-  std::vector<uint32_t> near;  // scratch of a sweep: the triangles its box overlaps
+  // Scratch of a sweep: the triangles its box overlaps, each with the fraction its edges need to
+  // be tried (FaceContacts4::edge_bound).
+  struct Near {
+    uint32_t index;
+    btScalar edge_bound;
+  };
+  std::vector<Near> near;
   int gathers = 0;  // times gathered, for tests and profiling
 };
 

@@ -23,6 +23,7 @@ constexpr float kStickySpeed = 1.0f;       // m/s below which the tyre holds by 
 constexpr float kMaxAirSpin = 300.0f;      // rad/s
 constexpr float kWheelDamping = 0.1f;      // N·m·s of bearing drag
 constexpr float kMinUpDot = 0.5f;          // reject ground steeper than 60° from the wheel's up
+constexpr float kTurn = 6.2831853f;        // rad the spin angle wraps at
 
 float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 
@@ -81,11 +82,11 @@ bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch) {
   // The bodies near any of the wheels' sweeps: each sweep (from a radius above the top of its
   // travel to the bottom, padded by the radius) stays within reach of its wheel's top.
   btVector3 near_lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), near_hi = -near_lo;
-  for (const WheelRecord* w : b.wheels) {
+  for (WheelRecord* w : b.wheels) {
     const btScalar reach = (std::max(w->radius, w->travel) + w->radius) * 1.001f + 1e-3f;
-    const btVector3 top = tf * w->attach_local;
-    near_lo.setMin(top - btVector3(reach, reach, reach));
-    near_hi.setMax(top + btVector3(reach, reach, reach));
+    w->top = tf * w->attach_local;
+    near_lo.setMin(w->top - btVector3(reach, reach, reach));
+    near_hi.setMax(w->top + btVector3(reach, reach, reach));
   }
   FindNearBodies(impl, b, near_lo, near_hi, mask, impl.near_bodies);
 
@@ -96,7 +97,7 @@ bool SolveGround(WorldImpl& impl, BodyRecord& b, float dt, TyreBatch& batch) {
     btVector3 up = rot * w->up_local;
     btVector3 right0 = rot * w->right_local;
     btVector3 heading = rot * w->heading_local;
-    btVector3 top = tf * w->attach_local;
+    const btVector3 top = w->top;
 
     // Spin from motor (implicit bearing drag) and brake.
     w->omega = (w->omega + dt * w->motor / inertia) / (1 + kWheelDamping * dt / inertia);
@@ -246,7 +247,9 @@ void ReportSlips(WorldImpl& impl, BodyRecord& b, float dt) {
   const btVector3 g = body.getGravity();
   for (WheelRecord* w : b.wheels) {
     const float r = w->radius;
-    w->spin_angle = std::fmod(w->spin_angle + w->omega * dt, 6.2831853f);
+    // fmod returns an angle already within a turn as it is: most steps need no call.
+    const float spin = w->spin_angle + w->omega * dt;
+    w->spin_angle = std::abs(spin) < kTurn ? spin : std::fmod(spin, kTurn);
     if (!w->grounded) continue;
     btVector3 vg = RelVelocity(body, w->ground_body, w->rel, w->point) + g * dt;
     float v_long = vg.dot(w->fwd), v_lat = vg.dot(w->side);

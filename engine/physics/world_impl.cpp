@@ -54,6 +54,15 @@ void ColliderPose(const Collider& c, Vec3& pos, Quat& rot) {
 
 }  // namespace
 
+void StepWorld::createPredictiveContacts(btScalar dt) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->getCcdMotionThreshold() != 0)
+      return btDiscreteDynamicsWorld::createPredictiveContacts(dt);
+  releasePredictiveContacts();
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    m_nonStaticRigidBodies[i]->setHitFraction(1);
+}
+
 WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
   matrix.fill(0xFFFFFFFFu);
   world.setGravity(btVector3(0, -9.81f, 0));

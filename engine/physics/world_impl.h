@@ -107,6 +107,7 @@ struct WheelRecord {
   const btCollisionObject* ground = nullptr;
   int ground_child = -1;
   // Per-sub-step solver scratch.
+  btVector3 top;  // the attach point in the world
   btVector3 point, normal, fwd, side, rel;
   float load = 0, max_fwd = 0, max_side = 0, acc_fwd = 0, acc_side = 0, brake_budget = 0;
   float w_fwd = 0, w_side = 0;
@@ -119,6 +120,18 @@ struct WheelRecord {
 }  // namespace engine::physics
 
 namespace engine::physics {
+
+// Bullet's discrete world, less a pass that only continuous collision needs: before solving,
+// Bullet predicts every body's motion to compare it with the body's CCD threshold. No body here
+// sets one, and without one the pass only resets the bodies' hit fractions, so that is all it
+// does until some body sets a threshold.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar dt) override;
+};
 
 // Bullet objects and the records of every live physics component of one world.
 struct WorldImpl : public btOverlapFilterCallback {
@@ -180,7 +193,7 @@ struct WorldImpl : public btOverlapFilterCallback {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{&dispatcher, &broadphase, &solver, &config};
   std::array<uint32_t, 32> matrix;
 
   std::vector<std::unique_ptr<BodyRecord>> bodies;  // in enable order

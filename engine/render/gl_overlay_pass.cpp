@@ -33,6 +33,13 @@ void GlRenderer::Impl::DrawOverlay(int w, int h, const std::vector<const ui::Dra
   }
   if (ui_runs.empty()) return;
   BeginPass(RenderPass::kUi);
+  // The atlas's new glyphs first: that takes framebuffers of its own.
+  const ui::Image* synced = nullptr;
+  for (const ui::DrawCommand& c : ui_runs)
+    if (c.texture && c.texture->gpu_only && c.texture != synced) {
+      SyncGpuOnlyImage(*c.texture);
+      synced = c.texture;
+    }
   gl.BindFramebuffer(0);
   glViewport(0, 0, w, h);
   gl.DepthTest(false);

@@ -105,7 +105,7 @@ void GlRenderer::Impl::CollectPixelCounts() {
 void GlRenderer::Impl::ChooseLods(Engine& engine, const Vec3& eye) {
   for (MeshRenderer* r : MeshRenderer::All(engine)) {
     if (!r->lod_mesh || r->lod_distance <= 0 || !r->mesh || !r->is_active_and_enabled()) continue;
-    const GpuMesh* g = Upload(r->mesh.asset);
+    const GpuMesh* g = Upload(r->mesh.asset, static_cast<bool>(r->texture));
     const Mat4& model = r->transform()->local_to_world();
     const float distance = std::max(
         0.0f, glm::distance(Vec3(model * Vec4(g->center, 1)), eye) - g->radius * MaxScale(model));
@@ -115,7 +115,7 @@ void GlRenderer::Impl::ChooseLods(Engine& engine, const Vec3& eye) {
 
 GpuMesh* GlRenderer::Impl::MeshToDraw(const MeshRenderer& r) {
   const bool lod = r.drew_lod_mesh && r.lod_mesh && r.lod_distance > 0;
-  return Upload(lod ? r.lod_mesh.asset : r.mesh.asset);
+  return Upload(lod ? r.lod_mesh.asset : r.mesh.asset, static_cast<bool>(r.texture));
 }
 
 void GlRenderer::Render(Engine& engine, int width, int height,

@@ -78,6 +78,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei count = 0;
   GLenum index_type = GL_UNSIGNED_INT;  // 16-bit where every vertex number fits
+  bool has_uv = false;                  // uvs only for meshes drawn with a texture
   uint64_t version = 0;
   std::weak_ptr<Mesh> owner;
   Vec3 center{0};
@@ -93,6 +94,8 @@ struct GpuImage {
   uint64_t version = 0;
   int width = 0, height = 0, channels = 0;
   int64_t last_used = 0;
+  bool gpu_only = false;  // its only copy: kept however long it goes unused
+  uint64_t cleared = 0;   // the image's `cleared` its texels are zero since
 };
 struct Target {
   GLuint fbo = 0, color = 0, depth = 0;  // color: texture, or renderbuffer when multisampled
@@ -298,11 +301,16 @@ struct GlRenderer::Impl {
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets (freed
   // when unused for a while, like UI images).
-  GpuMesh* Upload(const std::shared_ptr<Mesh>& m);
+  // The GPU copy of a mesh, with uvs when `uv` (a renderer draws it with a texture).
+  GpuMesh* Upload(const std::shared_ptr<Mesh>& m, bool uv);
   GLuint TextureFor(const std::shared_ptr<Texture>& t);
   // Uploads a texture and its mip chain to texture `id` (bound on the active unit).
   void UploadTexture(GLuint id, const Texture& t);
   GLuint ImageFor(const ui::Image* image);
+  // Brings the texture of an image that keeps its pixels on the GPU only up to date: zeroed
+  // when the image was cleared, grown with its rows kept, then its patches written (and
+  // taken). Call before the overlay's draw state is set: it uses framebuffers of its own.
+  void SyncGpuOnlyImage(const ui::Image& image);
   // A target of that size and sample count, with a depth buffer unless !with_depth.
   void EnsureTarget(Target& t, int w, int h, int samples, bool with_depth = true);
   // Deletes a target's framebuffer and attachments (none: nothing happens).

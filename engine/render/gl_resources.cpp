@@ -14,16 +14,18 @@ namespace engine::render {
 
 namespace {
 
-// A mesh vertex as the GPU holds it: 28 bytes instead of the 48 of Vertex. The normal is
-// signed-normalised 10-bit (GL_INT_2_10_10_10_REV) and the colour 8-bit, both read as floats
-// by the shaders; positions and uvs stay full floats.
+// A mesh vertex as the GPU holds it: 28 bytes instead of the 48 of Vertex, or 20 without its
+// uv (kept only for meshes a renderer draws with a texture; the shaders read a missing uv as
+// 0). The normal is signed-normalised 10-bit (GL_INT_2_10_10_10_REV) and the colour 8-bit,
+// both read as floats by the shaders; positions and uvs stay full floats.
 struct PackedVertex {
   float position[3];
   uint32_t normal;
-  float uv[2];
   uint8_t color[4];
+  float uv[2];  // last: a vertex without it is the first kStrideWithoutUv bytes
 };
 static_assert(sizeof(PackedVertex) == 28, "the vertex layout below is tight");
+constexpr GLsizei kStrideWithoutUv = offsetof(PackedVertex, uv);
 
 uint32_t PackNormal(const Vec3& n) {
   auto q = [](float v) {
@@ -33,7 +35,7 @@ uint32_t PackNormal(const Vec3& n) {
   return q(n.x) | q(n.y) << 10 | q(n.z) << 20;
 }
 
-void Pack(const std::vector<Vertex>& in, PackedVertex* out) {
+void Pack(const std::vector<Vertex>& in, size_t stride, uint8_t* out) {
   auto unorm8 = [](float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
   };
@@ -41,9 +43,9 @@ void Pack(const std::vector<Vertex>& in, PackedVertex* out) {
     const Vertex& v = in[i];
     PackedVertex p{{v.position.x, v.position.y, v.position.z},
                    PackNormal(v.normal),
-                   {v.uv.x, v.uv.y},
-                   {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)}};
-    std::memcpy(out + i, &p, sizeof p);
+                   {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)},
+                   {v.uv.x, v.uv.y}};
+    std::memcpy(out + i * stride, &p, stride);
   }
 }
 
@@ -54,44 +56,49 @@ void NarrowIndices(const std::vector<uint32_t>& in, uint16_t* out) {
 
 }  // namespace
 
-GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m) {
+GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m, bool uv) {
   GpuMesh& g = meshes[m.get()];
-  if (g.vao && g.version == m->version && g.owner.lock() == m) return &g;
+  const bool current = g.vao && g.version == m->version && g.owner.lock() == m;
+  // A mesh first drawn untextured and then with a texture is sent again with its uvs, when it
+  // still has them (a drawn-only mesh gave them up: it goes on without).
+  if (current && (g.has_uv || !uv || m->vertices.empty())) return &g;
+  const bool with_uv = uv || g.has_uv;
   if (!g.vao) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    constexpr GLsizei kStride = sizeof(PackedVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride,
-                          (void*)offsetof(PackedVertex, position));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, kStride,
-                          (void*)offsetof(PackedVertex, normal));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, (void*)offsetof(PackedVertex, uv));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride,
-                          (void*)offsetof(PackedVertex, color));
-  } else {
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  const GLsizei stride = with_uv ? sizeof(PackedVertex) : kStrideWithoutUv;
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PackedVertex, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, stride,
+                        (void*)offsetof(PackedVertex, normal));
+  if (with_uv) {
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(PackedVertex, uv));
+  } else {
+    glDisableVertexAttribArray(2);
+  }
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        (void*)offsetof(PackedVertex, color));
+  g.has_uv = with_uv;
   // Packed straight into the buffer: no copy of the mesh is made on the way.
-  const auto vbytes = static_cast<GLsizeiptr>(m->vertices.size() * sizeof(PackedVertex));
+  const auto vbytes = static_cast<GLsizeiptr>(m->vertices.size() * stride);
   glBufferData(GL_ARRAY_BUFFER, vbytes, nullptr, GL_STATIC_DRAW);
   if (vbytes > 0) {
     void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, vbytes,
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (mapped) {
-      Pack(m->vertices, static_cast<PackedVertex*>(mapped));
+      Pack(m->vertices, stride, static_cast<uint8_t*>(mapped));
       glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-      std::vector<PackedVertex> packed(m->vertices.size());
-      Pack(m->vertices, packed.data());
+      std::vector<uint8_t> packed(static_cast<size_t>(vbytes));
+      Pack(m->vertices, stride, packed.data());
       glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
     }
   }
@@ -169,6 +176,12 @@ GLuint GlRenderer::Impl::TextureFor(const std::shared_ptr<Texture>& t) {
 }
 
 GLuint GlRenderer::Impl::ImageFor(const ui::Image* image) {
+  if (image && image->gpu_only) {
+    auto it = images.find(image);
+    if (it == images.end()) return white_tex;  // not synced (SyncGpuOnlyImage) this frame
+    it->second.last_used = frame;
+    return it->second.id;
+  }
   if (!image || image->width <= 0 || image->height <= 0 ||
       (image->channels != 1 && image->channels != 4) ||
       image->pixels.size() < static_cast<size_t>(image->width) * image->height * image->channels)
@@ -194,6 +207,64 @@ GLuint GlRenderer::Impl::ImageFor(const ui::Image* image) {
   g.height = image->height;
   g.channels = image->channels;
   return g.id;
+}
+
+void GlRenderer::Impl::SyncGpuOnlyImage(const ui::Image& image) {
+  if (image.width <= 0 || image.height <= 0 || (image.channels != 1 && image.channels != 4)) return;
+  GpuImage& g = images[&image];
+  g.last_used = frame;
+  g.gpu_only = true;
+  if (g.id && g.version == image.version) return;
+  // Patches another renderer took are not in a texture made now: the owner writes them again.
+  if (!g.id && image.patches_taken > 0) image.lost = true;
+  const GLenum internal = image.channels == 1 ? GL_R8 : GL_RGBA8;
+  const GLenum format = image.channels == 1 ? GL_RED : GL_RGBA;
+  const bool zero = !g.id || g.cleared != image.cleared;
+  if (zero || g.width != image.width || g.height != image.height) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, image.width, image.height, 0, format, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Zeroed by a clear through a framebuffer, and the rows the old texture had copied over.
+    GLuint fbo[2] = {0, 0};
+    glGenFramebuffers(2, fbo);
+    gl.Scissor(false);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[0]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!zero) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[1]);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, g.id, 0);
+      const int w = std::min(g.width, image.width), h = std::min(g.height, image.height);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glDeleteFramebuffers(2, fbo);
+    gl.ForgetFramebuffer();
+    if (g.id) glDeleteTextures(1, &g.id);
+    g.id = tex;
+  } else {
+    glBindTexture(GL_TEXTURE_2D, g.id);
+  }
+  gl.ForgetTextures();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (const ui::ImagePatch& p : image.patches)
+    if (p.x >= 0 && p.y >= 0 && p.x + p.width <= image.width && p.y + p.height <= image.height &&
+        p.pixels.size() >= static_cast<size_t>(p.width) * p.height * image.channels)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, p.width, p.height, format, GL_UNSIGNED_BYTE,
+                      p.pixels.data());
+  std::vector<ui::ImagePatch>().swap(image.patches);  // = {} would keep the memory
+  ++image.patches_taken;
+  g.version = image.version;
+  g.width = image.width;
+  g.height = image.height;
+  g.channels = image.channels;
+  g.cleared = image.cleared;
 }
 
 void GlRenderer::Impl::FreeTarget(Target& t) {
@@ -289,7 +360,7 @@ void GlRenderer::Impl::Evict() {
     kept.valid = false;
   }
   for (auto it = images.begin(); it != images.end();) {
-    if (frame - it->second.last_used > 300) {
+    if (frame - it->second.last_used > 300 && !it->second.gpu_only) {
       glDeleteTextures(1, &it->second.id);
       it = images.erase(it);
     } else {

@@ -17,12 +17,17 @@ constexpr int kWhiteSize = 4;
 UiAtlas& UiAtlas::Of(Engine& engine) {
   UiAtlas& atlas = engine.Own<UiAtlas>();
   if (atlas.keeps_pixels_ && !engine.screen().drawn) atlas.DropPixels();
+  if (atlas.image_.lost) {
+    // The renderer lost the pixels (a new one): every entry is baked again on demand.
+    atlas.image_.lost = false;
+    atlas.Clear();
+  }
   return atlas;
 }
 
 void UiAtlas::DropPixels() {
   keeps_pixels_ = false;
-  std::vector<uint8_t>().swap(image_.pixels);  // = {} would keep the memory
+  std::vector<ImagePatch>().swap(image_.patches);  // = {} would keep the memory
   ++image_.version;
 }
 
@@ -32,12 +37,13 @@ UiAtlas::UiAtlas() {
   image_.width = kWidth;
   image_.height = kInitialHeight;
   image_.channels = 1;
-  image_.pixels.assign(static_cast<size_t>(kWidth) * kInitialHeight, 0);
+  image_.gpu_only = true;
   image_.version = 1;
 }
 
 void UiAtlas::Clear() {
-  std::fill(image_.pixels.begin(), image_.pixels.end(), 0);
+  image_.patches.clear();
+  ++image_.cleared;
   shelves_.clear();
   next_shelf_y_ = 0;
   has_white_ = false;
@@ -73,7 +79,6 @@ bool UiAtlas::Allocate(int w, int h, AtlasRect& out) {
     if (image_.height < kMaxHeight) {
       // Rows are appended, so every packed entry keeps its pixel position.
       image_.height *= 2;
-      if (keeps_pixels_) image_.pixels.resize(static_cast<size_t>(kWidth) * image_.height, 0);
       ++generation_;
       ++image_.version;
     } else {
@@ -84,10 +89,13 @@ bool UiAtlas::Allocate(int w, int h, AtlasRect& out) {
 }
 
 void UiAtlas::Write(const AtlasRect& r, const uint8_t* pixels, int stride) {
-  if (!keeps_pixels_) return;
+  if (!keeps_pixels_ || r.w <= 0 || r.h <= 0) return;
+  ImagePatch& p = image_.patches.emplace_back();
+  p.x = r.x, p.y = r.y, p.width = r.w, p.height = r.h;
+  p.pixels.resize(static_cast<size_t>(r.w) * r.h);
   for (int y = 0; y < r.h; ++y)
-    std::memcpy(&image_.pixels[static_cast<size_t>(r.y + y) * kWidth + r.x],
-                pixels + static_cast<size_t>(y) * stride, static_cast<size_t>(r.w));
+    std::memcpy(&p.pixels[static_cast<size_t>(y) * r.w], pixels + static_cast<size_t>(y) * stride,
+                static_cast<size_t>(r.w));
   ++image_.version;
 }
 

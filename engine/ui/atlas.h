@@ -5,8 +5,11 @@
 // Entries are packed on shelves and never move. When the image is full it grows in height
 // (existing pixel positions stay, normalised uvs change); at the largest size it is cleared
 // and every entry is baked again on demand. Both bump generation(), and any cached geometry
-// built with an older generation must be rebuilt. The atlas of an engine whose screen is not
-// drawn (headless) packs its entries the same way but holds no pixels. Main thread only.
+// built with an older generation must be rebuilt. The pixels live on the GPU only: the image
+// is `gpu_only` and each baked entry goes to the renderer as a patch (draw_list.h); a renderer
+// that lost them (a new one) has the atlas cleared by the next Of() and baked again. The atlas of
+// an engine whose screen is not drawn (headless) packs its entries the same way but makes no
+// pixels. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +39,8 @@ class UiAtlas {
   static constexpr int kInitialHeight = 512;
   static constexpr int kMaxHeight = 4096;
 
-  // The atlas of `engine` (made on first use, kept until the engine goes).
+  // The atlas of `engine` (made on first use, kept until the engine goes; cleared first when
+  // the renderer lost its pixels).
   static UiAtlas& Of(Engine& engine);
   // An empty atlas of its own (Of gives an engine's; tests may own one).
   UiAtlas();
@@ -45,7 +49,7 @@ class UiAtlas {
   UiAtlas& operator=(const UiAtlas&) = delete;
 
   const Image& image() const { return image_; }
-  // False once DropPixels ran: entries are packed as ever, their bitmaps neither made nor kept.
+  // False once DropPixels ran: entries are packed as ever, their bitmaps neither made nor sent.
   bool keeps_pixels() const { return keeps_pixels_; }
   void DropPixels();
   // Bumps whenever uvs of cached geometry may be wrong (growth or clear).
@@ -56,7 +60,7 @@ class UiAtlas {
   // Reserves a w x h block (with a blank border around it); false only when it can never
   // fit. May grow or clear the atlas.
   bool Allocate(int w, int h, AtlasRect& out);
-  // Copies a w x h coverage bitmap into a reserved block; bumps the image version.
+  // Sends a w x h coverage bitmap into a reserved block; bumps the image version.
   void Write(const AtlasRect& r, const uint8_t* pixels, int stride);
 
   // Uv of a pixel position.

@@ -149,28 +149,28 @@ float WaypointCircuit::NearestOver(const Vec3& p, size_t first, size_t count, si
   };
   float t = 0;
   float beyond = slack(SegmentDistance2(p, (first + seed) % segments, t));
-  for (size_t k = 0; k < count;) {
+  // i is segment (first + k) wrapped round the lap, kept by steps (no division a segment).
+  for (size_t k = 0, i = first % segments; k < count; i = i == segments ? 0 : i) {
     // The segments of the window in the block that holds segment i: a point further from the
     // block than `beyond` passes over all of them at once, whole block or part of it.
-    const size_t i = (first + k) % segments;
     const size_t run = std::min(std::min((i / kBlock + 1) * kBlock, segments) - i, count - k);
     const Vec4& block = block_bounds_[i / kBlock];
     const Vec3 pb = p - Vec3(block);
     const float reach = beyond + block.w;
     if (run > 1 && glm::dot(pb, pb) > reach * reach) {
       k += run;
+      i += run;
       continue;
     }
-    for (const size_t end = k + run; k < end; ++k) {
-      const size_t j = (first + k) % segments;
-      const Vec4& bound = bounds_[j];
+    for (const size_t end = k + run; k < end; ++k, ++i) {
+      const Vec4& bound = bounds_[i];
       const Vec3 pm = p - Vec3(bound);
       const float limit = beyond + bound.w;
       if (glm::dot(pm, pm) > limit * limit) continue;
-      float d2 = SegmentDistance2(p, j, t);
+      float d2 = SegmentDistance2(p, i, t);
       if (d2 < best_d2) {
         best_d2 = d2;
-        best = distances_[j] + (distances_[j + 1] - distances_[j]) * t;
+        best = distances_[i] + (distances_[i + 1] - distances_[i]) * t;
         segment = k;
         beyond = std::min(beyond, slack(best_d2));
       }

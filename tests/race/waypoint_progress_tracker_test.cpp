@@ -145,4 +145,40 @@ TEST_F(LapTracking, ATargetIsCreatedWhenNoneIsSet) {
   EXPECT_EQ(t->target->position(), corners[0]);
 }
 
+TEST_F(LapTracking, TheTargetStaysOnItsWaypointWhateverMovesUnderIt) {
+  // A target under a parent object, as the race scenes keep them.
+  engine::GameObject* targets = engine.CreateObject("targets");
+  engine::GameObject* aim = engine.CreateObject("aim", targets);
+  engine::GameObject* truck = engine.CreateDetached("ai_truck", nullptr, nullptr);
+  truck->AddComponent<CarController>();
+  auto* t = truck->AddComponent<WaypointProgressTracker>();
+  t->circuit = circuit;
+  t->progressStyle = ProgressStyle::PointToPoint;
+  t->target = &aim->transform();
+  truck->transform().set_position({0, 0, -30});
+  engine.Activate(truck);
+  engine::Transform& wp = *circuit->waypoints[0];
+  auto on_waypoint = [&] {
+    engine.Frame(1.0 / 60.0);
+    return glm::length(aim->transform().position() - wp.position()) < 1e-4f &&
+           glm::length(aim->transform().forward() - wp.forward()) < 1e-4f;
+  };
+  EXPECT_TRUE(on_waypoint());
+  EXPECT_TRUE(on_waypoint());  // a frame that finds everything in place
+  wp.set_position(wp.position() + Vec3(0, 0, -3));
+  EXPECT_TRUE(on_waypoint()) << "the waypoint moved";
+  wp.set_rotation(engine::math::EulerDegrees({0, 30, 0}));
+  EXPECT_TRUE(on_waypoint()) << "the waypoint turned";
+  targets->transform().set_position({5, 1, 2});
+  EXPECT_TRUE(on_waypoint()) << "the targets' parent moved";
+  targets->transform().set_rotation(engine::math::EulerDegrees({0, -45, 0}));
+  EXPECT_TRUE(on_waypoint()) << "the targets' parent turned";
+  aim->transform().set_local_position({9, 9, 9});
+  EXPECT_TRUE(on_waypoint()) << "something else moved the target";
+  aim->transform().set_local_rotation(engine::math::EulerDegrees({10, 0, 0}));
+  EXPECT_TRUE(on_waypoint()) << "something else turned the target";
+  aim->transform().SetParent(nullptr);
+  EXPECT_TRUE(on_waypoint()) << "the target left its parent";
+}
+
 }  // namespace

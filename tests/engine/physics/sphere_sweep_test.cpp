@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 
 #include "engine/physics/sphere_sweep.h"
 
@@ -139,6 +142,61 @@ TEST(SphereSweep, AgreesWithBulletsConvexCastOnRandomSweeps) {
   EXPECT_GT(compared, 300);
   EXPECT_GT(hits, 100);
   EXPECT_LT(hits, compared - 50);
+}
+
+// The four-at-a-time face test reports in each place what the scalar one does, bit for bit,
+// and the full sweep finds nothing else below the edge bound it gives: random triangles far
+// from the origin (some degenerate, some with the sphere starting below them or moving away),
+// and places never set.
+TEST(SphereSweep, FourFacesAtOnceMatchTheScalarTestsBitForBit) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1, 1);
+  auto vec = [&](float s) { return btVector3(u(rng), u(rng), u(rng)) * s; };
+  auto same = [](btScalar x, btScalar y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  const btVector3 offset(60, 5, -40);
+  int hits = 0;
+  for (int round = 0; round < 300; ++round) {
+    SweepTriangles4 four;
+    SweepTriangle tris[4];
+    const int used = 1 + round % 4;  // the places after `used` stay empty
+    for (int k = 0; k < used; ++k) {
+      btVector3 a = offset + vec(3), b = offset + vec(3), c = offset + vec(3);
+      if (round % 7 == 0 && k == 0) c = a + (b - a) * 0.5f;  // degenerate: on a line
+      tris[k] = PrepareSweepTriangle(a, b, c);
+      four.Set(k, tris[k]);
+    }
+    const btScalar r = 0.3f + 0.25f * (u(rng) + 1);
+    // Mostly aimed through the first triangle, now and then anywhere.
+    const btVector3 target = (tris[0].a + tris[0].b + tris[0].c) / 3 + vec(1.5f);
+    const btVector3 from = target + vec(5);
+    const btVector3 delta = round % 5 == 0 ? vec(8) : (target - from) * 1.3f;
+    const FaceContacts4 got = SweepSphereTriangleFaces(from, delta, r, four);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", place " + std::to_string(k));
+      // Up to its edge bound the full sweep finds nothing but the face contact reported here.
+      for (btScalar limit : {got.edge_bound[k], 0.5f * (u(rng) + 1), btScalar(1)}) {
+        SphereSweepHit full;
+        if (k >= used || got.edge_bound[k] < limit ||
+            !SweepSphereTriangle(from, delta, r, tris[k], limit, full))
+          continue;
+        ASSERT_TRUE(got.hits[k] != 0) << "a contact below the edge bound, off the face";
+        EXPECT_TRUE(same(full.fraction, got.t[k]));
+      }
+      SphereSweepHit want;
+      const bool hit = k < used && SweepSphereTriangleFace(from, delta, r, tris[k],
+                                                           std::numeric_limits<btScalar>::infinity(),
+                                                           want);
+      ASSERT_EQ(hit, got.hits[k] != 0);
+      if (!hit) continue;
+      ++hits;
+      EXPECT_TRUE(same(got.t[k], want.fraction));
+      EXPECT_TRUE(same(got.px[k], want.point.x()) && same(got.py[k], want.point.y()) &&
+                  same(got.pz[k], want.point.z()));
+      EXPECT_TRUE(same(got.nx[k], want.normal.x()) && same(got.ny[k], want.normal.y()) &&
+                  same(got.nz[k], want.normal.z()));
+    }
+  }
+  EXPECT_GT(hits, 50);  // the sweeps do reach faces
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/register_components.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/atlas.h"
 #include "engine/ui/font.h"
 
 namespace engine::render {
@@ -155,6 +156,43 @@ TEST_F(RenderWindow, MeshesOfEveryVertexCountDrawTheirLastVertices) {
     const std::string what = "vertices: " + std::to_string(total);
     ExpectNear(At(kW / 2, kH / 2), kOrange, 2, what.c_str());
     ExpectNear(Peek(kW / 2, kH - 3), kSky, 2, what.c_str());
+  }
+}
+
+TEST_F(RenderWindow, ATexturedMeshShowsItsTextureWhetherOrNotItWasFirstDrawnWithout) {
+  // A texture of a red and a blue texel across the box's face (untextured meshes go to the
+  // GPU without uvs; a texture brings them).
+  auto texture = std::make_shared<Texture>();
+  texture->width = 2;
+  texture->height = 1;
+  texture->pixels = {255, 0, 0, 255, 0, 0, 255, 255};
+  box_renderer->color = Color(1);
+  auto face = [&](float x) {
+    const Vec3 p = cam->WorldToScreenPoint(Vec3(x, 0, 4.5f));
+    return Peek(static_cast<int>(p.x), kH - 1 - static_cast<int>(p.y));
+  };
+  auto expect_two_texels = [&](const char* what) {
+    const Pixel a = face(-0.25f), b = face(0.25f);
+    EXPECT_TRUE((a.r > 200 && a.b < 60 && b.b > 200 && b.r < 60) ||
+                (b.r > 200 && b.b < 60 && a.b > 200 && a.r < 60))
+        << what << ": " << a.r << "," << a.g << "," << a.b << " / " << b.r << "," << b.g << ","
+        << b.b;
+  };
+  struct Case {
+    const char* what;
+    bool drawn_only, untextured_first;
+  };
+  for (const Case c : {Case{"a shared mesh drawn untextured first", false, true},
+                       Case{"a drawn-only mesh", true, false}}) {
+    auto mesh = std::make_shared<Mesh>(MakeBox());
+    mesh->drawn_only = c.drawn_only;
+    box_renderer->set_mesh(mesh);
+    box_renderer->texture = {};
+    if (c.untextured_first) ExpectNear(At(kW / 2, kH / 2), {255, 255, 255}, 2, c.what);
+    box_renderer->texture.asset = texture;
+    box_renderer->transform()->set_position(Vec3(0, 0, 5 + 0.001f * c.drawn_only));
+    At(0, 0);
+    expect_two_texels(c.what);
   }
 }
 
@@ -328,6 +366,35 @@ TEST_F(RenderWindow, StatsOverlayShowsOverTheTopLeftWhileOn) {
   renderer->SetStatsOverlay(false);
   ExpectNear(At(8, 8), kSky, 2, "hidden again");
   EXPECT_EQ(renderer->stats().pass(RenderPass::kUi).draw_calls, 0);
+}
+
+TEST_F(RenderWindow, TheUiAtlasKeepsItsPixelsOnTheGpuThroughGrowthAndANewRenderer) {
+  std::string error;
+  ASSERT_TRUE(ui::LoadDefaultFonts(error)) << error;
+  renderer->SetStatsOverlay(true);
+  // The overlay's dark panel and its light text, both drawn from the atlas.
+  auto shows_overlay = [&](const char* what) {
+    for (int i = 0; i < 3; ++i) At(0, 0);
+    int light = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 150; ++x) light += Peek(x, y).r > 180 && Peek(x, y).g > 180;
+    EXPECT_LT(Peek(8, 8).b, kSky.b / 2) << what << ": the panel";
+    EXPECT_GT(light, 20) << what << ": the text";
+  };
+  shows_overlay("first drawn");
+  const ui::UiAtlas& atlas = ui::UiAtlas::Of(engine);
+  EXPECT_TRUE(atlas.image().pixels.empty()) << "no copy on the CPU";
+  EXPECT_TRUE(atlas.image().patches.empty()) << "every glyph handed over";
+  // A block too tall for the atlas grows it: the glyphs' rows go with it.
+  const int height = atlas.image().height;
+  ui::AtlasRect block;
+  ASSERT_TRUE(ui::UiAtlas::Of(engine).Allocate(ui::UiAtlas::kWidth - 8, height, block));
+  EXPECT_GT(atlas.image().height, height);
+  shows_overlay("grown");
+  // A renderer that never saw the glyphs has them baked again.
+  OpenRenderer(1);
+  renderer->SetStatsOverlay(true);
+  shows_overlay("a new renderer");
 }
 
 TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAndColour) {

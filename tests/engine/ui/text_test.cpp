@@ -34,9 +34,9 @@ TEST_F(TextLayoutTest, AnAtlasWithoutPixelsPacksGlyphsAndMeasuresTextTheSame) {
           << *c;
     }
   }
-  EXPECT_EQ(bare.image().pixels.capacity(), 0u);  // the memory goes, not only the contents
+  EXPECT_TRUE(bare.image().patches.empty());
   EXPECT_EQ(bare.image().height, atlas.image().height);
-  EXPECT_FALSE(atlas.image().pixels.empty());
+  EXPECT_FALSE(atlas.image().patches.empty());  // the glyphs' bitmaps, bound for the GPU
 }
 
 TEST_F(TextLayoutTest, MeasuresOneLineAndStacksLines) {
