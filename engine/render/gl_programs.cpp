@@ -1,6 +1,6 @@
 // GlRenderer's set-up: shaders compiled and linked with their uniforms located (those of
-// the image effects on first use), the vertex layouts of sprites and UI, the shadow maps and
-// the white texture.
+// sprites and image effects when first needed), the vertex layouts of sprites and UI, the
+// shadow maps and the white texture.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -160,15 +160,14 @@ bool GlRenderer::Impl::Init(std::string& error) {
   ui.mode = loc(ui.id, "u_mode");
 
   // The image effects are linked when first drawn with (EnsurePost): the truck game's scenes
-  // use none. The sprites (a race's first skid or dust) and the copy of a reduced view (the
-  // automatic scale's first drop) are linked now, with the others: linked later, each would
-  // build the compiler's tables again, several MB in the middle of a race, at its peak.
+  // use none; the sprites once a scene shows an emitter or a trail (DrawSprites). The copy
+  // of a reduced view (the automatic scale's first drop) is linked now, with the others:
+  // linked later, it would build the compiler's tables again, several MB in mid-race.
   copy.fragment = shaders::kCopyFragment, copy.name = "copy";
   blur.fragment = shaders::kBlurFragment, blur.name = "blur";
   motion.fragment = shaders::kMotionBlurFragment, motion.name = "motion blur";
   fxaa.fragment = shaders::kFxaaFragment, fxaa.name = "fxaa";
   setting_up = true;
-  EnsureSprite();
   EnsurePost(copy);
   setting_up = false;
 

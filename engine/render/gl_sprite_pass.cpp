@@ -20,13 +20,22 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
     return c.is_active_and_enabled() && (mask & (1 << (c.game_object()->layer() & 31)));
   };
   systems.clear();
-  for (ParticleSystem* ps : ParticleSystem::All(engine))
-    if (visible(*ps) && ps->particle_count() > 0)
+  // The program is linked once a scene shows an emitter or a trail, drawing or not: a race
+  // links it in its first frame, not at the first skid, where building the shader compiler's
+  // tables again would come on top of the race's memory.
+  bool any_shown = false, any_trail = false;
+  for (ParticleSystem* ps : ParticleSystem::All(engine)) {
+    if (!visible(*ps)) continue;
+    any_shown = true;
+    if (ps->particle_count() > 0)
       systems.push_back({glm::distance(ps->transform()->position(), cam_pos), ps});
-  bool any_trail = false;
-  for (TrailRenderer* t : TrailRenderer::All(engine))
-    any_trail |= visible(*t) && t->point_count() > 1;
-  if ((systems.empty() && !any_trail) || !EnsureSprite()) return;
+  }
+  for (TrailRenderer* t : TrailRenderer::All(engine)) {
+    if (!visible(*t)) continue;
+    any_shown = true;
+    any_trail |= t->point_count() > 1;
+  }
+  if (!any_shown || !EnsureSprite() || (systems.empty() && !any_trail)) return;
   std::sort(systems.begin(), systems.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
 
