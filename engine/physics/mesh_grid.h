@@ -15,6 +15,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -43,7 +44,7 @@ class MeshGrid {
 
   // Calls fn(const GroundTriangle&) once for each triangle whose box overlaps lo..hi; a
   // visitor returning bool stops the walk by returning false. The triangle passed lives only
-  // for the call.
+  // for the call. A box with a NaN corner (a body whose motion blew up) overlaps nothing.
   template <typename Fn>
   void ForEachOverlapping(const btVector3& lo, const btVector3& hi, Fn&& fn) const;
   // True when some triangle may lie within the box lo..hi: its box overlaps and its plane
@@ -150,6 +151,10 @@ inline const GroundTriangle& MeshGrid::Decoded(uint32_t i) const {
 template <typename Fn>
 void MeshGrid::ForEachOverlapping(const btVector3& lo, const btVector3& hi, Fn&& fn) const {
   if (items_.empty()) return;
+  // NaN would make the cell and coarse-box conversions undefined (and read outside the grid).
+  if (std::isnan(lo.x()) || std::isnan(lo.y()) || std::isnan(lo.z()) || std::isnan(hi.x()) ||
+      std::isnan(hi.y()) || std::isnan(hi.z()))
+    return;
   const int ix0 = CellX(lo.x()), ix1 = CellX(hi.x()), iz0 = CellZ(lo.z()), iz1 = CellZ(hi.z());
   const CoarseBox q = Coarse(lo, hi);
   for (int iz = iz0; iz <= iz1; ++iz) {

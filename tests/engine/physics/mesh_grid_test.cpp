@@ -119,6 +119,20 @@ TEST_F(MeshGridTest, AnyTouchingSeesEveryTriangleInTheBoxAndIgnoresPlanesFarOff)
   }
 }
 
+TEST_F(MeshGridTest, ABoxWithANaNCornerOverlapsNothing) {
+  const float nan = std::nanf("");
+  const btVector3 lo(10, -5, 20), hi(14, 5, 24);
+  ASSERT_TRUE(grid_.AnyTouching(lo, hi));
+  for (int k = 0; k < 6; ++k) {
+    btVector3 a = lo, b = hi;
+    (k < 3 ? a : b)[k % 3] = nan;
+    int seen = 0;
+    grid_.ForEachOverlapping(a, b, [&](const GroundTriangle&) { ++seen; });
+    EXPECT_EQ(seen, 0) << "corner " << k;
+    EXPECT_FALSE(grid_.AnyTouching(a, b)) << "corner " << k;
+  }
+}
+
 TEST_F(MeshGridTest, FreshUntilTheObjectMoves) {
   EXPECT_TRUE(grid_.Fresh(&object_));
   object_.getWorldTransform().getOrigin() += btVector3(0, 0.5f, 0);
