@@ -26,9 +26,11 @@ it can be held up behind the trucks that stopped before it, and the race is then
 over). With --against OTHER_EXE (and --against-content DIR) it runs the same races on that build
 too and compares: every finish within one fixed step, the player's race time within one step (or
 stored by neither) and every truck's distance within a metre (a step's travel at top speed), or
-the run exits 1.
+the run exits 1; "identical" ends the summary when no finish, race time or distance differs at
+all (distances are read to the last bit of the float the game keeps). --trucks takes a list of
+field sizes here too: each runs every race.
 
-    bench/race_headless.py BUILD/app/truckrace --finish-times [--races 16-20] [--trucks 5]
+    bench/race_headless.py BUILD/app/truckrace --finish-times [--races 16-20] [--trucks 5,10,20]
                            [--against OTHER/app/truckrace --against-content OTHER/content]
 """
 import argparse
@@ -229,15 +231,15 @@ PROGRESS_SLACK = 1.0  # m: about one step's travel at the career's top speed
 def finishing(a):
     builds = [(a.exe, a.content)] + ([(a.against, a.against_content)] if a.against else [])
     worst, worst_progress = 0.0, 0.0
-    for race in parse_span(a.races):
+    for trucks, race in ((t, r) for t in a.trucks_for_finish for r in parse_span(a.races)):
         # Room for the slowest truck of the catalogue, and the hand-over after the finish.
         limit = a.limit or 1.3 * max(MEASURED_SECONDS[race]) + 10
-        results = [finish_times(exe, content, race, a.trucks_for_finish, limit)
-                   for exe, content in builds]
+        results = [finish_times(exe, content, race, trucks, limit) for exe, content in builds]
+        field = "" if trucks is None else ", %d trucks" % trucks
         for (exe, _), (finish, progress, race_time) in zip(builds, results):
-            print("race %d (circuit %d), %s: player's race time %s; finishing frames %s; "
+            print("race %d (circuit %d%s), %s: player's race time %s; finishing frames %s; "
                   "distance at %.0f s (m) %s" %
-                  (race, RACE_SCENE[race], exe,
+                  (race, RACE_SCENE[race], field, exe,
                    "not stored" if race_time is None else "%s s" % race_time,
                    ", ".join("-" if f is None else str(f) for f in finish),
                    0.75 * min(MEASURED_SECONDS[race]),
@@ -257,8 +259,9 @@ def finishing(a):
                                      ", ".join("%.3f" % m for m in metres)), flush=True)
     if a.against:
         ok = worst <= 1 and worst_progress <= PROGRESS_SLACK
-        print("finishing times %s: largest difference %.2f fixed steps, progress %.3f m" %
-              ("match" if ok else "DIFFER", worst, worst_progress))
+        print("finishing times %s: largest difference %.2f fixed steps, progress %.3f m%s" %
+              ("match" if ok else "DIFFER", worst, worst_progress,
+               " (identical)" if worst == 0 and worst_progress == 0 else ""))
         sys.exit(0 if ok else 1)
 
 
@@ -277,7 +280,7 @@ def main():
     p.add_argument("--against-content", default=CONTENT)
     a = p.parse_args()
     if a.finish_times:
-        a.trucks_for_finish = int(a.trucks) if a.trucks else None
+        a.trucks_for_finish = [int(t) for t in a.trucks.split(",")] if a.trucks else [None]
         finishing(a)
     else:
         speed(a)
