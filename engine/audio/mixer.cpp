@@ -127,6 +127,7 @@ VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceSettings& 
     v.loop = s.loop;
     v.ignore_pause = s.ignore_pause;
     v.group = s.group;
+    groups_[i] = s.group;
     v.pos = start;
     v.state = State::kActive;
     clips_[i] = std::move(clip);
@@ -148,8 +149,8 @@ void Mixer::Stop(VoiceId id) {
 void Mixer::StopGroup(uint32_t group) {
   if (group == 0) return;
   std::lock_guard lock(mutex_);
-  for (Voice& v : voices_)
-    if (v.state != State::kFree && v.group == group) v.stopping = true;
+  for (int i = 0; i < kMaxVoices; ++i)
+    if (groups_[i] == group) voices_[i].stopping = true;
 }
 
 void Mixer::SetPaused(VoiceId id, bool paused) {
@@ -160,8 +161,8 @@ void Mixer::SetPaused(VoiceId id, bool paused) {
 void Mixer::SetGroupPaused(uint32_t group, bool paused) {
   if (group == 0) return;
   std::lock_guard lock(mutex_);
-  for (Voice& v : voices_)
-    if (v.state != State::kFree && v.group == group) v.paused = paused;
+  for (int i = 0; i < kMaxVoices; ++i)
+    if (groups_[i] == group) voices_[i].paused = paused;
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
@@ -172,8 +173,8 @@ void Mixer::SetVolume(VoiceId id, float volume) {
 void Mixer::SetGroupVolume(uint32_t group, float volume) {
   if (group == 0) return;
   std::lock_guard lock(mutex_);
-  for (Voice& v : voices_)
-    if (v.state != State::kFree && v.group == group) v.group_volume = NonNegative(volume);
+  for (int i = 0; i < kMaxVoices; ++i)
+    if (groups_[i] == group) voices_[i].group_volume = NonNegative(volume);
 }
 
 void Mixer::SetPitch(VoiceId id, float pitch) {
@@ -283,6 +284,7 @@ void Mixer::Collect() {
     Voice& v = voices_[i];
     if (v.state != State::kFinished) continue;
     v.state = State::kFree;
+    groups_[i] = 0;
     v.data = nullptr;
     if (v.stream) {
       std::lock_guard streams(streams_mutex_);

@@ -160,6 +160,9 @@ class Mixer {
   const int output_rate_;
   mutable std::mutex mutex_;
   std::array<Voice, kMaxVoices> voices_{};
+  // The group of each voice in use (0 for a free one): what the group calls scan, a few
+  // bytes a voice instead of the whole voice.
+  std::array<uint32_t, kMaxVoices> groups_{};
   std::array<std::shared_ptr<const AudioClip>, kMaxVoices> clips_;  // main thread only
   uint32_t last_group_ = 0;
   float master_target_ = 1.0f;

@@ -176,6 +176,13 @@ TEST_F(MixerTest, GroupsPauseAndStopTogether) {
   EXPECT_FALSE(mixer.IsAlive(own));
   EXPECT_FALSE(mixer.IsAlive(shot));
   EXPECT_TRUE(mixer.IsAlive(other));
+  // A voice of no group or another one in a slot the group's voices left is not theirs.
+  VoiceId next = mixer.Play(ConstantClip(0.25f, 1.0), {});
+  VoiceId theirs = mixer.Play(ConstantClip(0.25f, 1.0), {.group = mixer.NewGroup()});
+  mixer.SetGroupPaused(group, true);
+  mixer.StopGroup(group);
+  EXPECT_TRUE(mixer.IsPlaying(next));
+  EXPECT_TRUE(mixer.IsPlaying(theirs));
 }
 
 TEST_F(MixerTest, AFullMixerRefusesWithOneWarningAndStaleIdsAreIgnored) {
