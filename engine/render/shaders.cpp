@@ -22,7 +22,18 @@ struct Instance {
   vec4 color;
   vec4 uv_transform;  // scale xy, offset zw
 };
-layout(std140) uniform Instances { Instance u_instances[MAX_INSTANCES]; };
+// Nine rows a instance, in Instance's std140 layout. The block holds a plain array: a driver
+// lists every member of every element of an array of structs as a uniform of its own, which
+// costs megabytes of bookkeeping for a block of hundreds of instances.
+layout(std140) uniform Instances { vec4 u_instance_rows[MAX_INSTANCES * 9]; };
+Instance InstanceAt(int i) {
+  int r = i * 9;
+  return Instance(mat4(u_instance_rows[r], u_instance_rows[r + 1], u_instance_rows[r + 2],
+                       u_instance_rows[r + 3]),
+                  mat3(u_instance_rows[r + 4].xyz, u_instance_rows[r + 5].xyz,
+                       u_instance_rows[r + 6].xyz),
+                  u_instance_rows[r + 7], u_instance_rows[r + 8]);
+}
 )";
 
 const char* const kMeshVertex = R"(
@@ -34,7 +45,7 @@ uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 uniform float u_use_vertex_color;
 #ifdef INSTANCED
-#define INSTANCE u_instances[gl_InstanceID]
+#define INSTANCE InstanceAt(gl_InstanceID)
 #else
 struct Instance {
   mat4 model;
@@ -126,7 +137,7 @@ const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
 uniform mat4 u_view_proj;
 #ifdef INSTANCED
-#define MODEL u_instances[gl_InstanceID].model
+#define MODEL InstanceAt(gl_InstanceID).model
 #else
 uniform mat4 u_model;
 #define MODEL u_model
