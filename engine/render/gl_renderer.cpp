@@ -31,6 +31,7 @@ GlRenderer::~GlRenderer() {
   d.FreeShadowMap(d.kept_shadow_tex, d.kept_shadow_fbo);
   glDeleteTextures(1, &d.white_tex);
   glDeleteTextures(1, &d.no_shadow_tex);
+  d.FreeSceneSplits();
   if (d.query_open) glEndQuery(GL_SAMPLES_PASSED);
   for (auto& frame : d.pending_queries)
     for (const Impl::PixelQuery& q : frame) d.free_queries.push_back(q.id);

@@ -52,6 +52,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   }
 
   BeginPass(RenderPass::kScene);
+  BeginSceneSplits();
   // Visible meshes, opaque ones front to back, blended ones back to front.
   opaque.clear();
   blended.clear();
@@ -122,6 +123,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
       DrawOnce(b);
     else
       DrawBatch(b);
+    SplitSceneAfter(static_cast<int64_t>(k.mesh->count / 3) * b.count);
   };
   gl.Blend(false);
   for (size_t i = 0; i < opaque_batches; ++i) draw(batches[i]);
