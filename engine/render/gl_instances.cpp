@@ -6,7 +6,6 @@
 // shared meshes, so their parts take a few draws instead of one each.
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -115,31 +114,11 @@ void GlRenderer::Impl::EnableInstanceAttributes() {
 }
 
 void GlRenderer::Impl::DrawBatch(const Batch& b) {
-  static const bool const_once = std::getenv("TRUCK_ONCE_CONST") != nullptr;
-  GpuMesh& mesh = *const_cast<GpuMesh*>(b.key.mesh);
+  const GpuMesh& mesh = *b.key.mesh;
   gl.CountChange();
   gl.BindVertexArray(mesh.vao);
-  if (const_once && b.count == 1) {
-    if (mesh.instance_arrays) {
-      for (const InstanceAttribute& a : kInstanceAttributes) glDisableVertexAttribArray(a.location);
-      mesh.instance_arrays = false;
-    }
-    const auto* values = reinterpret_cast<const uint8_t*>(&instances[b.first]);
-    for (const InstanceAttribute& a : kInstanceAttributes) {
-      const auto* v = reinterpret_cast<const float*>(values + a.offset);
-      if (a.size == 4)
-        glVertexAttrib4fv(a.location, v);
-      else
-        glVertexAttrib3fv(a.location, v);
-    }
-    glDrawElements(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr);
-    CountDraw(mesh.count / 3);
-    return;
-  }
-  if (!mesh.instance_arrays) {
-    for (const InstanceAttribute& a : kInstanceAttributes) glEnableVertexAttribArray(a.location);
-    mesh.instance_arrays = true;
-  }
+  // A batch of one reads its instance from an array too: constant attributes (the arrays
+  // disabled, the values set with glVertexAttrib) cost llvmpipe more a vertex than the array.
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   const size_t base = static_cast<size_t>(b.first) * sizeof(GpuInstance);
   for (const InstanceAttribute& a : kInstanceAttributes)

@@ -82,7 +82,6 @@ struct GpuMesh {
   GLsizei count = 0;
   GLenum index_type = GL_UNSIGNED_INT;  // 16-bit where every vertex number fits
   bool has_uv = false;                  // uvs only for meshes drawn with a texture
-  bool instance_arrays = true;          // its instance attributes read the instance data
   uint64_t version = 0;
   std::weak_ptr<Mesh> owner;
   Vec3 center{0};
