@@ -60,15 +60,13 @@ struct SkyProgram {
   GLuint id = 0;
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
 };
-struct SpriteProgram {
-  GLuint id = 0;  // 0 until EnsureSprite links it
-  bool failed = false;
-  GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
-};
+// Draws the UI, particles and trails, and the copy of a view drawn offscreen (shaders.cpp).
 struct UiProgram {
   GLuint id = 0;
-  GLint screen, texture, mode;
+  GLint transform, texture, mode;
 };
+// u_mode of the UI program: what it does with its texture.
+enum UiMode : int { kUiColorOnly = 0, kUiTexture = 1, kUiCoverage = 2, kUiOpaqueCopy = 3 };
 struct PostProgram {
   GLuint id = 0;  // 0 until EnsurePost links it
   bool failed = false;
@@ -186,14 +184,14 @@ inline float MaxScale(const Mat4& model) {
 
 struct GlRenderer::Impl {
   bool gles = false;
-  bool setting_up = false;      // within Init: links leave the compiler's tables to its end
   MeshProgram mesh;
   ShadowProgram shadow;
   SkyProgram sky;
-  SpriteProgram sprite;
   UiProgram ui;
-  PostProgram copy, blur, motion, fxaa;
+  PostProgram blur, motion, fxaa;
   GLuint empty_vao = 0;
+  // One triangle over the whole viewport in the UI's vertex layout, in clip space: the copy.
+  GLuint copy_vao = 0, copy_vbo = 0;
   GLuint sprite_vao = 0, sprite_vbo = 0;
   size_t sprite_capacity = 0;
   // The instance data of a pass, uploaded at once; each batch points the instance attributes
@@ -297,9 +295,8 @@ struct GlRenderer::Impl {
   void DrawBatch(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
-  // The sprite program and a full-screen one, linked by Init or on their first use: false (and
-  // one error line) when the link failed, and the draws that need it are left out.
-  bool EnsureSprite();
+  // An image effect's program, linked on its first use: false (and one error line) when the
+  // link failed, and the views that need it are drawn without it.
   bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets (freed
@@ -319,6 +316,9 @@ struct GlRenderer::Impl {
   // Deletes a target's framebuffer and attachments (none: nothing happens).
   void FreeTarget(Target& t);
   void Fullscreen(const PostProgram& p, GLuint source);
+  // Stretches a texture's colour over the viewport of the bound framebuffer, opaque, with the
+  // UI program; turns depth test, blending and culling off.
+  void CopyToViewport(GLuint source);
   void Evict();
   // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,
   // seen from `eye` (lod.h); then the GPU copy of the mesh a renderer draws this frame.

@@ -153,61 +153,24 @@ void main() {
 }
 )";
 
-// ---- Particles and trails (world-space quads built on the CPU) -------------------------
+// ---- UI overlay, particles and trails, the copy of a view ------------------------------
 
-const char* const kSpriteVertex = R"(
+// One program for every flat-coloured or textured triangle: the UI in pixels (the screen's
+// orthographic mapping; its two-component positions read with z = 0), particles and trails
+// (world-space quads built on the CPU each frame, lit and fogged per vertex there; the camera's
+// view-projection) and the stretch of a view drawn offscreen to the window (positions in clip
+// space, an identity transform). Every program Mesa links keeps about 1 MB.
+const char* const kUiVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
-uniform mat4 u_view_proj;
-out vec3 v_world;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-  v_world = a_position;
-  v_uv = a_uv;
-  v_color = a_color;
-  gl_Position = u_view_proj * vec4(a_position, 1.0);
-}
-)";
-
-const char* const kSpriteFragment = R"(
-in vec3 v_world;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-uniform vec3 u_camera_position;
-uniform vec4 u_fog;
-uniform vec3 u_fog_color;
-uniform vec3 u_light_tint;  // sprites take the scene's light level
-out vec4 frag_color;
-void main() {
-  vec4 c = v_color * texture(u_texture, v_uv);
-  c.rgb *= u_light_tint;
-  if (u_fog.z > 0.5) {
-    float d = distance(v_world, u_camera_position);
-    float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-    c.rgb = mix(c.rgb, u_fog_color, f);
-    c.a *= 1.0 - f * 0.5;
-  }
-  frag_color = c;
-}
-)";
-
-// ---- UI overlay ------------------------------------------------------------------------
-
-const char* const kUiVertex = R"(
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform vec2 u_screen;
+uniform mat4 u_transform;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
   v_uv = a_uv;
   v_color = a_color;
-  gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
-                     0.0, 1.0);
+  gl_Position = u_transform * vec4(a_position, 1.0);
 }
 )";
 
@@ -215,12 +178,14 @@ const char* const kUiFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
-uniform int u_mode;  // 0 colour only, 1 RGBA texture, 2 coverage mask in red
+// 0 colour only, 1 RGBA texture, 2 coverage mask in red, 3 opaque copy of a texture's colour
+uniform int u_mode;
 out vec4 frag_color;
 void main() {
   vec4 c = v_color;
   if (u_mode == 1) c *= texture(u_texture, v_uv);
   else if (u_mode == 2) c.a *= texture(u_texture, v_uv).r;
+  else if (u_mode == 3) c = vec4(c.rgb * texture(u_texture, v_uv).rgb, 1.0);
   frag_color = c;
 }
 )";
@@ -234,13 +199,6 @@ void main() {
   v_uv = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
-)";
-
-const char* const kCopyFragment = R"(
-in vec2 v_uv;
-uniform sampler2D u_source;
-out vec4 frag_color;
-void main() { frag_color = vec4(texture(u_source, v_uv).rgb, 1.0); }
 )";
 
 const char* const kBlurFragment = R"(

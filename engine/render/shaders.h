@@ -14,12 +14,10 @@ extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-extern const char* const kSpriteVertex;
-extern const char* const kSpriteFragment;
+// The UI, particles and trails, and the copy of a view drawn offscreen.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 extern const char* const kFullscreenVertex;
-extern const char* const kCopyFragment;
 extern const char* const kBlurFragment;
 extern const char* const kMotionBlurFragment;
 extern const char* const kFxaaFragment;
