@@ -361,14 +361,13 @@ struct GlRenderer::Impl {
   // gl_overlay_pass.cpp: the UI draw lists over the whole window.
   void DrawOverlay(int w, int h, const std::vector<const ui::DrawList*>& lists);
   // gl_scene_split.cpp: on llvmpipe, the scene pass ends the driver's scene every few
-  // thousand triangles and keeps few of them queued, bounding the memory it bins them in.
-  // Begin at the start of a scene pass (the first call asks which rasteriser draws); After
-  // each of its draws, with the triangles it submitted; Free deletes the fences left.
-  static constexpr int kScenesAhead = 3;
+  // thousand triangles, once the scene before has been drawn, bounding the memory it bins
+  // them in. Begin at the start of a scene pass (the first call asks which rasteriser
+  // draws); After each of its draws, with the triangles it submitted; Free deletes the fence
+  // left.
   bool split_checked = false, split_scenes = false;
   int64_t split_triangles = 0;
-  GLsync split_fences[kScenesAhead] = {};
-  int split_next = 0;
+  GLsync split_fence = nullptr;  // placed where the last scene ended
   void BeginSceneSplits();
   void SplitSceneAfter(int64_t triangles);
   void FreeSceneSplits();

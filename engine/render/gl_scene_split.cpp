@@ -3,10 +3,11 @@
 // some 230 bytes a triangle and more for each value passed on, and a scene keeps that memory
 // until it is used again: the resident size follows the most triangles binned in flight at
 // once. The scene pass therefore ends a scene every kSplitTriangles triangles it submits and
-// lets at most kScenesAhead of them wait to be drawn, so a race's frame holds a few of those
-// scenes' memory rather than the whole frame's. The rasteriser's threads keep drawing the
-// scenes ahead while the next is binned. A GPU (above all a tiled one, which would store and
-// load its tiles at each flush) gets no splits.
+// waits, before ending the next, for the one before to be drawn: a race's frame holds two
+// such scenes' memory rather than all its triangles'. The rasteriser's threads draw one
+// scene while the next is binned. Every scene wakes all of them, so the scenes are not
+// made smaller than they need be. A GPU (above all a tiled one, which would store and load
+// its tiles at each flush) gets no splits.
 #include <cstring>
 
 #include "engine/render/gl_renderer_impl.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Triangles submitted per scene (some 45% of a race's are binned: the others face away or
 // lie outside the view).
-constexpr int64_t kSplitTriangles = 4000;
+constexpr int64_t kSplitTriangles = 6000;
 // A wait is bounded: past it the frame goes on (the scene is drawn all the same).
 constexpr GLuint64 kWaitNanoseconds = 1000000000;
 
@@ -36,21 +37,17 @@ void GlRenderer::Impl::SplitSceneAfter(int64_t triangles) {
   split_triangles += triangles;
   if (split_triangles < kSplitTriangles) return;
   split_triangles = 0;
-  GLsync& oldest = split_fences[split_next];
-  if (oldest) {
-    glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
-    glDeleteSync(oldest);
+  if (split_fence) {
+    glClientWaitSync(split_fence, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+    glDeleteSync(split_fence);
   }
   // The fence ends the scene: llvmpipe flushes to place it.
-  oldest = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  split_next = (split_next + 1) % kScenesAhead;
+  split_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void GlRenderer::Impl::FreeSceneSplits() {
-  for (GLsync& f : split_fences) {
-    if (f) glDeleteSync(f);
-    f = nullptr;
-  }
+  if (split_fence) glDeleteSync(split_fence);
+  split_fence = nullptr;
 }
 
 }  // namespace engine::render
