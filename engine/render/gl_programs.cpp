@@ -14,11 +14,11 @@ namespace engine::render {
 
 namespace {
 
-GLuint Compile(GLenum kind, const char* header, const char* prelude, const char* body,
-               const char* name, std::string& error) {
+GLuint Compile(GLenum kind, const char* header, const char* body, const char* name,
+               std::string& error) {
   GLuint s = glCreateShader(kind);
-  const char* sources[3] = {header, prelude, body};
-  glShaderSource(s, 3, sources, nullptr);
+  const char* sources[2] = {header, body};
+  glShaderSource(s, 2, sources, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -32,13 +32,11 @@ GLuint Compile(GLenum kind, const char* header, const char* prelude, const char*
   return s;
 }
 
-// `vertex_prelude` goes between the version line and the vertex shader's source.
-GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error,
-            const char* vertex_prelude = "") {
+GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error) {
   const char* header = shaders::ShaderHeader(gles);
-  GLuint v = Compile(GL_VERTEX_SHADER, header, vertex_prelude, vs, name, error);
+  GLuint v = Compile(GL_VERTEX_SHADER, header, vs, name, error);
   if (!v) return 0;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, header, "", fs, name, error);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, header, fs, name, error);
   if (!f) return glDeleteShader(v), 0;
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -95,49 +93,20 @@ void LocateMesh(MeshProgram& m) {
   m.camera_position = Loc(p, "u_camera_position");
   m.fog = Loc(p, "u_fog");
   m.fog_color = Loc(p, "u_fog_color");
-  // The program for meshes drawn once (-1 in the instanced one).
-  m.model = Loc(p, "u_instance.model");
-  m.normal_matrix = Loc(p, "u_instance.normal_matrix");
-  m.color = Loc(p, "u_instance.color");
-  m.uv_transform = Loc(p, "u_instance.uv_transform");
 }
 
 }  // namespace
 
 bool GlRenderer::Impl::Init(std::string& error) {
   auto loc = Loc;
-  // Instances per draw: as many as one uniform block holds (16 KB at the least), at most 64 KB.
-  GLint block_size = 16384;
-  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_size);
-  max_instances = std::clamp(block_size, 16384, 65536) / static_cast<int>(sizeof(GpuInstance));
-  GLint align = 256;
-  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
-  instance_align = std::max(16, static_cast<int>(align));
-  const std::string instance_prelude =
-      "#define MAX_INSTANCES " + std::to_string(max_instances) + "\n" + shaders::kInstanceBlock;
-  auto bind_instances = [](GLuint p) {
-    glUniformBlockBinding(p, glGetUniformBlockIndex(p, "Instances"), kInstanceBinding);
-  };
-  const std::string instanced_prelude = "#define INSTANCED\n" + instance_prelude;
-  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error,
-                       instanced_prelude.c_str())) ||
-      !(mesh_once.id =
-            Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh once", error)))
+  // One program draws every batch of meshes, of one instance or many, and one their shadows.
+  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error)))
     return false;
-  bind_instances(mesh.id);
-  for (MeshProgram* m : {&mesh, &mesh_once}) LocateMesh(*m);
-
-  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error,
-                         instanced_prelude.c_str())) ||
-      !(shadow_once.id =
-            Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow once", error)))
+  LocateMesh(mesh);
+  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error)))
     return false;
-  bind_instances(shadow.id);
-  for (ShadowProgram* s : {&shadow, &shadow_once}) {
-    s->view_proj = loc(s->id, "u_view_proj");
-    s->model = loc(s->id, "u_model");
-  }
-  glGenBuffers(1, &instance_ubo);
+  shadow.view_proj = loc(shadow.id, "u_view_proj");
+  glGenBuffers(1, &instance_vbo);  // before any mesh's vertex array points at it
 
   GLuint p = 0;
   if (!(sky.id = Link(gles, shaders::kSkyVertex, shaders::kSkyFragment, "sky", error)))

@@ -24,8 +24,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, t] : d.images) glDeleteTextures(1, &t.id);
   for (Target* t : {&d.targets[0], &d.targets[1], &d.half[0], &d.half[1], &d.msaa})
     d.FreeTarget(*t);
-  for (GLuint p : {d.mesh.id, d.mesh_once.id, d.shadow.id, d.shadow_once.id, d.sky.id, d.ui.id,
-                   d.blur.id, d.motion.id, d.fxaa.id})
+  for (GLuint p : {d.mesh.id, d.shadow.id, d.sky.id, d.ui.id, d.blur.id, d.motion.id, d.fxaa.id})
     glDeleteProgram(p);
   d.FreeShadowMap(d.shadow_tex, d.shadow_fbo);
   d.FreeShadowMap(d.kept_shadow_tex, d.kept_shadow_fbo);
@@ -40,6 +39,7 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(4, vaos);
   GLuint buffers[4] = {d.sprite_vbo, d.ui_vbo, d.ui_ibo, d.copy_vbo};
   glDeleteBuffers(4, buffers);
+  glDeleteBuffers(1, &d.instance_vbo);
 }
 
 bool GlRenderer::Init(bool gles, std::string& error) {

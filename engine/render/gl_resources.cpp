@@ -68,8 +68,11 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m, bool uv) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    EnableInstanceAttributes();  // before the mesh's own buffer is bound
+  } else {
+    glBindVertexArray(g.vao);
   }
-  glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   const GLsizei stride = with_uv ? sizeof(PackedVertex) : kStrideWithoutUv;

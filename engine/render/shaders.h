@@ -8,9 +8,6 @@ namespace engine::render::shaders {
 // "#version 330 core" or "#version 300 es" plus default precisions.
 const char* ShaderHeader(bool gles);
 
-// The per-instance block of the mesh and shadow vertex shaders; goes in front of them, after
-// "#define MAX_INSTANCES N".
-extern const char* const kInstanceBlock;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kShadowVertex;

@@ -424,10 +424,12 @@ TEST_F(RenderWindow, TheUiAtlasKeepsItsPixelsOnTheGpuThroughGrowthAndANewRendere
 }
 
 TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAndColour) {
-  // More boxes than one draw's block holds, each its own colour: every one shows where it
-  // stands in its colour, whichever draw its instance went to.
+  // Hundreds of boxes, each its own colour, alternating between two meshes: two draws, the
+  // second starting hundreds of instances into the frame's instance data. Every box shows
+  // where it stands in its colour, whichever draw its instance went to.
   box_renderer->set_enabled(false);
-  auto mesh = std::make_shared<Mesh>(MakeBox());
+  const std::shared_ptr<Mesh> meshes[2] = {std::make_shared<Mesh>(MakeBox()),
+                                           std::make_shared<Mesh>(MakeBox())};
   const int columns = 30, rows = 20;
   std::vector<std::pair<Vec3, Pixel>> expected;
   for (int i = 0; i < columns * rows; ++i) {
@@ -435,14 +437,14 @@ TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAn
     const Vec3 at((i % columns - columns / 2) * 1.5f, (i / columns - rows / 2) * 1.5f, 30);
     o->transform().set_position(at);
     auto* r = o->AddComponent<MeshRenderer>();
-    r->set_mesh(mesh);
+    r->set_mesh(meshes[i % 2]);
     r->unlit = true;
     const int red = i % 16, green = i / 16 % 16;
     r->color = Color(red / 15.0f, green / 15.0f, 0.5f, 1);
     expected.push_back({at, Pixel{red * 17, green * 17, 128}});
   }
   At(0, 0);
-  EXPECT_LT(renderer->stats().pass(RenderPass::kScene).draw_calls, 10);
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kScene).draw_calls, 2);
   for (int i : {0, 1, 77, 300, 454, 455, 456, 598, 599}) {
     const Vec3 p = cam->WorldToScreenPoint(expected[i].first);
     ExpectNear(Peek(static_cast<int>(p.x), static_cast<int>(p.y)), expected[i].second, 2,
