@@ -57,9 +57,9 @@ uniform Instance u_instance;
 #define INSTANCE u_instance
 #endif
 out vec3 v_world;
-out vec3 v_normal;
+flat out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;
 out vec4 v_light_clip;
 void main() {
   vec4 world = INSTANCE.model * vec4(a_position, 1.0);
@@ -74,9 +74,9 @@ void main() {
 
 const char* const kMeshFragment = R"(
 in vec3 v_world;
-in vec3 v_normal;
+flat in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec4 v_light_clip;
 uniform float u_use_texture;
 uniform float u_unlit;
