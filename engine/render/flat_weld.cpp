@@ -47,7 +47,8 @@ class Welder {
     const uint64_t face = FaceOf(vertices_[corner[2]]);
     if (FaceOf(vertices_[corner[0]]) != face || FaceOf(vertices_[corner[1]]) != face) {
       ++out_.mixed_triangles;
-      for (int k = 0; k < 3; ++k) out_.indices.push_back(Add(corner[k], FaceOf(vertices_[corner[k]])));
+      for (int k = 0; k < 3; ++k)
+        out_.indices.push_back(Add(corner[k], FaceOf(vertices_[corner[k]])));
       return;
     }
     uint32_t* head[3];

@@ -60,8 +60,8 @@ TEST(FlatWeld, DrawsEveryMeshAsItIsOnFewerVertices) {
   field.columns = field.rows = 6;
   field.cell = 2;
   field.heights.resize(36);
-  for (size_t i = 0; i < field.heights.size(); ++i) field.heights[i] = static_cast<float>(i % 7) * 0.3f;
-  std::string error;
+  for (size_t i = 0; i < field.heights.size(); ++i)
+    field.heights[i] = static_cast<float>(i % 7) * 0.3f;
   const struct {
     const char* name;
     Mesh mesh;
