@@ -24,7 +24,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   const bool high = GetRenderQuality(engine) == RenderQuality::kHigh;
   const bool use_msaa = high && aa && aa->enabled() && aa->mode == AntialiasingMode::kMsaa;
   // An effect's program is linked when a view first needs it; one that does not link is left
-  // out, and every offscreen view ends in the copy to the window.
+  // out, and every offscreen view ends in the copy to the window (by the UI program).
   const bool use_fxaa =
       high && aa && aa->enabled() && aa->mode == AntialiasingMode::kFxaa && EnsurePost(fxaa);
   const bool use_blur =
@@ -32,7 +32,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   const bool use_motion = high && motion_fx && motion_fx->enabled() &&
                           glm::length(motion_fx->preview_scale * motion_fx->strength) > 1e-5f &&
                           EnsurePost(motion);
-  const bool offscreen = (use_msaa || use_fxaa || use_blur || use_motion) && EnsurePost(copy);
+  const bool offscreen = use_msaa || use_fxaa || use_blur || use_motion;
   const bool keeps_colour =
       cam.clear_flags == ClearFlags::kDepthOnly || cam.clear_flags == ClearFlags::kNothing;
 
@@ -40,7 +40,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
   // Never under half the size: the automatic scale goes no further over the low quality's.
   const float scale =
       high ? view_scale : std::max(std::min(0.5f, kLowQualityScale), kLowQualityScale * view_scale);
-  if (scale < 0.999f && !keeps_colour && !offscreen && EnsurePost(copy)) {
+  if (scale < 0.999f && !keeps_colour && !offscreen) {
     // The view at a reduced size, stretched over its rectangle. It is drawn into a corner of
     // that rectangle of the window itself, not into a target of its own, for which llvmpipe
     // would compile every scene program again (several MB while they compile, in the middle
@@ -64,11 +64,8 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
     glBlitFramebuffer(rect[0], rect[1], rect[0] + sw, rect[1] + sh, 0, 0, sw, sh,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(0);
-    gl.DepthTest(false);
-    gl.Blend(false);
-    gl.CullFace(false);
     glViewport(rect[0], rect[1], w, h);
-    Fullscreen(copy, targets[0].color);
+    CopyToViewport(targets[0].color);
     return;
   }
 
@@ -166,7 +163,7 @@ void GlRenderer::Impl::DrawCamera(Engine& engine, Camera& cam, int screen_w, int
 
   gl.BindFramebuffer(0);
   glViewport(rect[0], rect[1], w, h);
-  Fullscreen(copy, result);
+  CopyToViewport(result);
 }
 
 }  // namespace engine::render

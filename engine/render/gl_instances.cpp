@@ -1,8 +1,11 @@
 // GlRenderer's instanced draws: draw items grouped into batches that share a mesh and a
-// material, their poses and colours written to one uniform buffer per pass, and each batch
-// drawn with one glDrawElementsInstanced over its range of that buffer. A race's trucks are
-// built from a few shared meshes, so their parts take a few draws instead of one each.
+// material, their poses and colours written to one vertex buffer per pass, and each batch
+// drawn with one call over its range of that buffer: the instance attributes of its mesh's
+// vertex array advance once an instance and are pointed at the batch's first instance before
+// the draw (GL 3.3 and GLES 3.0 have no base instance). A race's trucks are built from a few
+// shared meshes, so their parts take a few draws instead of one each.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -16,16 +19,31 @@ void WriteInstance(const DrawItem& item, GpuInstance& out) {
   const MeshRenderer& r = *item.renderer;
   std::memcpy(out.model, glm::value_ptr(item.model), sizeof out.model);
   const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(item.model)));
-  for (int c = 0; c < 3; ++c) {
-    for (int k = 0; k < 3; ++k) out.normal_matrix[c * 4 + k] = normal[c][k];
-    out.normal_matrix[c * 4 + 3] = 0;
-  }
+  std::memcpy(out.normal_matrix, glm::value_ptr(normal), sizeof out.normal_matrix);
   std::memcpy(out.color, glm::value_ptr(r.color), sizeof out.color);
   out.uv_transform[0] = r.texture_scale.x;
   out.uv_transform[1] = r.texture_scale.y;
   out.uv_transform[2] = r.texture_offset.x;
   out.uv_transform[3] = r.texture_offset.y;
 }
+
+// Each instance attribute: its location, floats and offset in GpuInstance.
+struct InstanceAttribute {
+  GLuint location;
+  GLint size;
+  size_t offset;
+};
+constexpr InstanceAttribute kInstanceAttributes[kInstanceLocations] = {
+    {kInstanceLocation + 0, 4, offsetof(GpuInstance, model) + 0 * sizeof(float)},
+    {kInstanceLocation + 1, 4, offsetof(GpuInstance, model) + 4 * sizeof(float)},
+    {kInstanceLocation + 2, 4, offsetof(GpuInstance, model) + 8 * sizeof(float)},
+    {kInstanceLocation + 3, 4, offsetof(GpuInstance, model) + 12 * sizeof(float)},
+    {kInstanceLocation + 4, 3, offsetof(GpuInstance, normal_matrix) + 0 * sizeof(float)},
+    {kInstanceLocation + 5, 3, offsetof(GpuInstance, normal_matrix) + 3 * sizeof(float)},
+    {kInstanceLocation + 6, 3, offsetof(GpuInstance, normal_matrix) + 6 * sizeof(float)},
+    {kInstanceLocation + 7, 4, offsetof(GpuInstance, color)},
+    {kInstanceLocation + 8, 4, offsetof(GpuInstance, uv_transform)},
+};
 
 }  // namespace
 
@@ -62,60 +80,55 @@ void GlRenderer::Impl::AddBatches(const std::vector<DrawItem>& items, Grouping g
   for (size_t i = 0; i < items.size(); ++i)
     ordered_items[batch_fill[batch_of_item[i]]++] = &items[i];
 
+  const size_t first = instances.size();
+  instances.resize(first + items.size());
+  for (size_t i = 0; i < items.size(); ++i) WriteInstance(*ordered_items[i], instances[first + i]);
   size_t next = 0;
   for (size_t g = 0; g < keys.size(); ++g) {
     const size_t end = batch_fill[g];
-    while (next < end) {
-      const int count = static_cast<int>(std::min<size_t>(end - next, max_instances));
-      // A bound range starts on the driver's alignment.
-      size_t offset = instance_bytes.size();
-      offset = (offset + instance_align - 1) / instance_align * instance_align;
-      instance_bytes.resize(offset + count * sizeof(GpuInstance));
-      auto* out = reinterpret_cast<GpuInstance*>(instance_bytes.data() + offset);
-      for (int i = 0; i < count; ++i) WriteInstance(*ordered_items[next + i], out[i]);
-      batches.push_back({keys[g], offset, count});
-      next += count;
-    }
+    batches.push_back(
+        {keys[g], static_cast<int>(first + next), static_cast<int>(end - next)});
+    next = end;
   }
 }
 
 void GlRenderer::Impl::UploadInstances() {
-  if (instance_bytes.empty()) return;
-  // The shader's block spans max_instances from the start of every bound range, so the
-  // buffer reaches that far past the last batch.
-  const size_t bytes = instance_bytes.size() + max_instances * sizeof(GpuInstance);
-  glBindBuffer(GL_UNIFORM_BUFFER, instance_ubo);
+  if (instances.empty()) return;
+  const size_t bytes = instances.size() * sizeof(GpuInstance);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   if (bytes > instance_capacity) instance_capacity = std::max(bytes, instance_capacity * 2);
   // A fresh store each time: draws still queued keep the data they were given.
-  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr,
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr,
                GL_STREAM_DRAW);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(instance_bytes.size()),
-                  instance_bytes.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+}
+
+void GlRenderer::Impl::EnableInstanceAttributes() {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  for (const InstanceAttribute& a : kInstanceAttributes) {
+    glEnableVertexAttribArray(a.location);
+    glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuInstance),
+                          reinterpret_cast<void*>(a.offset));
+    glVertexAttribDivisor(a.location, 1);
+  }
 }
 
 void GlRenderer::Impl::DrawBatch(const Batch& b) {
+  const GpuMesh& mesh = *b.key.mesh;
   gl.CountChange();
-  glBindBufferRange(GL_UNIFORM_BUFFER, kInstanceBinding, instance_ubo,
-                    static_cast<GLintptr>(b.offset),
-                    static_cast<GLsizeiptr>(max_instances * sizeof(GpuInstance)));
-  gl.BindVertexArray(b.key.mesh->vao);
-  glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr,
-                          b.count);
-  CountDraw(static_cast<int64_t>(b.key.mesh->count / 3) * b.count);
-}
-
-void GlRenderer::Impl::DrawOnce(const Batch& b) {
-  const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
-  float normal[9];
-  for (int c = 0; c < 3; ++c)
-    for (int k = 0; k < 3; ++k) normal[c * 3 + k] = inst.normal_matrix[c * 4 + k];
-  glUniformMatrix4fv(mesh_once.model, 1, GL_FALSE, inst.model);
-  glUniformMatrix3fv(mesh_once.normal_matrix, 1, GL_FALSE, normal);
-  glUniform4fv(mesh_once.color, 1, inst.color);
-  glUniform4fv(mesh_once.uv_transform, 1, inst.uv_transform);
-  gl.BindVertexArray(b.key.mesh->vao);
-  glDrawElements(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr);
-  CountDraw(b.key.mesh->count / 3);
+  gl.BindVertexArray(mesh.vao);
+  // A batch of one reads its instance from an array too: constant attributes (the arrays
+  // disabled, the values set with glVertexAttrib) cost llvmpipe more a vertex than the array.
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  const size_t base = static_cast<size_t>(b.first) * sizeof(GpuInstance);
+  for (const InstanceAttribute& a : kInstanceAttributes)
+    glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuInstance),
+                          reinterpret_cast<void*>(base + a.offset));
+  if (b.count == 1)
+    glDrawElements(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr);
+  else
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr, b.count);
+  CountDraw(static_cast<int64_t>(mesh.count / 3) * b.count);
 }
 
 }  // namespace engine::render

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 namespace engine::render {
 
@@ -47,7 +49,9 @@ void GlRenderer::Impl::DrawOverlay(int w, int h, const std::vector<const ui::Dra
   gl.Blend(true);
   gl.BlendFunc(BlendMode::kAlpha);
   gl.UseProgram(ui.id);
-  glUniform2f(ui.screen, static_cast<float>(w), static_cast<float>(h));
+  // Pixels from the top-left corner to clip space.
+  const Mat4 screen = glm::ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f);
+  glUniformMatrix4fv(ui.transform, 1, GL_FALSE, glm::value_ptr(screen));
   glUniform1i(ui.texture, 0);
   gl.BindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
@@ -70,11 +74,11 @@ void GlRenderer::Impl::DrawOverlay(int w, int h, const std::vector<const ui::Dra
     } else {
       gl.Scissor(false);
     }
-    int mode = 0;
+    int mode = kUiColorOnly;
     if (c.texture) {
       gl.ActiveUnit(0);  // where an upload binds it
       gl.BindTexture(0, ImageFor(c.texture));
-      mode = c.texture->channels == 1 ? 2 : 1;
+      mode = c.texture->channels == 1 ? kUiCoverage : kUiTexture;
     }
     glUniform1i(ui.mode, mode);
     glDrawElements(

@@ -1,5 +1,5 @@
 // GlRenderer's set-up: shaders compiled and linked with their uniforms located (those of
-// sprites and image effects when first needed), the vertex layouts of sprites and UI, the
+// the image effects when first needed), the vertex layouts of sprites, UI and the copy, the
 // shadow maps and the white texture.
 #include "engine/render/gl_renderer_impl.h"
 
@@ -14,11 +14,11 @@ namespace engine::render {
 
 namespace {
 
-GLuint Compile(GLenum kind, const char* header, const char* prelude, const char* body,
-               const char* name, std::string& error) {
+GLuint Compile(GLenum kind, const char* header, const char* body, const char* name,
+               std::string& error) {
   GLuint s = glCreateShader(kind);
-  const char* sources[3] = {header, prelude, body};
-  glShaderSource(s, 3, sources, nullptr);
+  const char* sources[2] = {header, body};
+  glShaderSource(s, 2, sources, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -32,13 +32,11 @@ GLuint Compile(GLenum kind, const char* header, const char* prelude, const char*
   return s;
 }
 
-// `vertex_prelude` goes between the version line and the vertex shader's source.
-GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error,
-            const char* vertex_prelude = "") {
+GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::string& error) {
   const char* header = shaders::ShaderHeader(gles);
-  GLuint v = Compile(GL_VERTEX_SHADER, header, vertex_prelude, vs, name, error);
+  GLuint v = Compile(GL_VERTEX_SHADER, header, vs, name, error);
   if (!v) return 0;
-  GLuint f = Compile(GL_FRAGMENT_SHADER, header, "", fs, name, error);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, header, fs, name, error);
   if (!f) return glDeleteShader(v), 0;
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -58,15 +56,14 @@ GLuint Link(bool gles, const char* vs, const char* fs, const char* name, std::st
   return p;
 }
 
-// Links a program the first time something draws with it, then (with `release`) releases
-// the compiler's tables. A failed link logs one line saying what is `left_out` and is not
-// tried again.
+// Links a program the first time something draws with it, then releases the compiler's
+// tables. A failed link logs one line saying what is `left_out` and is not tried again.
 bool LinkOnFirstUse(bool gles, GLuint& id, bool& failed, const char* vs, const char* fs,
-                    const char* name, const char* left_out, bool release) {
+                    const char* name, const char* left_out) {
   if (id || failed) return id != 0;
   std::string error;
   id = Link(gles, vs, fs, name, error);
-  if (release) glReleaseShaderCompiler();
+  glReleaseShaderCompiler();
   if (!id) {
     failed = true;
     log::Error(std::string("render: ") + error + "; " + left_out);
@@ -96,49 +93,20 @@ void LocateMesh(MeshProgram& m) {
   m.camera_position = Loc(p, "u_camera_position");
   m.fog = Loc(p, "u_fog");
   m.fog_color = Loc(p, "u_fog_color");
-  // The program for meshes drawn once (-1 in the instanced one).
-  m.model = Loc(p, "u_instance.model");
-  m.normal_matrix = Loc(p, "u_instance.normal_matrix");
-  m.color = Loc(p, "u_instance.color");
-  m.uv_transform = Loc(p, "u_instance.uv_transform");
 }
 
 }  // namespace
 
 bool GlRenderer::Impl::Init(std::string& error) {
   auto loc = Loc;
-  // Instances per draw: as many as one uniform block holds (16 KB at the least), at most 64 KB.
-  GLint block_size = 16384;
-  glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &block_size);
-  max_instances = std::clamp(block_size, 16384, 65536) / static_cast<int>(sizeof(GpuInstance));
-  GLint align = 256;
-  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
-  instance_align = std::max(16, static_cast<int>(align));
-  const std::string instance_prelude =
-      "#define MAX_INSTANCES " + std::to_string(max_instances) + "\n" + shaders::kInstanceBlock;
-  auto bind_instances = [](GLuint p) {
-    glUniformBlockBinding(p, glGetUniformBlockIndex(p, "Instances"), kInstanceBinding);
-  };
-  const std::string instanced_prelude = "#define INSTANCED\n" + instance_prelude;
-  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error,
-                       instanced_prelude.c_str())) ||
-      !(mesh_once.id =
-            Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh once", error)))
+  // One program draws every batch of meshes, of one instance or many, and one their shadows.
+  if (!(mesh.id = Link(gles, shaders::kMeshVertex, shaders::kMeshFragment, "mesh", error)))
     return false;
-  bind_instances(mesh.id);
-  for (MeshProgram* m : {&mesh, &mesh_once}) LocateMesh(*m);
-
-  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error,
-                         instanced_prelude.c_str())) ||
-      !(shadow_once.id =
-            Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow once", error)))
+  LocateMesh(mesh);
+  if (!(shadow.id = Link(gles, shaders::kShadowVertex, shaders::kShadowFragment, "shadow", error)))
     return false;
-  bind_instances(shadow.id);
-  for (ShadowProgram* s : {&shadow, &shadow_once}) {
-    s->view_proj = loc(s->id, "u_view_proj");
-    s->model = loc(s->id, "u_model");
-  }
-  glGenBuffers(1, &instance_ubo);
+  shadow.view_proj = loc(shadow.id, "u_view_proj");
+  glGenBuffers(1, &instance_vbo);  // before any mesh's vertex array points at it
 
   GLuint p = 0;
   if (!(sky.id = Link(gles, shaders::kSkyVertex, shaders::kSkyFragment, "sky", error)))
@@ -155,21 +123,16 @@ bool GlRenderer::Impl::Init(std::string& error) {
   sky.fog_color = loc(p, "u_fog_color");
 
   if (!(ui.id = Link(gles, shaders::kUiVertex, shaders::kUiFragment, "ui", error))) return false;
-  ui.screen = loc(ui.id, "u_screen");
+  ui.transform = loc(ui.id, "u_transform");
   ui.texture = loc(ui.id, "u_texture");
   ui.mode = loc(ui.id, "u_mode");
 
   // The image effects are linked when first drawn with (EnsurePost): the truck game's scenes
-  // use none; the sprites once a scene shows an emitter or a trail (DrawSprites). The copy
-  // of a reduced view (the automatic scale's first drop) is linked now, with the others:
-  // linked later, it would build the compiler's tables again, several MB in mid-race.
-  copy.fragment = shaders::kCopyFragment, copy.name = "copy";
+  // use none. The UI program draws the sprites and the copy of a view drawn offscreen (the
+  // reduced view of the low quality and the automatic scale, the effects' result).
   blur.fragment = shaders::kBlurFragment, blur.name = "blur";
   motion.fragment = shaders::kMotionBlurFragment, motion.name = "motion blur";
   fxaa.fragment = shaders::kFxaaFragment, fxaa.name = "fxaa";
-  setting_up = true;
-  EnsurePost(copy);
-  setting_up = false;
 
   glGenVertexArrays(1, &empty_vao);
 
@@ -188,21 +151,35 @@ bool GlRenderer::Impl::Init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
                         (void*)offsetof(SpriteVertex, color));
 
+  // UI vertices: two-component positions (z reads 0), uv, colour. The copy's triangle is one
+  // of them in clip space, uvs 0 to 1 over the viewport.
+  auto ui_layout = [] {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                          (void*)offsetof(ui::UiVertex, position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                          (void*)offsetof(ui::UiVertex, uv));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
+                          (void*)offsetof(ui::UiVertex, color));
+  };
   glGenVertexArrays(1, &ui_vao);
   glGenBuffers(1, &ui_vbo);
   glGenBuffers(1, &ui_ibo);
   glBindVertexArray(ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ui_ibo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
-                        (void*)offsetof(ui::UiVertex, position));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
-                        (void*)offsetof(ui::UiVertex, uv));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ui::UiVertex),
-                        (void*)offsetof(ui::UiVertex, color));
+  ui_layout();
+  const Color white(1, 1, 1, 1);
+  const ui::UiVertex copy_triangle[3] = {
+      {{-1, -1}, {0, 0}, white}, {{3, -1}, {2, 0}, white}, {{-1, 3}, {0, 2}, white}};
+  glGenVertexArrays(1, &copy_vao);
+  glGenBuffers(1, &copy_vbo);
+  glBindVertexArray(copy_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, copy_vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(copy_triangle), copy_triangle, GL_STATIC_DRAW);
+  ui_layout();
   glBindVertexArray(0);
 
   copy_image = gles ? epoxy_gl_version() >= 32
@@ -226,26 +203,10 @@ bool GlRenderer::Impl::Init(std::string& error) {
   return true;
 }
 
-bool GlRenderer::Impl::EnsureSprite() {
-  if (sprite.id) return true;
-  if (!LinkOnFirstUse(gles, sprite.id, sprite.failed, shaders::kSpriteVertex,
-                      shaders::kSpriteFragment, "sprite", "particles and trails are not drawn",
-                      !setting_up))
-    return false;
-  const GLuint p = sprite.id;
-  sprite.view_proj = Loc(p, "u_view_proj");
-  sprite.texture = Loc(p, "u_texture");
-  sprite.camera_position = Loc(p, "u_camera_position");
-  sprite.fog = Loc(p, "u_fog");
-  sprite.fog_color = Loc(p, "u_fog_color");
-  sprite.light_tint = Loc(p, "u_light_tint");
-  return true;
-}
-
 bool GlRenderer::Impl::EnsurePost(PostProgram& post) {
   if (post.id) return true;
   if (!LinkOnFirstUse(gles, post.id, post.failed, shaders::kFullscreenVertex, post.fragment,
-                      post.name, "the views that need it are drawn without it", !setting_up))
+                      post.name, "the views that need it are drawn without it"))
     return false;
   const GLuint p = post.id;
   post.source = Loc(p, "u_source");

@@ -24,8 +24,7 @@ GlRenderer::~GlRenderer() {
   for (auto& [k, t] : d.images) glDeleteTextures(1, &t.id);
   for (Target* t : {&d.targets[0], &d.targets[1], &d.half[0], &d.half[1], &d.msaa})
     d.FreeTarget(*t);
-  for (GLuint p : {d.mesh.id, d.mesh_once.id, d.shadow.id, d.shadow_once.id, d.sky.id, d.sprite.id,
-                   d.ui.id, d.copy.id, d.blur.id, d.motion.id, d.fxaa.id})
+  for (GLuint p : {d.mesh.id, d.shadow.id, d.sky.id, d.ui.id, d.blur.id, d.motion.id, d.fxaa.id})
     glDeleteProgram(p);
   d.FreeShadowMap(d.shadow_tex, d.shadow_fbo);
   d.FreeShadowMap(d.kept_shadow_tex, d.kept_shadow_fbo);
@@ -36,10 +35,11 @@ GlRenderer::~GlRenderer() {
     for (const Impl::PixelQuery& q : frame) d.free_queries.push_back(q.id);
   if (!d.free_queries.empty())
     glDeleteQueries(static_cast<GLsizei>(d.free_queries.size()), d.free_queries.data());
-  GLuint vaos[3] = {d.empty_vao, d.sprite_vao, d.ui_vao};
-  glDeleteVertexArrays(3, vaos);
-  GLuint buffers[3] = {d.sprite_vbo, d.ui_vbo, d.ui_ibo};
-  glDeleteBuffers(3, buffers);
+  GLuint vaos[4] = {d.empty_vao, d.sprite_vao, d.ui_vao, d.copy_vao};
+  glDeleteVertexArrays(4, vaos);
+  GLuint buffers[4] = {d.sprite_vbo, d.ui_vbo, d.ui_ibo, d.copy_vbo};
+  glDeleteBuffers(4, buffers);
+  glDeleteBuffers(1, &d.instance_vbo);
 }
 
 bool GlRenderer::Init(bool gles, std::string& error) {

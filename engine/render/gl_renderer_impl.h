@@ -36,36 +36,37 @@ struct MeshProgram {
   GLint view_proj, light_view_proj, use_vertex_color, use_texture, unlit, texture, to_light,
       light_color, ambient_sky, ambient_ground, shadow_strength, shadow_map, shadow_texel,
       camera_position, fog, fog_color;
-  GLint model, normal_matrix, color, uv_transform;  // mesh_once only: one instance's values
 };
 struct ShadowProgram {
   GLuint id = 0;
-  GLint view_proj, model;  // model: shadow_once only
+  GLint view_proj;
 };
 
-// One instance of a mesh in the Instances uniform block (std140, see shaders.cpp): its pose,
-// the normals' matrix (three columns padded to four floats), material colour and uv transform.
+// One instance of a mesh in the frame's instance data, read by the mesh and shadow programs
+// as vertex attributes that advance once an instance (shaders.cpp): its pose, the normals'
+// matrix, material colour and uv transform, columns of floats one after the other.
 struct GpuInstance {
   float model[16];
-  float normal_matrix[12];
+  float normal_matrix[9];
   float color[4];
   float uv_transform[4];
 };
-static_assert(sizeof(GpuInstance) == 144, "the std140 layout of Instance");
-inline constexpr GLuint kInstanceBinding = 0;
+static_assert(sizeof(GpuInstance) == 132, "the instance attributes are tight");
+// The attribute location of the first column of GpuInstance::model; the other columns, the
+// normals' matrix, the colour and the uv transform follow, nine locations in all.
+inline constexpr GLuint kInstanceLocation = 4;
+inline constexpr int kInstanceLocations = 9;
 struct SkyProgram {
   GLuint id = 0;
   GLint camera_rotation, tan_half, top, horizon, bottom, to_light, sun_color, fog, fog_color;
 };
-struct SpriteProgram {
-  GLuint id = 0;  // 0 until EnsureSprite links it
-  bool failed = false;
-  GLint view_proj, texture, camera_position, fog, fog_color, light_tint;
-};
+// Draws the UI, particles and trails, and the copy of a view drawn offscreen (shaders.cpp).
 struct UiProgram {
   GLuint id = 0;
-  GLint screen, texture, mode;
+  GLint transform, texture, mode;
 };
+// u_mode of the UI program: what it does with its texture.
+enum UiMode : int { kUiColorOnly = 0, kUiTexture = 1, kUiCoverage = 2, kUiOpaqueCopy = 3 };
 struct PostProgram {
   GLuint id = 0;  // 0 until EnsurePost links it
   bool failed = false;
@@ -119,8 +120,8 @@ struct DrawItem {
 };
 
 // What a run of instances drawn in one call share: the mesh and the material's switches.
-// Meshes of more indices than this are not instanced: a software rasteriser reads an instance
-// block one vertex at a time, which costs more than the draws saved once a mesh is big.
+// Meshes of more indices than this are not instanced: each is drawn where it falls in the
+// front-to-back order, which spares the rasteriser shading what nearer meshes hide.
 inline constexpr GLsizei kMaxInstancedIndices = 600;
 
 struct BatchKey {
@@ -132,10 +133,10 @@ struct BatchKey {
            unlit == o.unlit && receive_shadows == o.receive_shadows;
   }
 };
-// One instanced draw: `count` instances from byte `offset` of the frame's instance data.
+// One draw: `count` instances from instances[first] on.
 struct Batch {
   BatchKey key;
-  size_t offset;
+  int first;
   int count;
 };
 
@@ -183,22 +184,21 @@ inline float MaxScale(const Mat4& model) {
 
 struct GlRenderer::Impl {
   bool gles = false;
-  bool setting_up = false;      // within Init: links leave the compiler's tables to its end
-  MeshProgram mesh, mesh_once;  // instanced, and for meshes drawn once
-  ShadowProgram shadow, shadow_once;
+  MeshProgram mesh;
+  ShadowProgram shadow;
   SkyProgram sky;
-  SpriteProgram sprite;
   UiProgram ui;
-  PostProgram copy, blur, motion, fxaa;
+  PostProgram blur, motion, fxaa;
   GLuint empty_vao = 0;
+  // One triangle over the whole viewport in the UI's vertex layout, in clip space: the copy.
+  GLuint copy_vao = 0, copy_vbo = 0;
   GLuint sprite_vao = 0, sprite_vbo = 0;
   size_t sprite_capacity = 0;
-  // The instance data of a pass, uploaded at once; each batch binds its range of it.
-  GLuint instance_ubo = 0;
+  // The instance data of a pass, uploaded at once; each batch points the instance attributes
+  // of its mesh's vertex array at its range of it.
+  GLuint instance_vbo = 0;
   size_t instance_capacity = 0;
-  int max_instances = 0;    // per draw: what one uniform block holds
-  int instance_align = 16;  // bytes a bound range starts on
-  std::vector<uint8_t> instance_bytes;
+  std::vector<GpuInstance> instances;
   std::vector<Batch> batches;
   std::vector<BatchKey> group_keys;
   std::vector<int> batch_of_item, batch_fill;
@@ -280,24 +280,24 @@ struct GlRenderer::Impl {
     s.triangles += triangles;
   }
   // gl_instances.cpp: draw items into instanced draws. Appends `items` to `batches` and
-  // their instances to instance_bytes: grouped by material (mesh and material switches; the
+  // their instances to `instances`: grouped by material (mesh and material switches; the
   // colour and uv transform travel with each instance) or by mesh alone (the shadow map), in
   // the order of each group's first item and each group's items in their order; or, with
   // kNone, one batch per item in order (blended meshes). A mesh of over kMaxInstancedIndices
-  // is a batch of its own. A group of more than max_instances items takes several batches.
+  // is a batch of its own.
   enum class Grouping { kByMaterial, kByMesh, kNone };
   void AddBatches(const std::vector<DrawItem>& items, Grouping grouping);
-  // Sends instance_bytes to the GPU: once per pass, after its batches were added.
+  // Sends `instances` to the GPU: once per pass, after its batches were added.
   void UploadInstances();
-  // Binds a batch's range of instances and draws them in one call.
+  // Enables the instance attributes of a mesh's vertex array (bound), advancing once an
+  // instance: called when the array is made.
+  void EnableInstanceAttributes();
+  // Draws a batch's instances in one call with the program bound (mesh or shadow).
   void DrawBatch(const Batch& b);
-  // Draws a batch of one instance with mesh_once (bound), its values as uniforms.
-  void DrawOnce(const Batch& b);
   // gl_programs.cpp: shaders, vertex layouts, the shadow map and the white texture.
   bool Init(std::string& error);
-  // The sprite program and a full-screen one, linked by Init or on their first use: false (and
-  // one error line) when the link failed, and the draws that need it are left out.
-  bool EnsureSprite();
+  // An image effect's program, linked on its first use: false (and one error line) when the
+  // link failed, and the views that need it are drawn without it.
   bool EnsurePost(PostProgram& post);
   // gl_resources.cpp: GPU copies of meshes, textures and UI images (uploaded when their
   // version changes, freed when their asset is gone or unused), offscreen targets (freed
@@ -317,6 +317,9 @@ struct GlRenderer::Impl {
   // Deletes a target's framebuffer and attachments (none: nothing happens).
   void FreeTarget(Target& t);
   void Fullscreen(const PostProgram& p, GLuint source);
+  // Stretches a texture's colour over the viewport of the bound framebuffer, opaque, with the
+  // UI program; turns depth test, blending and culling off.
+  void CopyToViewport(GLuint source);
   void Evict();
   // gl_renderer.cpp: for every renderer with a simpler mesh, whether this frame draws it,
   // seen from `eye` (lod.h); then the GPU copy of the mesh a renderer draws this frame.

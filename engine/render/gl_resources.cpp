@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
 #include "engine/render/flat_weld.h"
@@ -40,8 +41,11 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m, bool uv) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    EnableInstanceAttributes();  // before the mesh's own buffer is bound
+  } else {
+    glBindVertexArray(g.vao);
   }
-  glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   const GLsizei stride = with_uv ? sizeof(PackedVertex) : kStrideWithoutUv;
@@ -302,6 +306,21 @@ void GlRenderer::Impl::Fullscreen(const PostProgram& p, GLuint source) {
   gl.BindTexture(0, source);
   glUniform1i(p.source, 0);
   gl.BindVertexArray(empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  CountDraw(1);
+}
+
+void GlRenderer::Impl::CopyToViewport(GLuint source) {
+  gl.DepthTest(false);
+  gl.Blend(false);
+  gl.CullFace(false);
+  gl.UseProgram(ui.id);
+  const Mat4 identity(1.0f);  // the triangle is in clip space
+  glUniformMatrix4fv(ui.transform, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniform1i(ui.texture, 0);
+  glUniform1i(ui.mode, kUiOpaqueCopy);
+  gl.BindTexture(0, source);
+  gl.BindVertexArray(copy_vao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   CountDraw(1);
 }

@@ -79,7 +79,7 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
             [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
   // The instances of a mesh and material go in one draw, the nearest group first.
   batches.clear();
-  instance_bytes.clear();
+  instances.clear();
   AddBatches(opaque, Grouping::kByMaterial);
   const size_t opaque_batches = batches.size();
   AddBatches(blended, Grouping::kNone);
@@ -91,37 +91,32 @@ void GlRenderer::Impl::DrawSceneInto(Engine& engine, Camera& cam, int w, int h,
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view's Z mirror turns outward faces clockwise on screen
   const Vec3 ground = light.ambient * 0.55f + Rgb(rs.sky_bottom) * 0.1f;
-  for (const MeshProgram* m : {&mesh_once, &mesh}) {
-    gl.UseProgram(m->id);
-    glUniformMatrix4fv(m->view_proj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(m->light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
-    glUniform3fv(m->to_light, 1, glm::value_ptr(light.to_light));
-    glUniform3fv(m->light_color, 1, glm::value_ptr(light.color));
-    glUniform3fv(m->ambient_sky, 1, glm::value_ptr(light.ambient));
-    glUniform3fv(m->ambient_ground, 1, glm::value_ptr(ground));
-    glUniform3fv(m->camera_position, 1, glm::value_ptr(cam_pos));
-    glUniform4fv(m->fog, 1, glm::value_ptr(fog));
-    glUniform3fv(m->fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
-    glUniform2f(m->shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
-    glUniform1i(m->shadow_map, 1);
-    glUniform1i(m->texture, 0);
-  }
+  const MeshProgram& m = mesh;
+  gl.UseProgram(m.id);
+  glUniformMatrix4fv(m.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniformMatrix4fv(m.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_vp));
+  glUniform3fv(m.to_light, 1, glm::value_ptr(light.to_light));
+  glUniform3fv(m.light_color, 1, glm::value_ptr(light.color));
+  glUniform3fv(m.ambient_sky, 1, glm::value_ptr(light.ambient));
+  glUniform3fv(m.ambient_ground, 1, glm::value_ptr(ground));
+  glUniform3fv(m.camera_position, 1, glm::value_ptr(cam_pos));
+  glUniform4fv(m.fog, 1, glm::value_ptr(fog));
+  glUniform3fv(m.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
+  glUniform2f(m.shadow_texel, 1.0f / kShadowSize, 1.0f / kShadowSize);
+  glUniform1i(m.shadow_map, 1);
+  glUniform1i(m.texture, 0);
   gl.BindTexture(1, light.shadows ? sampled_shadow_tex : no_shadow_tex);
 
   auto draw = [&](const Batch& b) {
     const BatchKey& k = b.key;
-    const MeshProgram& m = b.count == 1 ? mesh_once : mesh;
-    gl.UseProgram(m.id);
+    gl.UseProgram(m.id);  // the sky's program comes between the opaque and blended meshes
     glUniform1f(m.use_vertex_color, k.vertex_colors ? 1.0f : 0.0f);
     glUniform1f(m.unlit, k.unlit ? 1.0f : 0.0f);
     glUniform1f(m.shadow_strength,
                 light.shadows && k.receive_shadows ? light.shadow_strength : 0.0f);
     glUniform1f(m.use_texture, k.texture ? 1.0f : 0.0f);
     gl.BindTexture(0, k.texture ? k.texture : white_tex);
-    if (b.count == 1)
-      DrawOnce(b);
-    else
-      DrawBatch(b);
+    DrawBatch(b);
   };
   gl.Blend(false);
   for (size_t i = 0; i < opaque_batches; ++i) draw(batches[i]);

@@ -134,22 +134,11 @@ bool GlRenderer::Impl::SortCasters(Engine& engine, const Mat4& light_vp, bool co
 void GlRenderer::Impl::DrawCasters(const std::vector<DrawItem>& casters) {
   gl.ForgetVertexArray();  // uploads bind the meshes' own
   batches.clear();
-  instance_bytes.clear();
+  instances.clear();
   AddBatches(casters, Grouping::kByMesh);
   UploadInstances();
-  for (const Batch& b : batches) {
-    if (b.count > 1) {
-      gl.UseProgram(shadow.id);
-      DrawBatch(b);
-      continue;
-    }
-    gl.UseProgram(shadow_once.id);
-    const auto& inst = *reinterpret_cast<const GpuInstance*>(instance_bytes.data() + b.offset);
-    glUniformMatrix4fv(shadow_once.model, 1, GL_FALSE, inst.model);
-    gl.BindVertexArray(b.key.mesh->vao);
-    glDrawElements(GL_TRIANGLES, b.key.mesh->count, b.key.mesh->index_type, nullptr);
-    CountDraw(b.key.mesh->count / 3);
-  }
+  gl.UseProgram(shadow.id);
+  for (const Batch& b : batches) DrawBatch(b);
 }
 
 void GlRenderer::Impl::CopyKeptShadows(const ShadowRect& r) {
@@ -223,10 +212,8 @@ bool GlRenderer::Impl::DrawShadows(Engine& engine, const Camera& first, const Sc
     kept.extent = extent;
     kept.casters = static_cast<int>(opaque.size());
   }
-  for (const ShadowProgram* s : {&shadow_once, &shadow}) {
-    gl.UseProgram(s->id);
-    glUniformMatrix4fv(s->view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
-  }
+  gl.UseProgram(shadow.id);
+  glUniformMatrix4fv(shadow.view_proj, 1, GL_FALSE, glm::value_ptr(kept.light_vp));
   if (redrawn) {
     if (opaque.empty()) {
       FreeShadowMap(kept_shadow_tex, kept_shadow_fbo);

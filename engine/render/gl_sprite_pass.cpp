@@ -1,5 +1,6 @@
 // GlRenderer's sprite pass: skid trails (ribbons on the ground), then particle systems back
-// to front, as camera-facing quads batched per texture and blend mode.
+// to front, as camera-facing quads batched per texture and blend mode, drawn by the UI
+// program: the scene's light level and the fog go into each vertex's colour here.
 #include "engine/render/gl_renderer_impl.h"
 
 #include <algorithm>
@@ -20,32 +21,20 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
     return c.is_active_and_enabled() && (mask & (1 << (c.game_object()->layer() & 31)));
   };
   systems.clear();
-  // The program is linked once a scene shows an emitter or a trail, drawing or not: a race
-  // links it in its first frame, not at the first skid, where building the shader compiler's
-  // tables again would come on top of the race's memory.
-  bool any_shown = false, any_trail = false;
-  for (ParticleSystem* ps : ParticleSystem::All(engine)) {
-    if (!visible(*ps)) continue;
-    any_shown = true;
-    if (ps->particle_count() > 0)
+  bool any_trail = false;
+  for (ParticleSystem* ps : ParticleSystem::All(engine))
+    if (visible(*ps) && ps->particle_count() > 0)
       systems.push_back({glm::distance(ps->transform()->position(), cam_pos), ps});
-  }
-  for (TrailRenderer* t : TrailRenderer::All(engine)) {
-    if (!visible(*t)) continue;
-    any_shown = true;
-    any_trail |= t->point_count() > 1;
-  }
-  if (!any_shown || !EnsureSprite() || (systems.empty() && !any_trail)) return;
+  for (TrailRenderer* t : TrailRenderer::All(engine))
+    any_trail |= visible(*t) && t->point_count() > 1;
+  if (systems.empty() && !any_trail) return;
   std::sort(systems.begin(), systems.end(),
             [](const auto& a, const auto& b) { return a.first > b.first; });
 
-  gl.UseProgram(sprite.id);
-  glUniformMatrix4fv(sprite.view_proj, 1, GL_FALSE, glm::value_ptr(vp));
-  glUniform3fv(sprite.camera_position, 1, glm::value_ptr(cam_pos));
-  Vec4 fog(rs.fog_start, rs.fog_end, rs.fog ? 1.0f : 0.0f, 0);
-  glUniform4fv(sprite.fog, 1, glm::value_ptr(fog));
-  glUniform3fv(sprite.fog_color, 1, glm::value_ptr(Rgb(rs.fog_color)));
-  glUniform1i(sprite.texture, 0);
+  gl.UseProgram(ui.id);
+  glUniformMatrix4fv(ui.transform, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniform1i(ui.texture, 0);
+  glUniform1i(ui.mode, kUiTexture);
   gl.Blend(true);
   gl.DepthTest(true);
   gl.DepthMask(false);
@@ -53,6 +42,21 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
   gl.BindVertexArray(sprite_vao);
   glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo);
   const Vec3 lit = glm::min(light.ambient + light.color * 0.6f, Vec3(1.2f));
+  // A vertex's colour: tinted by the light, then toward the fog colour with the distance
+  // from the camera, and fainter (fog varies little across one quad).
+  Vec3 tint(1);
+  const Vec3 fog_color = Rgb(rs.fog_color);
+  const float fog_span = std::max(rs.fog_end - rs.fog_start, 0.001f);
+  auto shade = [&](const Vec3& at, Color c) {
+    Vec3 rgb = Vec3(c) * tint;
+    if (rs.fog) {
+      const float f =
+          std::clamp((glm::distance(at, cam_pos) - rs.fog_start) / fog_span, 0.0f, 1.0f);
+      rgb = glm::mix(rgb, fog_color, f);
+      c.a *= 1 - f * 0.5f;
+    }
+    return Color(rgb, c.a);
+  };
 
   auto flush = [&](GLuint texture, bool additive) {
     if (sprite_vertices.empty()) return;
@@ -72,16 +76,17 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
   auto quad = [&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& e, const Color& ca,
                   const Color& cb) {
     // a-b on one end, e-c on the other; ca colours a/b, cb colours c/e.
-    sprite_vertices.push_back({a, {0, 0}, ca});
-    sprite_vertices.push_back({b, {1, 0}, ca});
-    sprite_vertices.push_back({c, {1, 1}, cb});
-    sprite_vertices.push_back({a, {0, 0}, ca});
-    sprite_vertices.push_back({c, {1, 1}, cb});
-    sprite_vertices.push_back({e, {0, 1}, cb});
+    const Color sa = shade(a, ca), sb = shade(b, ca), sc = shade(c, cb), se = shade(e, cb);
+    sprite_vertices.push_back({a, {0, 0}, sa});
+    sprite_vertices.push_back({b, {1, 0}, sb});
+    sprite_vertices.push_back({c, {1, 1}, sc});
+    sprite_vertices.push_back({a, {0, 0}, sa});
+    sprite_vertices.push_back({c, {1, 1}, sc});
+    sprite_vertices.push_back({e, {0, 1}, se});
   };
 
   // Trails first: they lie on the ground, under any smoke.
-  glUniform3f(sprite.light_tint, lit.x, lit.y, lit.z);
+  tint = lit;
   for (TrailRenderer* t : TrailRenderer::All(engine)) {
     if (!visible(*t) || t->point_count() < 2) continue;
     const auto& pts = t->points();
@@ -99,8 +104,7 @@ void GlRenderer::Impl::DrawSprites(Engine& engine, Camera& cam, const Mat4& vp,
   }
 
   for (const auto& [dist, ps] : systems) {
-    glUniform3f(sprite.light_tint, ps->additive ? 1.0f : lit.x, ps->additive ? 1.0f : lit.y,
-                ps->additive ? 1.0f : lit.z);
+    tint = ps->additive ? Vec3(1) : lit;
     for (const Particle& p : ps->particles()) {
       float s = ps->SizeOf(p) * 0.5f;
       Color c = ps->ColorOf(p);

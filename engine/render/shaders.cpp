@@ -9,64 +9,34 @@ const char* ShaderHeader(bool gles) {
 
 // ---- Lit meshes ------------------------------------------------------------------------
 
-// Meshes are drawn instanced: each instance's pose and material colour come from the
-// Instances block (std140; the C++ twin is GpuInstance), indexed by gl_InstanceID from the
-// start of the range bound for the draw. MAX_INSTANCES is defined in front of the source.
-// The mesh program is also built without INSTANCED, with the same values as plain uniforms,
-// for meshes drawn once: a software rasteriser reads a block indexed by the instance one
-// vertex at a time, and the big meshes of a track are drawn once each.
-const char* const kInstanceBlock = R"(
-struct Instance {
-  mat4 model;
-  mat3 normal_matrix;
-  vec4 color;
-  vec4 uv_transform;  // scale xy, offset zw
-};
-// Nine rows a instance, in Instance's std140 layout. The block holds a plain array: a driver
-// lists every member of every element of an array of structs as a uniform of its own, which
-// costs megabytes of bookkeeping for a block of hundreds of instances.
-layout(std140) uniform Instances { vec4 u_instance_rows[MAX_INSTANCES * 9]; };
-Instance InstanceAt(int i) {
-  int r = i * 9;
-  return Instance(mat4(u_instance_rows[r], u_instance_rows[r + 1], u_instance_rows[r + 2],
-                       u_instance_rows[r + 3]),
-                  mat3(u_instance_rows[r + 4].xyz, u_instance_rows[r + 5].xyz,
-                       u_instance_rows[r + 6].xyz),
-                  u_instance_rows[r + 7], u_instance_rows[r + 8]);
-}
-)";
-
+// Each instance's pose and material colour are vertex attributes that advance once an
+// instance (locations 4 to 12, the layout of GpuInstance), read from the frame's instance
+// data: one program draws a mesh once or many times. Attributes cost a software rasteriser
+// one fetch for a run of vertices, where a uniform block indexed by the instance is read one
+// vertex at a time.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+layout(location = 4) in mat4 a_model;         // 4 to 7
+layout(location = 8) in mat3 a_normal_matrix;  // 8 to 10
+layout(location = 11) in vec4 a_instance_color;
+layout(location = 12) in vec4 a_uv_transform;  // scale xy, offset zw
 uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 uniform float u_use_vertex_color;
-#ifdef INSTANCED
-#define INSTANCE InstanceAt(gl_InstanceID)
-#else
-struct Instance {
-  mat4 model;
-  mat3 normal_matrix;
-  vec4 color;
-  vec4 uv_transform;
-};
-uniform Instance u_instance;
-#define INSTANCE u_instance
-#endif
 out vec3 v_world;
 flat out vec3 v_normal;
 out vec2 v_uv;
 flat out vec4 v_color;
 out vec4 v_light_clip;
 void main() {
-  vec4 world = INSTANCE.model * vec4(a_position, 1.0);
+  vec4 world = a_model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = INSTANCE.normal_matrix * a_normal;
-  v_uv = a_uv * INSTANCE.uv_transform.xy + INSTANCE.uv_transform.zw;
-  v_color = u_use_vertex_color > 0.5 ? INSTANCE.color * a_color : INSTANCE.color;
+  v_normal = a_normal_matrix * a_normal;
+  v_uv = a_uv * a_uv_transform.xy + a_uv_transform.zw;
+  v_color = u_use_vertex_color > 0.5 ? a_instance_color * a_color : a_instance_color;
   v_light_clip = u_light_view_proj * world;
   gl_Position = u_view_proj * world;
 }
@@ -135,14 +105,9 @@ void main() {
 
 const char* const kShadowVertex = R"(
 layout(location = 0) in vec3 a_position;
+layout(location = 4) in mat4 a_model;  // the instance's, as in the mesh program
 uniform mat4 u_view_proj;
-#ifdef INSTANCED
-#define MODEL InstanceAt(gl_InstanceID).model
-#else
-uniform mat4 u_model;
-#define MODEL u_model
-#endif
-void main() { gl_Position = u_view_proj * (MODEL * vec4(a_position, 1.0)); }
+void main() { gl_Position = u_view_proj * (a_model * vec4(a_position, 1.0)); }
 )";
 
 const char* const kShadowFragment = R"(
@@ -188,61 +153,24 @@ void main() {
 }
 )";
 
-// ---- Particles and trails (world-space quads built on the CPU) -------------------------
+// ---- UI overlay, particles and trails, the copy of a view ------------------------------
 
-const char* const kSpriteVertex = R"(
+// One program for every flat-coloured or textured triangle: the UI in pixels (the screen's
+// orthographic mapping; its two-component positions read with z = 0), particles and trails
+// (world-space quads built on the CPU each frame, lit and fogged per vertex there; the camera's
+// view-projection) and the stretch of a view drawn offscreen to the window (positions in clip
+// space, an identity transform). Every program Mesa links keeps about 1 MB.
+const char* const kUiVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
-uniform mat4 u_view_proj;
-out vec3 v_world;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-  v_world = a_position;
-  v_uv = a_uv;
-  v_color = a_color;
-  gl_Position = u_view_proj * vec4(a_position, 1.0);
-}
-)";
-
-const char* const kSpriteFragment = R"(
-in vec3 v_world;
-in vec2 v_uv;
-in vec4 v_color;
-uniform sampler2D u_texture;
-uniform vec3 u_camera_position;
-uniform vec4 u_fog;
-uniform vec3 u_fog_color;
-uniform vec3 u_light_tint;  // sprites take the scene's light level
-out vec4 frag_color;
-void main() {
-  vec4 c = v_color * texture(u_texture, v_uv);
-  c.rgb *= u_light_tint;
-  if (u_fog.z > 0.5) {
-    float d = distance(v_world, u_camera_position);
-    float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-    c.rgb = mix(c.rgb, u_fog_color, f);
-    c.a *= 1.0 - f * 0.5;
-  }
-  frag_color = c;
-}
-)";
-
-// ---- UI overlay ------------------------------------------------------------------------
-
-const char* const kUiVertex = R"(
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform vec2 u_screen;
+uniform mat4 u_transform;
 out vec2 v_uv;
 out vec4 v_color;
 void main() {
   v_uv = a_uv;
   v_color = a_color;
-  gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
-                     0.0, 1.0);
+  gl_Position = u_transform * vec4(a_position, 1.0);
 }
 )";
 
@@ -250,12 +178,14 @@ const char* const kUiFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_texture;
-uniform int u_mode;  // 0 colour only, 1 RGBA texture, 2 coverage mask in red
+// 0 colour only, 1 RGBA texture, 2 coverage mask in red, 3 opaque copy of a texture's colour
+uniform int u_mode;
 out vec4 frag_color;
 void main() {
   vec4 c = v_color;
   if (u_mode == 1) c *= texture(u_texture, v_uv);
   else if (u_mode == 2) c.a *= texture(u_texture, v_uv).r;
+  else if (u_mode == 3) c = vec4(c.rgb * texture(u_texture, v_uv).rgb, 1.0);
   frag_color = c;
 }
 )";
@@ -269,13 +199,6 @@ void main() {
   v_uv = p;
   gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }
-)";
-
-const char* const kCopyFragment = R"(
-in vec2 v_uv;
-uniform sampler2D u_source;
-out vec4 frag_color;
-void main() { frag_color = vec4(texture(u_source, v_uv).rgb, 1.0); }
 )";
 
 const char* const kBlurFragment = R"(

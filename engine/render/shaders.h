@@ -8,21 +8,16 @@ namespace engine::render::shaders {
 // "#version 330 core" or "#version 300 es" plus default precisions.
 const char* ShaderHeader(bool gles);
 
-// The per-instance block of the mesh and shadow vertex shaders; goes in front of them, after
-// "#define MAX_INSTANCES N".
-extern const char* const kInstanceBlock;
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-extern const char* const kSpriteVertex;
-extern const char* const kSpriteFragment;
+// The UI, particles and trails, and the copy of a view drawn offscreen.
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 extern const char* const kFullscreenVertex;
-extern const char* const kCopyFragment;
 extern const char* const kBlurFragment;
 extern const char* const kMotionBlurFragment;
 extern const char* const kFxaaFragment;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -35,9 +36,9 @@ class RenderWindow : public ::testing::Test {
     RegisterComponents();
     OpenRenderer(1);
     // Even sky, no fog, the sun behind the camera: the background is exactly kSky.
-    auto* rs = engine.CreateObject("settings")->AddComponent<RenderSettings>();
-    rs->fog = false;
-    rs->sky_top = rs->sky_horizon = rs->sky_bottom = Color(0.2f, 0.4f, 0.8f, 1);
+    settings = engine.CreateObject("settings")->AddComponent<RenderSettings>();
+    settings->fog = false;
+    settings->sky_top = settings->sky_horizon = settings->sky_bottom = Color(0.2f, 0.4f, 0.8f, 1);
     GameObject* sun = engine.CreateObject("sun");
     sun->transform().set_euler_angles(Vec3(-30, 0, 0));  // shining up and ahead, away from view
     sun->AddComponent<Light>()->shadows = false;
@@ -93,6 +94,7 @@ class RenderWindow : public ::testing::Test {
   std::unique_ptr<Renderer> renderer;
   GameObject* cam_object = nullptr;
   Camera* cam = nullptr;
+  RenderSettings* settings = nullptr;
   MeshRenderer* box_renderer = nullptr;
   std::vector<uint8_t> pixels;
 };
@@ -212,6 +214,30 @@ TEST_F(RenderWindow, ParticlesShowAsSoftQuadsFacingTheCamera) {
   Pixel centre = At(kW / 2, kH / 2);
   EXPECT_GT(centre.r, 200);  // white over the blue sky at the disc's centre
   ExpectNear(Peek(5, 5), kSky, 2, "away from the particle");
+}
+
+TEST_F(RenderWindow, ParticlesGoTowardTheFogColorAndFadeWithTheirDistance) {
+  // The fog takes the sky's colour, so the sky stays kSky behind a black particle: at fog
+  // fraction f its centre is f * fog at opacity 1 - f / 2 over the sky, sky * (1.5 f - f^2 / 2).
+  box_renderer->set_enabled(false);
+  settings->fog = true;
+  settings->fog_color = Color(0.2f, 0.4f, 0.8f, 1);
+  settings->fog_start = 2;
+  settings->fog_end = 10;
+  auto* ps = engine.CreateObject("puff")->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->speed = ps->radius = ps->drag = 0;
+  ps->start_color = ps->end_color = Color(0, 0, 0, 1);
+  for (float distance : {1.5f, 4.0f, 6.0f, 8.0f}) {
+    const float f = std::clamp((distance - 2) / 8, 0.0f, 1.0f), seen = 1.5f * f - f * f / 2;
+    ps->transform()->set_position(Vec3(0, 0, distance));
+    ps->start_size = ps->end_size = distance * 0.25f;  // the same size on screen
+    ps->Clear();
+    ps->Emit(1);
+    const Pixel want{static_cast<int>(kSky.r * seen), static_cast<int>(kSky.g * seen),
+                     static_cast<int>(kSky.b * seen)};
+    ExpectNear(At(kW / 2, kH / 2), want, 5, ("at " + std::to_string(distance) + " m").c_str());
+  }
 }
 
 TEST_F(RenderWindow, BoxOnPlusXShowsOnTheRight) {
@@ -398,10 +424,12 @@ TEST_F(RenderWindow, TheUiAtlasKeepsItsPixelsOnTheGpuThroughGrowthAndANewRendere
 }
 
 TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAndColour) {
-  // More boxes than one draw's block holds, each its own colour: every one shows where it
-  // stands in its colour, whichever draw its instance went to.
+  // Hundreds of boxes, each its own colour, alternating between two meshes: two draws, the
+  // second starting hundreds of instances into the frame's instance data. Every box shows
+  // where it stands in its colour, whichever draw its instance went to.
   box_renderer->set_enabled(false);
-  auto mesh = std::make_shared<Mesh>(MakeBox());
+  const std::shared_ptr<Mesh> meshes[2] = {std::make_shared<Mesh>(MakeBox()),
+                                           std::make_shared<Mesh>(MakeBox())};
   const int columns = 30, rows = 20;
   std::vector<std::pair<Vec3, Pixel>> expected;
   for (int i = 0; i < columns * rows; ++i) {
@@ -409,14 +437,14 @@ TEST_F(RenderWindow, MeshesSharingAMeshAndMaterialDrawInstancedEachWithItsPoseAn
     const Vec3 at((i % columns - columns / 2) * 1.5f, (i / columns - rows / 2) * 1.5f, 30);
     o->transform().set_position(at);
     auto* r = o->AddComponent<MeshRenderer>();
-    r->set_mesh(mesh);
+    r->set_mesh(meshes[i % 2]);
     r->unlit = true;
     const int red = i % 16, green = i / 16 % 16;
     r->color = Color(red / 15.0f, green / 15.0f, 0.5f, 1);
     expected.push_back({at, Pixel{red * 17, green * 17, 128}});
   }
   At(0, 0);
-  EXPECT_LT(renderer->stats().pass(RenderPass::kScene).draw_calls, 10);
+  EXPECT_EQ(renderer->stats().pass(RenderPass::kScene).draw_calls, 2);
   for (int i : {0, 1, 77, 300, 454, 455, 456, 598, 599}) {
     const Vec3 p = cam->WorldToScreenPoint(expected[i].first);
     ExpectNear(Peek(static_cast<int>(p.x), static_cast<int>(p.y)), expected[i].second, 2,
