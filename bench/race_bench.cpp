@@ -14,7 +14,10 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene_format/scene_library.h"
+#include "engine/render/flat_weld.h"
 #include "race/waypoint_progress_tracker.h"
+#include "tracks/track_builder.h"
+#include "tracks/track_data.h"
 #include "vehicles/car_ai_control.h"
 #include "vehicles/car_controller.h"
 
@@ -164,5 +167,37 @@ BENCHMARK(BM_LoadRaceScene)
     ->Iterations(5)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// What the upload adds to a race's load: the GPU's vertices of every mesh of a circuit's
+// track (road, terrain, scenery near and far, gantry), welded as the renderer sends them.
+void BM_WeldCircuitMeshes(benchmark::State& state) {
+  std::string error;
+  auto data = tracks::LoadTrackFile(
+      tracks::TrackDir() + "/race_" + std::to_string(state.range(0)) + ".json", error);
+  if (!data) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const tracks::TrackBuild build = tracks::BuildTrack(*data, {});
+  std::vector<const engine::render::Mesh*> meshes;
+  for (const auto* list : {&build.road, &build.terrain, &build.scenery})
+    for (const tracks::TrackPiece& p : *list)
+      for (const auto& m : {p.mesh, p.lod_mesh})
+        if (m) meshes.push_back(m.get());
+  if (build.gantry) meshes.push_back(build.gantry.get());
+  size_t vertices = 0, sent = 0;
+  for (auto _ : state) {
+    vertices = sent = 0;
+    for (const engine::render::Mesh* m : meshes) {
+      const engine::render::FlatWeld w = engine::render::WeldFlat(*m, false);
+      vertices += m->vertices.size();
+      sent += w.source.size();
+      benchmark::DoNotOptimize(w.indices.data());
+    }
+  }
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["sent"] = static_cast<double>(sent);
+}
+BENCHMARK(BM_WeldCircuitMeshes)->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

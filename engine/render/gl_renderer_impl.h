@@ -234,6 +234,7 @@ struct GlRenderer::Impl {
   GLuint white_tex = 0;
   std::shared_ptr<Texture> soft_circle;
   std::vector<uint8_t> mip_scratch[2];
+  bool warned_mixed_corners = false;  // a mesh whose triangles are not flat was uploaded
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
   std::unordered_map<const ui::Image*, GpuImage> images;

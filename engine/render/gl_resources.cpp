@@ -10,44 +10,17 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/flat_weld.h"
+#include "engine/render/packed_vertex.h"
 
 namespace engine::render {
 
 namespace {
 
-// A mesh vertex as the GPU holds it: 28 bytes instead of the 48 of Vertex, or 20 without its
-// uv (kept only for meshes a renderer draws with a texture; the shaders read a missing uv as
-// 0). The normal is signed-normalised 10-bit (GL_INT_2_10_10_10_REV) and the colour 8-bit,
-// both read as floats by the shaders; positions and uvs stay full floats.
-struct PackedVertex {
-  float position[3];
-  uint32_t normal;
-  uint8_t color[4];
-  float uv[2];  // last: a vertex without it is the first kStrideWithoutUv bytes
-};
-static_assert(sizeof(PackedVertex) == 28, "the vertex layout below is tight");
-constexpr GLsizei kStrideWithoutUv = offsetof(PackedVertex, uv);
-
-uint32_t PackNormal(const Vec3& n) {
-  auto q = [](float v) {
-    const int i = static_cast<int>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f));
-    return static_cast<uint32_t>(i) & 0x3ffu;
-  };
-  return q(n.x) | q(n.y) << 10 | q(n.z) << 20;
-}
-
-void Pack(const std::vector<Vertex>& in, size_t stride, uint8_t* out) {
-  auto unorm8 = [](float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-  };
-  for (size_t i = 0; i < in.size(); ++i) {
-    const Vertex& v = in[i];
-    PackedVertex p{{v.position.x, v.position.y, v.position.z},
-                   PackNormal(v.normal),
-                   {unorm8(v.color.r), unorm8(v.color.g), unorm8(v.color.b), unorm8(v.color.a)},
-                   {v.uv.x, v.uv.y}};
-    std::memcpy(out + i * stride, &p, stride);
-  }
+// The GPU's vertices, each a copy of its source mesh vertex.
+void Pack(const std::vector<Vertex>& in, const std::vector<uint32_t>& source, size_t stride,
+          uint8_t* out) {
+  for (size_t i = 0; i < source.size(); ++i) PackVertex(in[source[i]], stride, out + i * stride);
 }
 
 // Vertex numbers below 65,536 as 16-bit values.
@@ -91,46 +64,54 @@ GpuMesh* GlRenderer::Impl::Upload(const std::shared_ptr<Mesh>& m, bool uv) {
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                         (void*)offsetof(PackedVertex, color));
   g.has_uv = with_uv;
-  // Packed straight into the buffer: no copy of the mesh is made on the way.
-  const auto vbytes = static_cast<GLsizeiptr>(m->vertices.size() * stride);
+  // Triangles that meet share their corners (the shaders take a face's normal and colour from
+  // its last one), packed straight into the buffer.
+  const FlatWeld weld = WeldFlat(*m, with_uv);
+  if (weld.mixed_triangles > 0 && !warned_mixed_corners) {
+    // Every mesh the game makes is flat; a smooth one would look faceted, not broken.
+    log::Warning("render: a mesh has triangles whose corners differ in normal or colour; each "
+                 "is drawn with its last corner's");
+    warned_mixed_corners = true;
+  }
+  const auto vbytes = static_cast<GLsizeiptr>(weld.source.size() * stride);
   glBufferData(GL_ARRAY_BUFFER, vbytes, nullptr, GL_STATIC_DRAW);
   if (vbytes > 0) {
     void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, vbytes,
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (mapped) {
-      Pack(m->vertices, stride, static_cast<uint8_t*>(mapped));
+      Pack(m->vertices, weld.source, stride, static_cast<uint8_t*>(mapped));
       glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
       std::vector<uint8_t> packed(static_cast<size_t>(vbytes));
-      Pack(m->vertices, stride, packed.data());
+      Pack(m->vertices, weld.source, stride, packed.data());
       glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, packed.data());
     }
   }
   // Indices of 16 bits where the vertices allow: half the buffer (most meshes have fewer than
   // 65,536 vertices).
-  g.index_type = m->vertices.size() <= 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  g.index_type = weld.source.size() <= 65536 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const std::vector<uint32_t>& indices = weld.indices;
   if (g.index_type == GL_UNSIGNED_SHORT) {
-    const auto ibytes = static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint16_t));
+    const auto ibytes = static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, nullptr, GL_STATIC_DRAW);
     if (ibytes > 0) {
       void* mapped = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes,
                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
       if (mapped) {
-        NarrowIndices(m->indices, static_cast<uint16_t*>(mapped));
+        NarrowIndices(indices, static_cast<uint16_t*>(mapped));
         glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
       } else {
-        std::vector<uint16_t> narrow(m->indices.size());
-        NarrowIndices(m->indices, narrow.data());
+        std::vector<uint16_t> narrow(indices.size());
+        NarrowIndices(indices, narrow.data());
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, narrow.data());
       }
     }
   } else {
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(m->indices.size() * sizeof(uint32_t)), m->indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
   }
   glBindVertexArray(0);
-  g.count = static_cast<GLsizei>(m->indices.size());
+  g.count = static_cast<GLsizei>(indices.size());
   g.version = m->version;
   g.owner = m;
   Bounds b = m->ComputeBounds();

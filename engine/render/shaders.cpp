@@ -27,9 +27,9 @@ uniform mat4 u_view_proj;
 uniform mat4 u_light_view_proj;
 uniform float u_use_vertex_color;
 out vec3 v_world;
-out vec3 v_normal;
+flat out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;
 out vec4 v_light_clip;
 void main() {
   vec4 world = a_model * vec4(a_position, 1.0);
@@ -44,9 +44,9 @@ void main() {
 
 const char* const kMeshFragment = R"(
 in vec3 v_world;
-in vec3 v_normal;
+flat in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec4 v_light_clip;
 uniform float u_use_texture;
 uniform float u_unlit;

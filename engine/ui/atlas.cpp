@@ -39,13 +39,13 @@ UiAtlas::UiAtlas() {
   image_.channels = 1;
   image_.gpu_only = true;
   image_.version = 1;
+  skyline_.assign(1, Segment{0, 0, kWidth});
 }
 
 void UiAtlas::Clear() {
   image_.patches.clear();
   ++image_.cleared;
-  shelves_.clear();
-  next_shelf_y_ = 0;
+  skyline_.assign(1, Segment{0, 0, kWidth});
   has_white_ = false;
   corners_.clear();
   ++generation_;
@@ -55,20 +55,50 @@ void UiAtlas::Clear() {
 
 bool UiAtlas::TryPack(int w, int h, AtlasRect& out) {
   const int pw = w + 2 * kPad, ph = h + 2 * kPad;
-  // Best shelf: the lowest one tall enough that does not waste more than a third.
-  Shelf* best = nullptr;
-  for (Shelf& s : shelves_)
-    if (s.height >= ph && s.height * 2 <= ph * 3 && s.x + pw <= kWidth &&
-        (!best || s.height < best->height))
-      best = &s;
-  if (!best) {
-    if (next_shelf_y_ + ph > image_.height) return false;
-    shelves_.push_back({next_shelf_y_, ph, 0});
-    next_shelf_y_ += ph;
-    best = &shelves_.back();
+  // Bottom-left on the skyline: the spot whose top ends lowest, then the one that leaves the
+  // least blank area under the block, then the leftmost. Entries of growing sizes (a text
+  // under a scale animation) fill the gaps beside each other instead of a row each.
+  size_t best = skyline_.size();
+  int best_y = 0, best_top = 0;
+  long best_waste = 0;
+  for (size_t i = 0; i < skyline_.size() && skyline_[i].x + pw <= kWidth; ++i) {
+    int y = 0;
+    size_t j = i;
+    for (int covered = 0; covered < pw; covered += skyline_[j++].width)
+      y = std::max(y, skyline_[j].y);
+    long waste = 0;
+    j = i;
+    for (int left = pw; left > 0; left -= skyline_[j++].width)
+      waste += static_cast<long>(std::min(left, skyline_[j].width)) * (y - skyline_[j].y);
+    const int top = y + ph;
+    if (best == skyline_.size() || top < best_top || (top == best_top && waste < best_waste)) {
+      best = i, best_y = y, best_top = top, best_waste = waste;
+    }
   }
-  out = {best->x + kPad, best->y + kPad, w, h};
-  best->x += pw;
+  if (best == skyline_.size() || best_top > image_.height) return false;
+  // The block's top replaces the skyline under it; a segment it covers in part keeps the rest.
+  const int x0 = skyline_[best].x, x1 = x0 + pw;
+  std::vector<Segment> next;
+  next.reserve(skyline_.size() + 2);
+  for (const Segment& seg : skyline_) {
+    const int end = seg.x + seg.width;
+    if (end <= x0 || seg.x >= x1) {
+      next.push_back(seg);
+      continue;
+    }
+    if (seg.x == x0) next.push_back({x0, best_top, pw});  // x0 starts a segment
+    if (end > x1) next.push_back({x1, seg.y, end - x1});
+  }
+  // Neighbours at one height are one segment, so the scan above stays short.
+  skyline_.clear();
+  for (const Segment& seg : next) {
+    if (!skyline_.empty() && skyline_.back().y == seg.y) {
+      skyline_.back().width += seg.width;
+    } else {
+      skyline_.push_back(seg);
+    }
+  }
+  out = {x0 + kPad, best_y + kPad, w, h};
   return true;
 }
 

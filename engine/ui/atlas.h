@@ -2,9 +2,9 @@
 // white block and the rounded-corner masks, so a whole canvas of panels and text draws with
 // a single texture. It also keeps the font faces baked into it (font.h).
 //
-// Entries are packed on shelves and never move. When the image is full it grows in height
-// (existing pixel positions stay, normalised uvs change); at the largest size it is cleared
-// and every entry is baked again on demand. Both bump generation(), and any cached geometry
+// Entries are packed bottom-left on a skyline and never move. When the image is full it grows
+// in height (existing pixel positions stay, normalised uvs change); at the largest size it is
+// cleared and every entry is baked again on demand. Both bump generation(), and any cached geometry
 // built with an older generation must be rebuilt. The pixels live on the GPU only: the image
 // is `gpu_only` and each baked entry goes to the renderer as a patch (draw_list.h); a renderer
 // that lost them (a new one) has the atlas cleared by the next Of() and baked again. The atlas of
@@ -36,7 +36,7 @@ struct AtlasRect {
 class UiAtlas {
  public:
   static constexpr int kWidth = 1024;
-  static constexpr int kInitialHeight = 512;
+  static constexpr int kInitialHeight = 256;
   static constexpr int kMaxHeight = 4096;
 
   // The atlas of `engine` (made on first use, kept until the engine goes; cleared first when
@@ -81,14 +81,15 @@ class UiAtlas {
 
  private:
   friend class Font;  // keeps its faces here (Font::Face)
-  struct Shelf {
-    int y, height, x;
+  // The top of the packed entries over the columns x .. x + width - 1; the segments cover
+  // the width left to right.
+  struct Segment {
+    int x, y, width;
   };
   bool TryPack(int w, int h, AtlasRect& out);
 
   Image image_;
-  std::vector<Shelf> shelves_;
-  int next_shelf_y_ = 0;
+  std::vector<Segment> skyline_;
   uint64_t generation_ = 1;
   uint64_t clear_count_ = 0;
   AtlasRect white_{};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/flat_weld.h"
+
 namespace tracks {
 namespace {
 
@@ -223,6 +225,22 @@ TEST_P(ContentTrack, DistantSceneryIsSimplerAndFillsTheSameSpace) {
   EXPECT_LT(far, near) << "far scenery draws fewer triangles";
   std::printf("%s: %zu scenery pieces, %zu triangles near, %zu far\n", GetParam(),
               b.build.scenery.size(), near, far);
+}
+
+// The renderer draws a triangle with its last corner's normal and colour, so every corner of
+// a track's triangle must carry the same ones.
+TEST_P(ContentTrack, EveryTriangleHasOneNormalAndOneColour) {
+  const Built& b = Get(GetParam());
+  std::vector<std::pair<std::string, const engine::render::Mesh*>> meshes;
+  for (const auto* list : {&b.build.road, &b.build.terrain, &b.build.scenery})
+    for (const TrackPiece& p : *list) {
+      if (p.mesh) meshes.emplace_back(p.name, p.mesh.get());
+      if (p.lod_mesh) meshes.emplace_back(p.name + " far", p.lod_mesh.get());
+    }
+  ASSERT_TRUE(b.build.gantry);
+  meshes.emplace_back("gantry", b.build.gantry.get());
+  for (const auto& [name, mesh] : meshes)
+    EXPECT_EQ(engine::render::WeldFlat(*mesh, false).mixed_triangles, 0u) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ContentTrack, ::testing::ValuesIn(kTracks));
