@@ -14,6 +14,19 @@ constexpr uint64_t kNoFace = ~0ull;
 uint64_t FaceOf(const Vertex& v) {
   return uint64_t(PackNormal(v.normal)) << 32 | PackColor(v.color);
 }
+// Whether two runs of floats hold the same bits (-0 and 0 differ, as a NaN does from itself).
+template <size_t N>
+bool SameBits(const float* a, const float* b) {
+  uint32_t x[N], y[N];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  bool same = true;
+  for (size_t i = 0; i < N; ++i) same &= x[i] == y[i];
+  return same;
+}
+bool SameFaceBits(const Vertex& a, const Vertex& b) {
+  return SameBits<3>(&a.normal.x, &b.normal.x) && SameBits<4>(&a.color.r, &b.color.r);
+}
 
 // A corner's place: the bits of its position, and of its uv when uvs count.
 struct Place {
@@ -22,7 +35,11 @@ struct Place {
     std::memcpy(bits, &v.position, 3 * sizeof(float));
     if (with_uv) std::memcpy(bits + 3, &v.uv, 2 * sizeof(float));
   }
-  bool operator==(const Place& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
+  bool operator==(const Place& o) const {
+    bool same = true;
+    for (int i = 0; i < 5; ++i) same &= bits[i] == o.bits[i];
+    return same;
+  }
   uint32_t Hash() const {
     uint64_t h = 0x9e3779b97f4a7c15ull;
     for (uint32_t b : bits) h = (h ^ b) * 0xff51afd7ed558ccdull;
@@ -44,8 +61,18 @@ class Welder {
   }
 
   void Triangle(const uint32_t corner[3]) {
-    const uint64_t face = FaceOf(vertices_[corner[2]]);
-    if (FaceOf(vertices_[corner[0]]) != face || FaceOf(vertices_[corner[1]]) != face) {
+    const Vertex& last_corner = vertices_[corner[2]];
+    // Packing is the slow part: a corner of the same bits as one packed before packs alike
+    // (the other corners of a flat triangle, a quad's second triangle).
+    if (!last_packed_ || !SameFaceBits(*last_packed_, last_corner)) {
+      last_face_ = FaceOf(last_corner);
+      last_packed_ = &last_corner;
+    }
+    const uint64_t face = last_face_;
+    auto differs = [&](const Vertex& v) {
+      return !SameFaceBits(v, last_corner) && FaceOf(v) != face;
+    };
+    if (differs(vertices_[corner[0]]) || differs(vertices_[corner[1]])) {
       ++out_.mixed_triangles;
       for (int k = 0; k < 3; ++k)
         out_.indices.push_back(Add(corner[k], FaceOf(vertices_[corner[k]])));
@@ -107,6 +134,8 @@ class Welder {
   std::vector<uint32_t> heads_;  // open addressing by place: at most one slot per vertex used
   std::vector<uint64_t> face_;   // per GPU vertex: the face it carries, or kNoFace
   std::vector<uint32_t> next_;   // per GPU vertex: the next one at its place
+  const Vertex* last_packed_ = nullptr;  // the mesh vertex last_face_ was packed from
+  uint64_t last_face_ = kNoFace;
 };
 
 }  // namespace

@@ -120,8 +120,9 @@ struct DrawItem {
 };
 
 // What a run of instances drawn in one call share: the mesh and the material's switches.
-// Meshes of more indices than this are not instanced: each is drawn where it falls in the
-// front-to-back order, which spares the rasteriser shading what nearer meshes hide.
+// Meshes of more indices than this are batches of one, each kept at its own place in the
+// front-to-back order (a batch is drawn where its first item falls); most of them, a track's
+// pieces, are drawn once anyway.
 inline constexpr GLsizei kMaxInstancedIndices = 600;
 
 struct BatchKey {
