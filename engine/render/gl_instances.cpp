@@ -45,6 +45,15 @@ constexpr InstanceAttribute kInstanceAttributes[kInstanceLocations] = {
     {kInstanceLocation + 8, 4, offsetof(GpuInstance, uv_transform)},
 };
 
+// Points the bound vertex array's instance attributes at `buffer`, from instance `first` on.
+void PointInstanceAttributes(GLuint buffer, int first) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  const size_t base = static_cast<size_t>(first) * sizeof(GpuInstance);
+  for (const InstanceAttribute& a : kInstanceAttributes)
+    glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuInstance),
+                          reinterpret_cast<void*>(base + a.offset));
+}
+
 }  // namespace
 
 void GlRenderer::Impl::AddBatches(const std::vector<DrawItem>& items, Grouping grouping) {
@@ -104,13 +113,11 @@ void GlRenderer::Impl::UploadInstances() {
 }
 
 void GlRenderer::Impl::EnableInstanceAttributes() {
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   for (const InstanceAttribute& a : kInstanceAttributes) {
     glEnableVertexAttribArray(a.location);
-    glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuInstance),
-                          reinterpret_cast<void*>(a.offset));
     glVertexAttribDivisor(a.location, 1);
   }
+  PointInstanceAttributes(instance_vbo, 0);
 }
 
 void GlRenderer::Impl::DrawBatch(const Batch& b) {
@@ -119,15 +126,8 @@ void GlRenderer::Impl::DrawBatch(const Batch& b) {
   gl.BindVertexArray(mesh.vao);
   // A batch of one reads its instance from an array too: constant attributes (the arrays
   // disabled, the values set with glVertexAttrib) cost llvmpipe more a vertex than the array.
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-  const size_t base = static_cast<size_t>(b.first) * sizeof(GpuInstance);
-  for (const InstanceAttribute& a : kInstanceAttributes)
-    glVertexAttribPointer(a.location, a.size, GL_FLOAT, GL_FALSE, sizeof(GpuInstance),
-                          reinterpret_cast<void*>(base + a.offset));
-  if (b.count == 1)
-    glDrawElements(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr);
-  else
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr, b.count);
+  PointInstanceAttributes(instance_vbo, b.first);
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.count, mesh.index_type, nullptr, b.count);
   CountDraw(static_cast<int64_t>(mesh.count / 3) * b.count);
 }
 
